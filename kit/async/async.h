@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QtConcurrent>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace kit {
+
+// Message of an exception_ptr: what() of a std::exception, a fixed text otherwise.
+QString errorMessage(const std::exception_ptr& error);
+
+// Starts a task that nobody awaits. The task stays alive until it finishes;
+// an exception that escapes it is logged instead of being lost.
+void fireAndForget(QCoro::Task<void> task, const char* what = "task");
+
+// Runs a pure function of values on the background worker pool and awaits its
+// result on the caller's event loop. The function must not touch shared objects.
+template <typename Fn>
+auto runInBackground(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>> {
+    using R = std::invoke_result_t<Fn>;
+    // Exceptions cross threads as exception_ptr; QFuture would turn a non-Qt
+    // exception into QUnhandledException and lose the message.
+    struct Outcome {
+        std::conditional_t<std::is_void_v<R>, bool, R> value{};
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> future = QtConcurrent::run([fn = std::move(fn)]() mutable {
+        Outcome out;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                fn();
+            } else {
+                out.value = fn();
+            }
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    Outcome out = co_await future;
+    if (out.error) std::rethrow_exception(out.error);
+    if constexpr (!std::is_void_v<R>) co_return std::move(out.value);
+}
+
+}  // namespace kit
