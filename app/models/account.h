@@ -1,0 +1,47 @@
+#pragma once
+
+#include "kit/storage/record_id.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// One saved playlist. A plain value: fields are set one by one and the
+// database service stores it; nothing is validated here.
+struct Account {
+    qint64 id = kit::storage::kAutoIncrement;
+    std::optional<QString> name;
+    std::optional<QString> username;
+    // Held in clear in memory; written in protected form (database and JSON).
+    std::optional<QString> password;
+    // A restored legacy local playlist carries its file path here too.
+    std::optional<QString> serverUrl;
+    QString loginType = QStringLiteral("xtream");
+    std::optional<QString> m3uUrl;
+    std::optional<QString> filePath;
+    std::optional<QDateTime> lastUpdated;
+
+    // The id as decimal text: the key of every per-playlist row and preference.
+    QString playlistId() const;
+    // The normalised kind: "xtream", "m3u_url" or "local_file".
+    QString type() const;
+    void setType(const QString& value);
+    // Server and user name present and not blank; the password is not needed.
+    bool hasXtreamCredentials() const;
+    // "M3U", "Local" or "Xtream".
+    QString typeBadgeLabel() const;
+
+    static QString normalizeType(const std::optional<QString>& raw);
+
+    // The mirror form; the password goes out protected. Throws
+    // kit::security::ProtectionError when the password cannot be protected.
+    QJsonObject toJson() const;
+    // Tolerant of missing and mistyped keys. Throws
+    // kit::security::ProtectionError for a protected password that cannot be
+    // turned back (a plain password is taken unchanged).
+    static Account fromJson(const QJsonObject& json);
+
+    bool operator==(const Account&) const = default;
+};

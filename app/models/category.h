@@ -1,0 +1,24 @@
+#pragma once
+
+#include "kit/storage/record_id.h"
+
+#include <QString>
+
+#include <optional>
+
+// One category of one playlist.
+struct Category {
+    qint64 id = kit::storage::kAutoIncrement;
+    QString name;
+    // The source's category id (Xtream "category_id" or the M3U group title);
+    // channels point to it through their groupTitle.
+    std::optional<QString> apiId;
+    // 0 live, 1 movies, 2 series.
+    qint64 type = 0;
+    // Owner playlist id; absent or empty on rows older than playlist ids.
+    std::optional<QString> playlistId;
+    // Filled for display only; never stored.
+    std::optional<int> count;
+
+    bool operator==(const Category&) const = default;
+};
