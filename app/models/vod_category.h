@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/models/json_members.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// One movie category of the on-demand catalogue.
+struct VodCategory {
+    QString categoryId;
+    QString categoryName;
+    std::optional<int> count;
+
+    static VodCategory fromJson(const QJsonObject& json);
+    static VodCategory fromMembers(const JsonMembers& members);
+
+    bool operator==(const VodCategory&) const = default;
+};

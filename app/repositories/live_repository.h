@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/models/category.h"
+#include "app/models/channel.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+// Live categories and streams read from the provider API on demand. Every
+// failure gives an empty list; transport and decoding failures are logged
+// (never with the request address, which holds the password).
+class LiveRepository {
+public:
+    // All live streams of the account; decoded on a background worker.
+    QCoro::Task<QList<Channel>> getAllLiveStreams(QString serverUrl, QString username,
+                                                  QString password) const;
+    QCoro::Task<QList<Channel>> getStreamsByCategory(QString serverUrl, QString username,
+                                                     QString password, QString categoryId) const;
+    // Categories with type 0 and their item count; decoded on the event loop.
+    QCoro::Task<QList<Category>> getCategories(QString serverUrl, QString username,
+                                               QString password) const;
+
+    // The worker's parser: a stream-list body to channels with their live
+    // addresses. An empty body is an empty list. Throws JsonSyntaxError when
+    // the body is not JSON.
+    static QList<Channel> parseLiveStreams(const QByteArray& body, const QString& serverUrl,
+                                           const QString& username, const QString& password);
+    // A category-list body to categories; a value that is not an array gives an
+    // empty list. Throws JsonSyntaxError when the body is not JSON.
+    static QList<Category> parseCategories(const QByteArray& body);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/models/series_category.h"
+#include "app/models/tv_series.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+// A series request failed; what() is the English sentence.
+class SeriesError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Series categories, series and series details read from the provider API on
+// demand. Unlike the live and movie repositories every failure is raised:
+// the transport error as the HTTP client gives it, a bad status as a
+// SeriesError, an unreadable body as its decoding error.
+class SeriesRepository {
+public:
+    // All series of the account; decoded on a background worker.
+    QCoro::Task<QList<TvSeries>> getAllSeries(QString serverUrl, QString username,
+                                              QString password) const;
+    QCoro::Task<QList<TvSeries>> getSeriesByCategory(QString serverUrl, QString username,
+                                                     QString password, QString categoryId) const;
+    QCoro::Task<QList<SeriesCategory>> getSeriesCategories(QString serverUrl, QString username,
+                                                           QString password) const;
+    // The reply's JSON object unchanged.
+    QCoro::Task<QJsonObject> getSeriesInfo(QString serverUrl, QString username, QString password,
+                                           QString seriesId) const;
+
+    // The worker's parser. Throws JsonSyntaxError when the body is not JSON.
+    static QList<TvSeries> parseSeries(const QByteArray& body);
+    // Every element must be an object. Throws SeriesError (or JsonSyntaxError
+    // for a body that is not JSON); logs the failure first.
+    static QList<SeriesCategory> parseSeriesCategories(const QByteArray& body);
+    // Throws like parseSeriesCategories when the body is not one JSON object.
+    static QJsonObject parseSeriesInfo(const QByteArray& body);
+};

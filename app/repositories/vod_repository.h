@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/models/vod_category.h"
+#include "app/models/vod_movie.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// Movie categories, movies and movie details read from the provider API on
+// demand. Every failure gives an empty result; transport and decoding
+// failures are logged (never with the request address).
+class VodRepository {
+public:
+    // All movies of the account; decoded on a background worker.
+    QCoro::Task<QList<VodMovie>> getAllMovies(QString serverUrl, QString username,
+                                              QString password) const;
+    QCoro::Task<QList<VodMovie>> getMoviesByCategory(QString serverUrl, QString username,
+                                                     QString password, QString categoryId) const;
+    QCoro::Task<QList<VodCategory>> getCategories(QString serverUrl, QString username,
+                                                  QString password) const;
+    // The reply's JSON object unchanged, or an empty object.
+    QCoro::Task<QJsonObject> getVodInfo(QString serverUrl, QString username, QString password,
+                                        QString vodId) const;
+
+    // The worker's parser. Throws JsonSyntaxError when the body is not JSON.
+    static QList<VodMovie> parseVodMovies(const QByteArray& body);
+    // A category-list body to categories; a value that is not an array gives an
+    // empty list. Throws JsonSyntaxError when the body is not JSON.
+    static QList<VodCategory> parseCategories(const QByteArray& body);
+};
