@@ -38,6 +38,9 @@ struct Account {
     // The mirror form; the password goes out protected. Throws
     // kit::security::ProtectionError when the password cannot be protected.
     QJsonObject toJson() const;
+    // toJson() as compact JSON text with the keys in their documented order
+    // ("id", "name", "type", ...); QJsonObject itself sorts its keys.
+    QByteArray toJsonText() const;
     // Tolerant of missing and mistyped keys. Throws
     // kit::security::ProtectionError for a protected password that cannot be
     // turned back (a plain password is taken unchanged).

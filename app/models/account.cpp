@@ -1,0 +1,136 @@
+#include "app/models/account.h"
+
+#include "app/models/iso_time.h"
+#include "kit/security/data_protection.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace {
+
+QJsonValue optionalText(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// Any JSON value as text: texts as they are, numbers in decimal, booleans as
+// words, containers as compact JSON.
+QString textOf(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        const qint64 whole = value.toInteger();
+        if (double(whole) == d) return QString::number(whole);
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
+}
+
+std::optional<QString> readText(const QJsonObject& json, const QString& key) {
+    const QJsonValue value = json.value(key);
+    if (value.isNull() || value.isUndefined()) return std::nullopt;
+    return textOf(value);
+}
+
+qint64 readId(const QJsonValue& value) {
+    // A JSON integer is taken as is; a fraction such as 3.5 is no id.
+    if (value.isDouble()) return value.toInteger(kit::storage::kAutoIncrement);
+    if (value.isNull() || value.isUndefined()) return kit::storage::kAutoIncrement;
+    bool ok = false;
+    const qint64 parsed = textOf(value).toLongLong(&ok);
+    return ok ? parsed : kit::storage::kAutoIncrement;
+}
+
+}  // namespace
+
+QString Account::playlistId() const { return QString::number(id); }
+
+QString Account::type() const { return normalizeType(loginType); }
+
+void Account::setType(const QString& value) { loginType = normalizeType(value); }
+
+bool Account::hasXtreamCredentials() const {
+    return serverUrl && !serverUrl->trimmed().isEmpty() && username && !username->trimmed().isEmpty();
+}
+
+QString Account::typeBadgeLabel() const {
+    const QString kind = type();
+    if (kind == QLatin1String("m3u_url")) return QStringLiteral("M3U");
+    if (kind == QLatin1String("local_file")) return QStringLiteral("Local");
+    return QStringLiteral("Xtream");
+}
+
+QString Account::normalizeType(const std::optional<QString>& raw) {
+    const QString kind = raw.value_or(QString()).trimmed().toLower();
+    if (kind == QLatin1String("local_m3u") || kind == QLatin1String("local_file") || kind == QLatin1String("local")) {
+        return QStringLiteral("local_file");
+    }
+    if (kind == QLatin1String("m3u") || kind == QLatin1String("m3u_url")) return QStringLiteral("m3u_url");
+    if (kind.contains(QLatin1String("m3u"))) return QStringLiteral("m3u_url");
+    return QStringLiteral("xtream");
+}
+
+QJsonObject Account::toJson() const {
+    const QString kind = type();
+    QJsonObject json;
+    json.insert(QStringLiteral("id"), QJsonValue(id));
+    json.insert(QStringLiteral("name"), name.value_or(QStringLiteral("Playlist 1")));
+    json.insert(QStringLiteral("type"), kind);
+    json.insert(QStringLiteral("loginType"), kind);
+    json.insert(QStringLiteral("username"), optionalText(username));
+    json.insert(QStringLiteral("password"),
+                password ? QJsonValue(kit::security::protectText(*password)) : QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("serverUrl"), optionalText(serverUrl));
+    json.insert(QStringLiteral("m3uUrl"), optionalText(m3uUrl));
+    json.insert(QStringLiteral("filePath"), optionalText(filePath));
+    json.insert(QStringLiteral("lastUpdated"), formatIsoTime(lastUpdated.value_or(QDateTime::currentDateTime())));
+    return json;
+}
+
+QByteArray Account::toJsonText() const {
+    static const char* const order[] = {"id",        "name",   "type",     "loginType", "username",
+                                        "password",  "serverUrl", "m3uUrl", "filePath",  "lastUpdated"};
+    const QJsonObject json = toJson();
+    QByteArray text = "{";
+    for (const char* key : order) {
+        if (text.size() > 1) text += ',';
+        // Each value through QJsonDocument so texts get JSON escaping.
+        const QByteArray wrapped = QJsonDocument(QJsonArray{json.value(QLatin1String(key))}).toJson(QJsonDocument::Compact);
+        text += '"';
+        text += key;
+        text += "\":";
+        text += wrapped.mid(1, wrapped.size() - 2);
+    }
+    text += '}';
+    return text;
+}
+
+Account Account::fromJson(const QJsonObject& json) {
+    Account account;
+    std::optional<QString> kind = readText(json, QStringLiteral("type"));
+    if (!kind) kind = readText(json, QStringLiteral("loginType"));
+    account.loginType = normalizeType(kind);
+    account.id = readId(json.value(QStringLiteral("id")));
+    account.name = readText(json, QStringLiteral("name"));
+    account.username = readText(json, QStringLiteral("username"));
+    if (auto stored = readText(json, QStringLiteral("password"))) {
+        account.password = kit::security::unprotectText(*stored);
+    }
+    account.serverUrl = readText(json, QStringLiteral("serverUrl"));
+    account.m3uUrl = readText(json, QStringLiteral("m3uUrl"));
+    account.filePath = readText(json, QStringLiteral("filePath"));
+    std::optional<QDateTime> time;
+    if (auto text = readText(json, QStringLiteral("lastUpdated"))) time = parseIsoTime(*text);
+    account.lastUpdated = time.value_or(QDateTime::currentDateTime());
+    return account;
+}
