@@ -1,0 +1,48 @@
+#pragma once
+
+// What the runtime gives the application code (data/app.so): its view, the
+// asset folder and the message channels to the plugin modules.
+
+#include "runtime/include/tavrin_message_channel.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace tavrin::runtime {
+
+// The runtime's view inside the host window; nullptr while no view exists
+// (for example in tests that run the application code without a host).
+TAVRIN_RUNTIME_CXX_EXPORT QWidget* rootView();
+
+// Puts the application's root widget into the view, which takes ownership
+// and keeps it filling the view. The first frame is drawn from here on; until
+// then the host keeps its window hidden. Without a view the widget is deleted.
+TAVRIN_RUNTIME_CXX_EXPORT void runApp(QWidget* root);
+
+// The absolute path of a file in the runtime's asset folder, such as
+// "images/logo_transparent.png"; empty while no engine exists.
+TAVRIN_RUNTIME_CXX_EXPORT QString assetPath(const QString& relativePath);
+
+namespace testing {
+
+// Installs a stand-in handler for a channel for as long as it lives, and puts
+// back whatever was installed before. Lets application code be tested
+// without a host or plugin modules.
+class FakeMethodHandler {
+public:
+    FakeMethodHandler(QString channel, MethodHandler handler)
+        : _channel(std::move(channel)), _previous(setMethodHandler(_channel, std::move(handler))) {}
+    ~FakeMethodHandler() { setMethodHandler(_channel, std::move(_previous)); }
+
+    FakeMethodHandler(const FakeMethodHandler&) = delete;
+    FakeMethodHandler& operator=(const FakeMethodHandler&) = delete;
+
+private:
+    QString _channel;
+    MethodHandler _previous;
+};
+
+}  // namespace testing
+
+}  // namespace tavrin::runtime

@@ -1,0 +1,114 @@
+// The Linux host's top-level window and event loop.
+
+#include "runtime/include/tavrin_runtime.h"
+#include "runtime/src/application.h"
+#include "runtime/src/engine.h"
+#include "runtime/src/view.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <limits>
+
+namespace {
+
+// Screens keep their origin in device pixels; only the extent is scaled.
+QRect nativeGeometry(const QScreen* screen) {
+    const QRect geometry = screen->geometry();
+    return QRect(geometry.topLeft(), geometry.size() * screen->devicePixelRatio());
+}
+
+QScreen* screenNearest(QPoint point) {
+    QScreen* nearest = nullptr;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = nativeGeometry(screen);
+        const qint64 dx = point.x() < area.left() ? area.left() - point.x()
+                          : point.x() > area.right() ? point.x() - area.right() : 0;
+        const qint64 dy = point.y() < area.top() ? area.top() - point.y()
+                          : point.y() > area.bottom() ? point.y() - area.bottom() : 0;
+        const qint64 distance = dx * dx + dy * dy;
+        if (distance < best) {
+            best = distance;
+            nearest = screen;
+        }
+    }
+    return nearest;
+}
+
+class TopLevelWindow : public QWidget {
+public:
+    TopLevelWindow() {
+        setObjectName(QStringLiteral("TavrinTopLevelWindow"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+
+    qreal ratio() const { return screen() ? screen()->devicePixelRatio() : 1.0; }
+};
+
+TopLevelWindow* windowOf(TavrinWindow* handle) { return reinterpret_cast<TopLevelWindow*>(handle); }
+
+}  // namespace
+
+extern "C" {
+
+TavrinMonitor tavrinMonitorFromPoint(int x, int y) {
+    if (tavrin::runtime::ensureApplication() == nullptr) return 0;
+    return reinterpret_cast<TavrinMonitor>(screenNearest(QPoint(x, y)));
+}
+
+TavrinWindow* tavrinWindowCreate(const char* title, int x, int y, int width, int height) {
+    if (tavrin::runtime::ensureApplication() == nullptr || width <= 0 || height <= 0) return nullptr;
+    QScreen* screen = screenNearest(QPoint(x, y));
+    if (screen == nullptr) return nullptr;
+    auto* window = new TopLevelWindow;
+    window->setWindowTitle(QString::fromUtf8(title ? title : ""));
+    window->setScreen(screen);
+    const qreal ratio = screen->devicePixelRatio();
+    const QPoint origin = screen->geometry().topLeft();
+    window->move(origin + (QPoint(x, y) - origin) / ratio);
+    window->resize(qRound(width / ratio), qRound(height / ratio));
+    return reinterpret_cast<TavrinWindow*>(window);
+}
+
+void tavrinWindowDestroy(TavrinWindow* window) { delete windowOf(window); }
+
+void tavrinWindowGetClientSize(TavrinWindow* handle, int* width, int* height) {
+    TopLevelWindow* window = windowOf(handle);
+    const QSize size = window ? window->size() * window->ratio() : QSize();
+    if (width) *width = size.width();
+    if (height) *height = size.height();
+}
+
+void tavrinWindowSetContent(TavrinWindow* handle, TavrinView* viewHandle) {
+    TopLevelWindow* window = windowOf(handle);
+    auto* view = reinterpret_cast<tavrin::runtime::View*>(viewHandle);
+    if (window == nullptr || view == nullptr) return;
+    window->layout()->addWidget(view);
+    view->setFocus();
+    if (auto* engine = tavrin::runtime::Engine::current()) {
+        const QString icon = engine->assetPath(QStringLiteral("icons/app_icon.png"));
+        if (QFileInfo::exists(icon)) window->setWindowIcon(QIcon(icon));
+    }
+}
+
+bool tavrinWindowShow(TavrinWindow* handle) {
+    TopLevelWindow* window = windowOf(handle);
+    if (window == nullptr) return false;
+    const bool wasVisible = window->isVisible();
+    window->show();
+    return wasVisible;
+}
+
+int tavrinRunEventLoop(void) {
+    if (tavrin::runtime::ensureApplication() == nullptr) return 1;
+    return QApplication::exec();
+}
+
+}  // extern "C"
