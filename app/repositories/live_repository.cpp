@@ -1,14 +1,20 @@
 #include "app/repositories/live_repository.h"
 
+#include "app/repositories/provider_request.h"
 #include "app/repositories/reply_json.h"
 
+#include "kit/async/async.h"
+#include "kit/log/log.h"
+#include "kit/net/url.h"
+
 #include <QJsonArray>
-#include <QUrl>
 
 namespace {
 
+const kit::Log logger("live");
+
 QString segment(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return kit::net::encodePathSegment(text);
 }
 
 // Same address form as the synchronisation's live rows, so favourites and
@@ -19,7 +25,60 @@ QString liveAddress(const QString& serverUrl, const QString& username, const QSt
            segment(password) + QLatin1Char('/') + segment(streamId) + QStringLiteral(".ts");
 }
 
+// Any failure is an empty list; only transport and decoding failures are
+// logged (a bad status is not).
+QCoro::Task<QList<Channel>> fetchStreams(QString logPrefix, QString serverUrl, QString username,
+                                         QString password,
+                                         std::optional<std::pair<QString, QString>> extra) {
+    // Named values only around co_await: g++ 12 destroys temporaries of a
+    // co_await expression (a capturing lambda, say) twice.
+    const QString action = QStringLiteral("get_live_streams");
+    try {
+        const kit::net::HttpResponse reply =
+            co_await getPlayerApi(serverUrl, username, password, action, extra);
+        if (reply.status != 200) co_return QList<Channel>();
+        auto parse = [body = reply.body, serverUrl, username, password] {
+            return LiveRepository::parseLiveStreams(body, serverUrl, username, password);
+        };
+        QList<Channel> channels = co_await kit::runInBackground(std::move(parse));
+        co_return channels;
+    } catch (...) {
+        logger.info(logPrefix + kit::errorMessage(std::current_exception()));
+    }
+    co_return QList<Channel>();
+}
+
 }  // namespace
+
+QCoro::Task<QList<Channel>> LiveRepository::getAllLiveStreams(QString serverUrl, QString username,
+                                                              QString password) const {
+    return fetchStreams(QStringLiteral("Error fetching all Live streams: "), std::move(serverUrl),
+                        std::move(username), std::move(password), std::nullopt);
+}
+
+QCoro::Task<QList<Channel>> LiveRepository::getStreamsByCategory(QString serverUrl,
+                                                                 QString username,
+                                                                 QString password,
+                                                                 QString categoryId) const {
+    return fetchStreams(QStringLiteral("Error fetching Live streams for category %1: ")
+                            .arg(categoryId),
+                        std::move(serverUrl), std::move(username), std::move(password),
+                        std::pair{QStringLiteral("category_id"), categoryId});
+}
+
+QCoro::Task<QList<Category>> LiveRepository::getCategories(QString serverUrl, QString username,
+                                                           QString password) const {
+    try {
+        const QString action = QStringLiteral("get_live_categories");
+        const kit::net::HttpResponse reply =
+            co_await getPlayerApi(serverUrl, username, password, action);
+        if (reply.status == 200) co_return parseCategories(reply.body);
+    } catch (...) {
+        logger.info(QStringLiteral("Error fetching Live categories: ") +
+                 kit::errorMessage(std::current_exception()));
+    }
+    co_return QList<Category>();
+}
 
 QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body, const QString& serverUrl,
                                                 const QString& username,

@@ -35,10 +35,10 @@ public:
     }
 
 private:
-    // First occurrence wins when a key repeats.
+    // The last occurrence wins when a key repeats, as with Qt's reader.
     const Member* find(std::string_view key) const {
-        for (const Member& member : members) {
-            if (member.key == key) return &member;
+        for (auto it = members.rbegin(); it != members.rend(); ++it) {
+            if (it->key == key) return &*it;
         }
         return nullptr;
     }

@@ -151,10 +151,12 @@ TEST(StreamListParse, LiveStreamsBecomeChannelsWithEncodedAddresses) {
     EXPECT_EQ(channels[1].playlistId, std::nullopt);
 }
 
-TEST(StreamListParse, RepeatedKeyTakesTheFirstValue) {
+TEST(StreamListParse, RepeatedKeyTakesTheLastValueLikeTheEventLoopReader) {
+    const QByteArray body = R"([{"category_id":1,"category_name":"a","category_id":2}])";
     const auto movies = VodRepository::parseVodMovies(R"([{"stream_id":1,"stream_id":2}])");
     ASSERT_EQ(movies.size(), 1);
-    EXPECT_EQ(movies[0].streamId, "1");
+    EXPECT_EQ(movies[0].streamId, "2");
+    EXPECT_EQ(VodRepository::parseCategories(body).value(0).categoryId, "2");
 }
 
 // The count rule is shared by live, movie and series categories.
