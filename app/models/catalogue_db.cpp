@@ -1,0 +1,161 @@
+#include "app/models/catalogue_db.h"
+
+#include "kit/security/data_protection.h"
+
+using kit::storage::CollectionSchema;
+using kit::storage::IndexType;
+using kit::storage::PropertyType;
+using kit::storage::Row;
+using kit::storage::RowWriter;
+
+namespace {
+
+// Property ordinals: the schema orders properties by name.
+namespace ChannelProp {
+enum { groupTitle, isFavorite, logo, name, playlistId, tvgId, tvgLogo, tvgName, url };
+}
+namespace CategoryProp {
+enum { apiId, name, playlistId, type };
+}
+namespace AccountProp {
+enum { filePath, lastUpdated, loginType, m3uUrl, name, password, serverUrl, username };
+}
+
+}  // namespace
+
+const CollectionSchema& channelSchema() {
+    static const CollectionSchema schema{
+        QStringLiteral("Channel"),
+        {
+            {QStringLiteral("groupTitle"), PropertyType::String},
+            {QStringLiteral("isFavorite"), PropertyType::Bool},
+            {QStringLiteral("logo"), PropertyType::String},
+            {QStringLiteral("name"), PropertyType::String},
+            {QStringLiteral("playlistId"), PropertyType::String},
+            {QStringLiteral("tvgId"), PropertyType::Long},
+            {QStringLiteral("tvgLogo"), PropertyType::String},
+            {QStringLiteral("tvgName"), PropertyType::String},
+            {QStringLiteral("url"), PropertyType::String},
+        },
+        {
+            {QStringLiteral("url_groupTitle"),
+             {{QStringLiteral("url"), IndexType::Hash, true}, {QStringLiteral("groupTitle"), IndexType::Hash, true}},
+             false,
+             false},
+            {QStringLiteral("groupTitle"), {{QStringLiteral("groupTitle"), IndexType::Value, true}}, false, false},
+        },
+    };
+    return schema;
+}
+
+const CollectionSchema& categorySchema() {
+    static const CollectionSchema schema{
+        QStringLiteral("Category"),
+        {
+            {QStringLiteral("apiId"), PropertyType::String},
+            {QStringLiteral("name"), PropertyType::String},
+            {QStringLiteral("playlistId"), PropertyType::String},
+            {QStringLiteral("type"), PropertyType::Long},
+        },
+        {},
+    };
+    return schema;
+}
+
+const CollectionSchema& accountSchema() {
+    static const CollectionSchema schema{
+        QStringLiteral("Account"),
+        {
+            {QStringLiteral("filePath"), PropertyType::String},
+            {QStringLiteral("lastUpdated"), PropertyType::DateTime},
+            {QStringLiteral("loginType"), PropertyType::String},
+            {QStringLiteral("m3uUrl"), PropertyType::String},
+            {QStringLiteral("name"), PropertyType::String},
+            {QStringLiteral("password"), PropertyType::String},
+            {QStringLiteral("serverUrl"), PropertyType::String},
+            {QStringLiteral("username"), PropertyType::String},
+        },
+        {},
+    };
+    return schema;
+}
+
+std::vector<CollectionSchema> catalogueSchemas() { return {channelSchema(), categorySchema(), accountSchema()}; }
+
+void kit::storage::RecordAdapter<Channel>::write(const Channel& c, RowWriter& row) {
+    row.setString(ChannelProp::groupTitle, c.groupTitle);
+    row.setBool(ChannelProp::isFavorite, c.isFavorite);
+    row.setString(ChannelProp::logo, c.logo);
+    row.setString(ChannelProp::name, c.name);
+    row.setString(ChannelProp::playlistId, c.playlistId);
+    row.setLong(ChannelProp::tvgId, c.tvgId);
+    row.setString(ChannelProp::tvgLogo, c.tvgLogo);
+    row.setString(ChannelProp::tvgName, c.tvgName);
+    row.setString(ChannelProp::url, c.url);
+}
+
+Channel kit::storage::RecordAdapter<Channel>::read(const Row& row) {
+    Channel c;
+    c.groupTitle = row.getString(ChannelProp::groupTitle);
+    c.isFavorite = row.getBool(ChannelProp::isFavorite).value_or(false);
+    c.logo = row.getString(ChannelProp::logo);
+    c.name = row.getString(ChannelProp::name);
+    c.playlistId = row.getString(ChannelProp::playlistId);
+    c.tvgId = row.getLong(ChannelProp::tvgId);
+    c.tvgLogo = row.getString(ChannelProp::tvgLogo);
+    c.tvgName = row.getString(ChannelProp::tvgName);
+    c.url = row.getString(ChannelProp::url).value_or(QString());
+    return c;
+}
+
+void kit::storage::RecordAdapter<Category>::write(const Category& c, RowWriter& row) {
+    row.setString(CategoryProp::apiId, c.apiId);
+    row.setString(CategoryProp::name, c.name);
+    row.setString(CategoryProp::playlistId, c.playlistId);
+    row.setLong(CategoryProp::type, c.type);
+}
+
+Category kit::storage::RecordAdapter<Category>::read(const Row& row) {
+    Category c;
+    c.apiId = row.getString(CategoryProp::apiId);
+    c.name = row.getString(CategoryProp::name).value_or(QString());
+    c.playlistId = row.getString(CategoryProp::playlistId);
+    c.type = row.getLong(CategoryProp::type).value_or(0);
+    return c;
+}
+
+void kit::storage::RecordAdapter<Account>::write(const Account& a, RowWriter& row) {
+    row.setString(AccountProp::filePath, a.filePath);
+    row.setDateTime(AccountProp::lastUpdated, a.lastUpdated);
+    row.setString(AccountProp::loginType, a.loginType);
+    row.setString(AccountProp::m3uUrl, a.m3uUrl);
+    row.setString(AccountProp::name, a.name);
+    if (a.password) {
+        row.setString(AccountProp::password, kit::security::protectText(*a.password));
+    } else {
+        row.setNull(AccountProp::password);
+    }
+    row.setString(AccountProp::serverUrl, a.serverUrl);
+    row.setString(AccountProp::username, a.username);
+}
+
+Account kit::storage::RecordAdapter<Account>::read(const Row& row) {
+    Account a;
+    a.filePath = row.getString(AccountProp::filePath);
+    a.lastUpdated = row.getDateTime(AccountProp::lastUpdated);
+    a.loginType = row.getString(AccountProp::loginType).value_or(QString());
+    a.m3uUrl = row.getString(AccountProp::m3uUrl);
+    a.name = row.getString(AccountProp::name);
+    if (auto stored = row.getString(AccountProp::password)) a.password = kit::security::unprotectText(*stored);
+    a.serverUrl = row.getString(AccountProp::serverUrl);
+    a.username = row.getString(AccountProp::username);
+    return a;
+}
+
+RecordFilter<Category> typeEqualTo(qint64 type) {
+    return {kit::storage::Filter::longEqualTo(QStringLiteral("type"), type)};
+}
+
+RecordFilter<Channel> urlEqualTo(const QString& url) {
+    return {kit::storage::Filter::stringEqualTo(QStringLiteral("url"), url, true)};
+}
