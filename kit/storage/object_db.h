@@ -55,6 +55,7 @@
 #include <ranges>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -186,13 +187,24 @@ public:
 private:
     friend class WriteTxn;
     friend class Connection;
-    RowWriter(sqlite3_stmt* statement, const CollectionSchema* schema);
+    // A statement that receives some properties as parameters too (the
+    // delete that makes room for a record on a replacing unique index).
+    struct Mirror {
+        sqlite3_stmt* statement;
+        int idParameter;
+        std::vector<std::pair<int, int>> parameters;  // (ordinal, parameter)
+    };
+
+    RowWriter(sqlite3_stmt* statement, const CollectionSchema* schema, std::vector<Mirror> mirrors);
     int parameter(int ordinal, PropertyType type) const;
+    template <typename Bind>
+    void bind(int ordinal, int parameter, Bind bind);
     void start(qint64 id);
     void execute();
 
     sqlite3_stmt* _statement;
     const CollectionSchema* _schema;
+    std::vector<Mirror> _mirrors;
     // One reusable UTF-8 buffer per property: binding a text costs no
     // allocation once the buffers have grown.
     std::vector<std::string> _buffers;
@@ -331,7 +343,7 @@ public:
     // put() of every record of a range (vector, span, QList, ...), with one
     // prepared statement; ids are written back into the caller's records.
     template <std::ranges::range R>
-        requires Record<std::ranges::range_value_t<R>>
+    requires Record<std::ranges::range_value_t<R>>
     void putAll(R&& records) {
         using T = std::ranges::range_value_t<R>;
         PutTarget target = putTarget(RecordAdapter<T>::schema());
@@ -404,15 +416,18 @@ public:
     auto writeTxn(Fn body) -> QCoro::Task<std::invoke_result_t<Fn&, WriteTxn&>> {
         using R = std::invoke_result_t<Fn&, WriteTxn&>;
         auto shared = std::make_shared<Fn>(std::move(body));
+        // The job task is named: temporaries inside a co_await expression
+        // are not reliably kept alive by every compiler.
         if constexpr (std::is_void_v<R>) {
-            co_await runJob(true, [shared](ReadScope& scope) {
-                (*shared)(static_cast<WriteTxn&>(scope));
-            });
+            auto job = runJob(
+                true, [shared](ReadScope& scope) { (*shared)(static_cast<WriteTxn&>(scope)); });
+            co_await std::move(job);
         } else {
             auto result = std::make_shared<std::optional<R>>();
-            co_await runJob(true, [shared, result](ReadScope& scope) {
+            auto job = runJob(true, [shared, result](ReadScope& scope) {
                 result->emplace((*shared)(static_cast<WriteTxn&>(scope)));
             });
+            co_await std::move(job);
             co_return std::move(**result);
         }
     }
@@ -424,12 +439,13 @@ public:
         using R = std::invoke_result_t<Fn&, ReadScope&>;
         auto shared = std::make_shared<Fn>(std::move(fn));
         if constexpr (std::is_void_v<R>) {
-            co_await runJob(false, [shared](ReadScope& scope) { (*shared)(scope); });
+            auto job = runJob(false, [shared](ReadScope& scope) { (*shared)(scope); });
+            co_await std::move(job);
         } else {
             auto result = std::make_shared<std::optional<R>>();
-            co_await runJob(false, [shared, result](ReadScope& scope) {
-                result->emplace((*shared)(scope));
-            });
+            auto job = runJob(
+                false, [shared, result](ReadScope& scope) { result->emplace((*shared)(scope)); });
+            co_await std::move(job);
             co_return std::move(**result);
         }
     }
@@ -445,15 +461,13 @@ public:
     }
     template <Record T>
     QCoro::Task<std::vector<T>> findAll(Filter filter) {
-        return read([filter = std::move(filter)](ReadScope& scope) {
-            return scope.findAll<T>(filter);
-        });
+        return read(
+            [filter = std::move(filter)](ReadScope& scope) { return scope.findAll<T>(filter); });
     }
     template <Record T>
     QCoro::Task<std::optional<T>> findFirst(Filter filter) {
-        return read([filter = std::move(filter)](ReadScope& scope) {
-            return scope.findFirst<T>(filter);
-        });
+        return read(
+            [filter = std::move(filter)](ReadScope& scope) { return scope.findFirst<T>(filter); });
     }
 
     // Synchronous reads on the read connection, for callers that cannot wait.
