@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <utility>
 
 namespace tavrin::runtime {
 
@@ -13,6 +14,16 @@ QApplication* ensureApplication() {
         auto* widgets = qobject_cast<QApplication*>(existing);
         if (widgets == nullptr) qWarning().noquote() << "[runtime] The process has no widgets application";
         return widgets;
+    }
+    // Qt aborts the process when it finds no display; a host without one
+    // gets a failure it can turn into its exit code instead.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY") &&
+        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+        static bool reported = false;
+        if (!std::exchange(reported, true)) {
+            qWarning().noquote() << "[runtime] There is no display to open a window on (DISPLAY is not set)";
+        }
+        return nullptr;
     }
     // The host's arguments belong to the application's entry point, not to
     // Qt: only the program name is handed over. Lives for the whole process.
