@@ -180,25 +180,26 @@ TEST_CASE(ProgramShowsItsWindowOnTheFirstFrameAndExitsZeroWhenClosed) {
         const std::vector<std::string> report = Report(folder);
         CHECK(run.finished);
         CHECK_EQ(run.exitCode, 0u);
-        const bool expected = InOrder(report, {
-                                                  "project assets=data\\assets",
-                                                  "project icu=data\\icudtl.dat",
-                                                  "project library=data\\app.so",
-                                                  "project entry=(none)",
-                                                  "project argc=5",
-                                                  "project arg0=706c61696e",
-                                                  "project arg1=74776f20776f726473",
-                                                  "project arg2=c3a974c3a9",
-                                                  "project arg3=",
-                                                  "project arg4=f09f9880",
-                                                  "console no",
-                                                  "engine created",
-                                                  "frame 1 visible 0",
-                                                  "after frame callback visible 1",
-                                                  c.window,
-                                                  "title Tavrin Player",
-                                                  "view controller destroyed",
-                                              });
+        const std::vector<std::string> expectedEvents = {
+            "project assets=data\\assets",
+            "project icu=data\\icudtl.dat",
+            "project library=data\\app.so",
+            "project entry=(none)",
+            "project argc=5",
+            "project arg0=706c61696e",
+            "project arg1=74776f20776f726473",
+            "project arg2=c3a974c3a9",
+            "project arg3=",
+            "project arg4=f09f9880",
+            "console no",
+            "engine created",
+            "frame 1 visible 0",
+            "after frame callback visible 1",
+            c.window,
+            "title Tavrin Player",
+            "view controller destroyed",
+        };
+        const bool expected = InOrder(report, expectedEvents);
         if (!expected) check::fail(__FILE__, __LINE__, "unexpected report:\n" + Dump(report));
         CHECK(Registrations(report) == kRegistrationOrder);
         CHECK(!Has(report, "output streams resynced"));
