@@ -43,7 +43,7 @@ protected:
         if (watched == parentWidget()) {
             if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
             // Widgets added to the window later must not cover the veil.
-            if (event->type() == QEvent::ChildAdded && isVisible()) raise();
+            if (event->type() == QEvent::ChildAdded && !isHidden()) raise();
         }
         return false;
     }
