@@ -1,0 +1,404 @@
+#include "app/services/isar_service.h"
+
+#include "app/models/catalogue_db.h"
+#include "kit/log/log.h"
+#include "kit/storage/object_db.h"
+#include "kit/storage/preferences.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPromise>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <memory>
+
+using kit::storage::ObjectDb;
+using kit::storage::ReadScope;
+using kit::storage::WriteTxn;
+
+namespace {
+
+const kit::Log isarLog("isar");
+
+const QString kActivePlaylistIdKey = QStringLiteral("active_playlist_id");
+const QString kPlaylistNameKey = QStringLiteral("playlist_name");
+const QString kMirrorKey = QStringLiteral("saved_playlists_v1");
+const QString kLegacyLoginTypeKey = QStringLiteral("login_type");
+const QString kLegacyPathKey = QStringLiteral("local_m3u_path");
+
+// Per-playlist keys: each base is followed by the playlist id.
+const char* const kPlaylistKeyBases[] = {
+    "favorite_stream_ids_", "favorite_vod_ids_", "favorite_series_ids_", "recents_live_",
+    "recents_movie_",       "recents_series_",   "user_watch_history_",
+};
+
+std::unique_ptr<ObjectDb>& defaultInstance() {
+    static std::unique_ptr<ObjectDb> instance;
+    return instance;
+}
+
+QString& databaseFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+template <typename T>
+QList<T> toList(std::vector<T>&& records) {
+    QList<T> list;
+    list.reserve(qsizetype(records.size()));
+    for (T& record : records) list.append(std::move(record));
+    return list;
+}
+
+void sortById(QList<Account>& accounts) {
+    std::sort(accounts.begin(), accounts.end(), [](const Account& a, const Account& b) { return a.id < b.id; });
+}
+
+std::optional<qint64> parseId(const QString& text) {
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+// The bodies handed to the database are named before they are awaited: g++ 12
+// destroys a capturing closure that is a temporary of a co_await expression
+// twice.
+
+// ---- the default instance -------------------------------------------------
+
+QCoro::Task<void> IsarService::initIsar() {
+    if (defaultInstance()) co_return;
+    QString folder = databaseFolderOverride();
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) throw kit::storage::DatabaseError("No documents folder to keep the database in");
+    if (!QDir().mkpath(folder)) {
+        throw kit::storage::DatabaseError("Cannot create the database folder " + folder.toStdString());
+    }
+    auto db = co_await ObjectDb::open(QDir(folder).filePath(QLatin1String(kDatabaseFileName)), catalogueSchemas());
+    // Two overlapping calls both open; the first to finish stays the instance.
+    if (!defaultInstance()) defaultInstance() = std::move(db);
+}
+
+void IsarService::setDatabaseFolder(const QString& folder) { databaseFolderOverride() = folder; }
+
+ObjectDb* IsarService::openDatabase() { return defaultInstance().get(); }
+
+IsarService::IsarService() : _db(openDatabase()), _preferences(&kit::storage::Preferences::instance()) {
+    if (!_db) throw kit::storage::DatabaseError("The database is not open");
+}
+
+IsarService::IsarService(ObjectDb& db, kit::storage::Preferences& preferences)
+    : _db(&db), _preferences(&preferences) {}
+
+// ---- playlists ------------------------------------------------------------
+
+QCoro::Task<QList<Account>> IsarService::_readAccounts() {
+    QList<Account> all = toList(co_await _db->getAll<Account>());
+    sortById(all);
+    co_return all;
+}
+
+QCoro::Task<QList<Account>> IsarService::getAllPlaylists() {
+    QList<Account> all = co_await _readAccounts();
+    if (all.isEmpty()) {
+        if (_restoring) {
+            // Another call is restoring: share its result.
+            co_await QFuture<void>(*_restoring);
+        } else {
+            QPromise<void> done;
+            done.start();
+            _restoring = done.future();
+            std::exception_ptr error;
+            try {
+                co_await _restorePlaylists();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            _restoring.reset();
+            done.finish();
+            if (error) std::rethrow_exception(error);
+        }
+        all = co_await _readAccounts();
+    }
+    co_return all;
+}
+
+QCoro::Task<void> IsarService::_restorePlaylists() {
+    const QString mirror = _preferences->getString(kMirrorKey).value_or(QString());
+    if (!mirror.isEmpty()) {
+        // A damaged mirror restores nothing; it is not worth failing start-up for.
+        try {
+            co_await _restoreFromMirror(mirror);
+        } catch (const std::exception& e) {
+            isarLog.warning(QStringLiteral("Playlists could not be restored from the mirror: ") +
+                        QString::fromUtf8(e.what()));
+        }
+        co_return;
+    }
+    co_await _restoreLegacy();
+}
+
+QCoro::Task<void> IsarService::_restoreFromMirror(const QString& mirror) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(mirror.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        throw std::runtime_error("the mirror is not JSON: " + parseError.errorString().toStdString());
+    }
+    if (!document.isArray()) throw std::runtime_error("the mirror is not a JSON array");
+    QList<Account> restored;
+    for (const QJsonValue& element : document.array()) {
+        if (element.isObject()) restored.append(Account::fromJson(element.toObject()));
+    }
+    if (restored.isEmpty()) co_return;
+    const auto store = [&restored](WriteTxn& txn) { txn.putAll(restored); };
+    co_await _db->writeTxn(store);
+    isarLog.info(QStringLiteral("Restored %1 playlist(s) from the mirror").arg(restored.size()));
+}
+
+QCoro::Task<void> IsarService::_restoreLegacy() {
+    if (_preferences->getString(kLegacyLoginTypeKey) != QStringLiteral("local_m3u")) co_return;
+    const QString path = _preferences->getString(kLegacyPathKey).value_or(QString());
+    if (path.isEmpty()) co_return;
+    Account account;
+    account.name = _preferences->getString(kPlaylistNameKey).value_or(QStringLiteral("Playlist 1"));
+    account.loginType = QStringLiteral("local_file");
+    account.filePath = path;
+    account.serverUrl = path;
+    account.lastUpdated = QDateTime::currentDateTime();
+    const auto store = [&account](WriteTxn& txn) { txn.put(account); };
+    co_await _db->writeTxn(store);
+    _preferences->remove(kLegacyLoginTypeKey);
+    isarLog.info(QStringLiteral("Restored the local playlist of an older version"));
+}
+
+QCoro::Task<std::optional<QString>> IsarService::getActivePlaylistId() {
+    const QList<Account> all = co_await getAllPlaylists();
+    if (all.isEmpty()) co_return std::nullopt;
+    const std::optional<QString> stored = _preferences->getString(kActivePlaylistIdKey);
+    if (stored && std::any_of(all.begin(), all.end(), [&](const Account& a) { return a.playlistId() == *stored; })) {
+        co_return stored;
+    }
+    const QString first = all.first().playlistId();
+    co_await setActivePlaylistId(first);
+    co_return first;
+}
+
+QCoro::Task<void> IsarService::setActivePlaylistId(std::optional<QString> playlistId) {
+    if (!playlistId || playlistId->isEmpty()) {
+        _preferences->remove(kActivePlaylistIdKey);
+        _preferences->remove(kPlaylistNameKey);
+        co_return;
+    }
+    _preferences->setString(kActivePlaylistIdKey, *playlistId);
+    const std::optional<qint64> id = parseId(*playlistId);
+    if (!id) co_return;
+    const std::optional<Account> account = co_await _db->get<Account>(*id);
+    if (account && account->name && !account->name->trimmed().isEmpty()) {
+        _preferences->setString(kPlaylistNameKey, account->name->trimmed());
+    }
+}
+
+QCoro::Task<std::optional<Account>> IsarService::getAccount(std::optional<QString> playlistId) {
+    std::optional<QString> target = playlistId;
+    if (!target) target = co_await getActivePlaylistId();
+    if (!target) co_return std::nullopt;
+    if (const std::optional<qint64> id = parseId(*target)) {
+        std::optional<Account> account = co_await _db->get<Account>(*id);
+        if (account) co_return account;
+    }
+    const QList<Account> all = co_await getAllPlaylists();
+    for (const Account& account : all) {
+        if (account.playlistId() == *target) co_return account;
+    }
+    if (!playlistId && !all.isEmpty()) co_return all.first();
+    co_return std::nullopt;
+}
+
+QCoro::Task<Account> IsarService::saveAccount(Account account, bool setActive) {
+    account.setType(account.loginType);
+    account.lastUpdated = QDateTime::currentDateTime();
+    if (account.name && !account.name->trimmed().isEmpty()) {
+        account.name = account.name->trimmed();
+    } else {
+        account.name = co_await getNextDefaultPlaylistName();
+    }
+    const auto store = [&account](WriteTxn& txn) { txn.put(account); };
+    co_await _db->writeTxn(store);
+    _syncPrefsMirror(co_await _readAccounts());
+    if (setActive) co_await setActivePlaylistId(account.playlistId());
+    co_return account;
+}
+
+void IsarService::_syncPrefsMirror(const QList<Account>& accounts) {
+    QByteArray text = "[";
+    for (const Account& account : accounts) {
+        if (text.size() > 1) text += ',';
+        text += account.toJsonText();
+    }
+    text += ']';
+    _preferences->setString(kMirrorKey, QString::fromUtf8(text));
+}
+
+QCoro::Task<QString> IsarService::getNextDefaultPlaylistName() {
+    const QList<Account> all = co_await getAllPlaylists();
+    QSet<QString> names;
+    for (const Account& account : all) names.insert(account.name.value_or(QString()).trimmed().toLower());
+    qsizetype n = all.size() + 1;
+    while (names.contains(QStringLiteral("playlist ") + QString::number(n))) ++n;
+    co_return QStringLiteral("Playlist ") + QString::number(n);
+}
+
+// ---- rows -----------------------------------------------------------------
+
+bool IsarService::_matchesPlaylist(const std::optional<QString>& owner, const QString& playlistId) {
+    if (owner && *owner == playlistId) return true;
+    // Rows older than playlist ids belong to the first playlist.
+    return (!owner || owner->isEmpty()) && playlistId == QLatin1String("1");
+}
+
+QCoro::Task<void> IsarService::saveChannels(QList<Channel>& channels, QString playlistId) {
+    for (Channel& channel : channels) channel.playlistId = playlistId;
+    // Detach here, on the UI thread; the database thread then only writes
+    // into the records (their new ids).
+    std::span<Channel> records(channels.data(), std::size_t(channels.size()));
+    const auto store = [records](WriteTxn& txn) { putInBatches(txn, records, kChannelBatchSize); };
+    co_await _db->writeTxn(store);
+}
+
+QCoro::Task<void> IsarService::saveCategories(QList<Category>& categories, QString playlistId) {
+    for (Category& category : categories) category.playlistId = playlistId;
+    std::span<Category> records(categories.data(), std::size_t(categories.size()));
+    const auto store = [records](WriteTxn& txn) { txn.putAll(records); };
+    co_await _db->writeTxn(store);
+}
+
+QCoro::Task<void> IsarService::clearPlaylistData(QString playlistId) {
+    struct Owned {
+        std::vector<qint64> channels;
+        std::vector<qint64> categories;
+    };
+    // Only the ids cross back from the database thread.
+    const auto collect = [playlistId](ReadScope& scope) {
+        Owned result;
+        for (const Channel& c : scope.getAll<Channel>()) {
+            if (_matchesPlaylist(c.playlistId, playlistId)) result.channels.push_back(c.id);
+        }
+        for (const Category& c : scope.getAll<Category>()) {
+            if (_matchesPlaylist(c.playlistId, playlistId)) result.categories.push_back(c.id);
+        }
+        return result;
+    };
+    const Owned owned = co_await _db->read(collect);
+    if (owned.channels.empty() && owned.categories.empty()) co_return;
+    const auto remove = [&owned](WriteTxn& txn) {
+        if (!owned.channels.empty()) txn.deleteAll<Channel>(owned.channels);
+        if (!owned.categories.empty()) txn.deleteAll<Category>(owned.categories);
+    };
+    co_await _db->writeTxn(remove);
+}
+
+QCoro::Task<std::optional<QString>> IsarService::_resolvePlaylistId(std::optional<QString> playlistId) {
+    if (playlistId) co_return playlistId;
+    co_return co_await getActivePlaylistId();
+}
+
+QCoro::Task<QList<Category>> IsarService::getCategories(qint64 type, std::optional<QString> playlistId) {
+    const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
+    if (!owner) co_return QList<Category>();
+    const auto collect = [type, id = *owner](ReadScope& scope) {
+        QList<Category> result;
+        for (Category& c : scope.findAll<Category>(typeEqualTo(type).filter)) {
+            if (_matchesPlaylist(c.playlistId, id)) result.append(std::move(c));
+        }
+        return result;
+    };
+    co_return co_await _db->read(collect);
+}
+
+QCoro::Task<QList<Channel>> IsarService::getAllChannels(std::optional<QString> playlistId) {
+    const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
+    if (!owner) co_return QList<Channel>();
+    // The owner test runs next to the read so that other playlists' rows
+    // never cross over to the UI thread.
+    const auto collect = [id = *owner](ReadScope& scope) {
+        QList<Channel> result;
+        for (Channel& c : scope.getAll<Channel>()) {
+            if (_matchesPlaylist(c.playlistId, id)) result.append(std::move(c));
+        }
+        return result;
+    };
+    co_return co_await _db->read(collect);
+}
+
+QCoro::Task<QStringList> IsarService::getFavoriteUrls(std::optional<QString> playlistId) {
+    const QList<Channel> all = co_await getAllChannels(std::move(playlistId));
+    QStringList urls;
+    QSet<QString> seen;
+    for (const Channel& channel : all) {
+        if (channel.isFavorite && !seen.contains(channel.url)) {
+            seen.insert(channel.url);
+            urls.append(channel.url);
+        }
+    }
+    co_return urls;
+}
+
+QCoro::Task<QList<Channel>> IsarService::getChannelsByCategory(QString categoryId, std::optional<QString> playlistId) {
+    QList<Channel> all = co_await getAllChannels(std::move(playlistId));
+    const QString wanted = categoryId.trimmed();
+    if (wanted == QLatin1String("All") || wanted == QLatin1String("all_001")) co_return all;
+    all.removeIf([&wanted](const Channel& c) { return c.groupTitle.value_or(QString()).trimmed() != wanted; });
+    co_return all;
+}
+
+QCoro::Task<QList<Channel>> IsarService::getChannelsByUrls(QStringList urls, std::optional<QString> playlistId) {
+    QList<Channel> all = co_await getAllChannels(std::move(playlistId));
+    const QSet<QString> wanted(urls.begin(), urls.end());
+    all.removeIf([&wanted](const Channel& c) { return !wanted.contains(c.url); });
+    co_return all;
+}
+
+// ---- deleting -------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> IsarService::deletePlaylist(QString playlistId) {
+    co_await clearPlaylistData(playlistId);
+    if (const std::optional<qint64> id = parseId(playlistId)) {
+        const auto remove = [id = *id](WriteTxn& txn) { txn.deleteAll<Account>(std::vector<qint64>{id}); };
+        co_await _db->writeTxn(remove);
+    }
+    for (const char* base : kPlaylistKeyBases) _preferences->remove(QLatin1String(base) + playlistId);
+
+    // The database itself, not getAllPlaylists: with no playlist left that
+    // would restore the one just deleted from the old mirror.
+    const QList<Account> remaining = co_await _readAccounts();
+    _syncPrefsMirror(remaining);
+    if (remaining.isEmpty()) {
+        co_await setActivePlaylistId(std::nullopt);
+        co_return std::nullopt;
+    }
+    const std::optional<QString> stored = _preferences->getString(kActivePlaylistIdKey);
+    if (stored && *stored != playlistId &&
+        std::any_of(remaining.begin(), remaining.end(), [&](const Account& a) { return a.playlistId() == *stored; })) {
+        co_return stored;
+    }
+    const QString first = remaining.first().playlistId();
+    co_await setActivePlaylistId(first);
+    co_return first;
+}
+
+QCoro::Task<void> IsarService::logout() {
+    const std::optional<QString> active = co_await getActivePlaylistId();
+    if (!active) {
+        const auto clear = [](WriteTxn& txn) { txn.clearAll(); };
+        co_await _db->writeTxn(clear);
+        co_return;
+    }
+    co_await deletePlaylist(*active);
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/models/account.h"
+#include "app/models/category.h"
+#include "app/models/channel.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+
+namespace kit::storage {
+class ObjectDb;
+class Preferences;
+}  // namespace kit::storage
+
+// The one gateway to the catalogue database: saved playlists (with their
+// mirror in the preference store), the active playlist id, and the
+// categories and channels of each playlist.
+//
+// Rows and keys carry the owner playlist id (the account id as decimal
+// text); rows written before playlists had ids carry none and belong to
+// playlist "1". Wherever a playlist id is optional, absent means the active
+// playlist, and without one the result is empty.
+//
+// Database and preference failures are not caught: the operation fails with
+// them. Everything runs on the UI thread; the statements run on the
+// database's own thread.
+class IsarService {
+public:
+    // File name of the default database instance in the documents folder.
+    static constexpr const char* kDatabaseFileName = "default.sqlite";
+    // Channels per multi-record put in saveChannels.
+    static constexpr qsizetype kChannelBatchSize = 1000;
+
+    // Opens the default instance once (later calls do nothing). A file that
+    // is not a database fails with kit::storage::DatabaseError and is left
+    // as it was.
+    static QCoro::Task<void> initIsar();
+    // Folder of the default instance; empty (the default) is the user's
+    // documents folder. Takes effect for an initIsar that opens.
+    static void setDatabaseFolder(const QString& folder);
+    // The default instance, or null before initIsar has completed.
+    static kit::storage::ObjectDb* openDatabase();
+
+    // On the default instance and the process-wide preference store; throws
+    // kit::storage::DatabaseError when initIsar has not completed.
+    IsarService();
+    IsarService(kit::storage::ObjectDb& db, kit::storage::Preferences& preferences);
+
+    IsarService(const IsarService&) = delete;
+    IsarService& operator=(const IsarService&) = delete;
+
+    kit::storage::ObjectDb& db() const { return *_db; }
+
+    // Ascending by id. When the database holds none, restores them first from
+    // the preference mirror, or from an older single-playlist store.
+    QCoro::Task<QList<Account>> getAllPlaylists();
+    QCoro::Task<std::optional<QString>> getActivePlaylistId();
+    QCoro::Task<void> setActivePlaylistId(std::optional<QString> playlistId);
+    QCoro::Task<std::optional<Account>> getAccount(std::optional<QString> playlistId = std::nullopt);
+    // Stamps, names and stores the account, rewrites the mirror; returns it
+    // with its id.
+    QCoro::Task<Account> saveAccount(Account account, bool setActive = false);
+    QCoro::Task<QString> getNextDefaultPlaylistName();
+
+    // Sets the owner of every given record and stores them; new ids are
+    // written back into the caller's records, which must stay alive until
+    // the task completes.
+    QCoro::Task<void> saveChannels(QList<Channel>& channels, QString playlistId);
+    QCoro::Task<void> saveCategories(QList<Category>& categories, QString playlistId);
+    // Deletes the playlist's channels and categories.
+    QCoro::Task<void> clearPlaylistData(QString playlistId);
+
+    QCoro::Task<QList<Category>> getCategories(qint64 type, std::optional<QString> playlistId = std::nullopt);
+    QCoro::Task<QList<Channel>> getAllChannels(std::optional<QString> playlistId = std::nullopt);
+    // Addresses of the favourite channels, first occurrence of each.
+    QCoro::Task<QStringList> getFavoriteUrls(std::optional<QString> playlistId = std::nullopt);
+    // "All" and "all_001" give every channel of the playlist.
+    QCoro::Task<QList<Channel>> getChannelsByCategory(QString categoryId,
+                                                      std::optional<QString> playlistId = std::nullopt);
+    // In stored order, not in the order of the addresses.
+    QCoro::Task<QList<Channel>> getChannelsByUrls(QStringList urls, std::optional<QString> playlistId = std::nullopt);
+
+    // Deletes the playlist with its rows and per-playlist keys; returns the
+    // playlist id that is active afterwards.
+    QCoro::Task<std::optional<QString>> deletePlaylist(QString playlistId);
+    // Deletes the active playlist, or empties the database when there is none.
+    QCoro::Task<void> logout();
+
+    // Calls putAll on consecutive slices of at most batchSize records.
+    template <typename Txn, typename T>
+    static void putInBatches(Txn& txn, std::span<T> records, qsizetype batchSize) {
+        for (qsizetype start = 0; start < qsizetype(records.size()); start += batchSize) {
+            txn.putAll(records.subspan(std::size_t(start),
+                                       std::size_t(std::min<qsizetype>(batchSize, qsizetype(records.size()) - start))));
+        }
+    }
+
+private:
+    void _syncPrefsMirror(const QList<Account>& accounts);
+    static bool _matchesPlaylist(const std::optional<QString>& owner, const QString& playlistId);
+
+    QCoro::Task<QList<Account>> _readAccounts();
+    QCoro::Task<void> _restorePlaylists();
+    QCoro::Task<void> _restoreFromMirror(const QString& mirror);
+    QCoro::Task<void> _restoreLegacy();
+    QCoro::Task<std::optional<QString>> _resolvePlaylistId(std::optional<QString> playlistId);
+
+    kit::storage::ObjectDb* _db;
+    kit::storage::Preferences* _preferences;
+    // Set while a restore runs: overlapping calls wait for it instead of
+    // restoring a second time.
+    std::optional<QFuture<void>> _restoring;
+};

@@ -1,0 +1,332 @@
+#include "isar_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+#include <numeric>
+
+namespace {
+
+using kit::storage::kAutoIncrement;
+using kit::testing::runTask;
+
+QStringList urls(const QList<Channel>& channels) {
+    QStringList out;
+    for (const Channel& c : channels) out << c.url;
+    return out;
+}
+
+// ---- storing ---------------------------------------------------------------
+
+// Records what putInBatches hands to the transaction.
+struct RecordingTxn {
+    std::vector<std::size_t> batches;
+    std::vector<const Channel*> firsts;
+    void putAll(std::span<Channel> records) {
+        batches.push_back(records.size());
+        firsts.push_back(records.data());
+    }
+};
+
+TEST(IsarBatches, ConsecutiveBatchesOfAThousand) {
+    const struct {
+        int count;
+        std::vector<std::size_t> batches;
+    } cases[] = {{2500, {1000, 1000, 500}}, {1000, {1000}}, {1001, {1000, 1}}, {999, {999}}, {0, {}}};
+    for (const auto& c : cases) {
+        std::vector<Channel> channels(std::size_t(c.count));
+        RecordingTxn txn;
+        IsarService::putInBatches(txn, std::span<Channel>(channels), IsarService::kChannelBatchSize);
+        EXPECT_EQ(txn.batches, c.batches) << c.count;
+        for (std::size_t i = 0; i < txn.firsts.size(); ++i) EXPECT_EQ(txn.firsts[i], channels.data() + i * 1000);
+    }
+}
+
+using IsarRowsTest = IsarFixture;
+
+TEST_F(IsarRowsTest, SaveChannelsStoresEveryRowInOneTransaction) {
+    QList<Channel> channels;
+    for (int i = 0; i < 2500; ++i) channels << channel(QString("http://h/%1").arg(i), QString("other"));
+    channels[7].id = 100000;  // an assigned id is kept
+
+    const int commitsBefore = walCommitCount(dbPath());
+    runTask(service->saveChannels(channels, "3"));
+    EXPECT_EQ(walCommitCount(dbPath()) - commitsBefore, 1) << "one write transaction";
+
+    QSet<qint64> seen;
+    for (const Channel& c : channels) {
+        EXPECT_EQ(c.playlistId, "3") << "the caller's records get the owner";
+        EXPECT_NE(c.id, kAutoIncrement) << "and their new ids";
+        seen.insert(c.id);
+    }
+    EXPECT_EQ(seen.size(), 2500);
+    EXPECT_EQ(channels[7].id, 100000);
+
+    const std::vector<Channel> stored = channelsInDb();
+    ASSERT_EQ(stored.size(), 2500u);
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const Channel& c) { return c.playlistId == "3"; }));
+}
+
+TEST_F(IsarRowsTest, SaveCategoriesSetsOwnerInOneTransaction) {
+    QList<Category> categories(3);
+    for (int i = 0; i < 3; ++i) {
+        categories[i].name = QString("c%1").arg(i);
+        categories[i].type = i;
+        categories[i].count = 10;
+    }
+    const int commitsBefore = walCommitCount(dbPath());
+    runTask(service->saveCategories(categories, "5"));
+    EXPECT_EQ(walCommitCount(dbPath()) - commitsBefore, 1);
+    const std::vector<Category> stored = categoriesInDb();
+    ASSERT_EQ(stored.size(), 3u);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].playlistId, "5");
+        EXPECT_EQ(stored[i].id, categories[qsizetype(i)].id);
+    }
+}
+
+// ---- owners ------------------------------------------------------------------
+
+// Playlists 1 and 2 exist; rows of 1, of 2, of "10" and legacy rows without owner.
+class IsarOwnerTest : public IsarFixture {
+protected:
+    void SetUp() override {
+        IsarFixture::SetUp();
+        storeAccount("One");
+        storeAccount("Two");
+        std::vector<Channel> rows = {
+            channel("one-a", QString("1"), QString("g"), true),
+            channel("legacy-absent", std::nullopt, QString("g")),
+            channel("legacy-empty", QString(""), QString(" g "), true),
+            channel("two-a", QString("2"), QString("g"), true),
+            channel("ten", QString("10")),
+            channel("one-padded-owner", QString(" 1")),
+        };
+        storeChannels(rows);
+        std::vector<Category> categories(4);
+        categories[0].playlistId = "1";
+        categories[1].playlistId = std::nullopt;
+        categories[2].playlistId = "2";
+        categories[3].playlistId = "1";
+        categories[3].type = 1;
+        for (std::size_t i = 0; i < categories.size(); ++i) categories[i].name = QString("cat%1").arg(i);
+        storeCategories(categories);
+    }
+};
+
+TEST_F(IsarOwnerTest, RowsWithoutOwnerBelongToPlaylistOneOnly) {
+    const struct {
+        const char* playlist;
+        QStringList channels;
+        QStringList liveCategories;
+    } cases[] = {
+        {"1", {"one-a", "legacy-absent", "legacy-empty"}, {"cat0", "cat1"}},
+        {"2", {"two-a"}, {"cat2"}},
+        {"10", {"ten"}, {}},
+        {"", {"legacy-empty"}, {}},  // exact comparison: an empty owner is the empty id
+        {" 1", {"one-padded-owner"}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(urls(runTask(service->getAllChannels(QString(c.playlist)))), c.channels) << c.playlist;
+        QStringList names;
+        for (const Category& cat : runTask(service->getCategories(0, QString(c.playlist)))) names << cat.name;
+        EXPECT_EQ(names, c.liveCategories) << c.playlist;
+    }
+    QStringList movies;
+    for (const Category& cat : runTask(service->getCategories(1, QString("1")))) movies << cat.name;
+    EXPECT_EQ(movies, QStringList{"cat3"});
+}
+
+TEST_F(IsarOwnerTest, NoneMeansTheActivePlaylist) {
+    prefs->setString("active_playlist_id", "2");
+    EXPECT_EQ(urls(runTask(service->getAllChannels())), QStringList{"two-a"});
+    EXPECT_EQ(runTask(service->getFavoriteUrls()), QStringList{"two-a"});
+    EXPECT_EQ(runTask(service->getCategories(0)).size(), 1);
+    EXPECT_EQ(urls(runTask(service->getChannelsByCategory("g"))), QStringList{"two-a"});
+}
+
+TEST_F(IsarOwnerTest, NoPlaylistMeansEmptyResultsEvenWithRowsStored) {
+    runTask(db->writeTxn([](kit::storage::WriteTxn& txn) { txn.clear<Account>(); }));
+    EXPECT_TRUE(runTask(service->getAllChannels()).isEmpty());
+    EXPECT_TRUE(runTask(service->getFavoriteUrls()).isEmpty());
+    EXPECT_TRUE(runTask(service->getCategories(0)).isEmpty());
+    EXPECT_TRUE(runTask(service->getChannelsByCategory("All")).isEmpty());
+    EXPECT_TRUE(runTask(service->getChannelsByUrls({"one-a"})).isEmpty());
+    EXPECT_FALSE(runTask(service->getAccount()).has_value());
+}
+
+TEST_F(IsarOwnerTest, ClearPlaylistDataRemovesOnlyThatOwnersRows) {
+    runTask(service->clearPlaylistData("1"));
+    QStringList left;
+    for (const Channel& c : channelsInDb()) left << c.url;
+    EXPECT_EQ(left, (QStringList{"two-a", "ten", "one-padded-owner"})) << "legacy rows go with playlist 1";
+    QStringList cats;
+    for (const Category& c : categoriesInDb()) cats << c.name;
+    EXPECT_EQ(cats, QStringList{"cat2"});
+
+    const int commitsBefore = walCommitCount(dbPath());
+    runTask(service->clearPlaylistData("99"));
+    EXPECT_EQ(walCommitCount(dbPath()), commitsBefore) << "nothing to delete, nothing written";
+    EXPECT_EQ(channelsInDb().size(), 3u);
+}
+
+// ---- reading rows ------------------------------------------------------------
+
+TEST_F(IsarRowsTest, ChannelsByCategory) {
+    storeAccount("One");
+    std::vector<Channel> rows = {
+        channel("a", QString("1"), QString("5")),   channel("b", QString("1"), QString(" 5 ")),
+        channel("c", QString("1"), std::nullopt),   channel("d", QString("1"), QString("  ")),
+        channel("e", QString("1"), QString("All")), channel("f", QString("1"), QString("5a")),
+        channel("g", QString("2"), QString("5")),
+    };
+    storeChannels(rows);
+    const struct {
+        const char* category;
+        QStringList expected;
+    } cases[] = {
+        {"5", {"a", "b"}},
+        {"  5\t", {"a", "b"}},
+        {"All", {"a", "b", "c", "d", "e", "f"}},
+        {"  all_001 ", {"a", "b", "c", "d", "e", "f"}},
+        {"all", {}},
+        {"ALL_001", {}},
+        {"", {"c", "d"}},
+        {"5A", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(urls(runTask(service->getChannelsByCategory(c.category, QString("1")))), c.expected)
+            << "'" << c.category << "'";
+    }
+}
+
+TEST_F(IsarRowsTest, FavoriteUrlsAndChannelsByUrls) {
+    storeAccount("One");
+    std::vector<Channel> rows = {
+        channel("x", QString("1"), std::nullopt, true), channel("y", QString("1"), std::nullopt, false),
+        channel("z", QString("1"), std::nullopt, true), channel("x", QString("1"), std::nullopt, true),
+        channel("w", QString("2"), std::nullopt, true),
+    };
+    storeChannels(rows);
+    EXPECT_EQ(runTask(service->getFavoriteUrls(QString("1"))), (QStringList{"x", "z"})) << "repeats dropped";
+
+    const QList<Channel> byUrls = runTask(service->getChannelsByUrls({"z", "w", "x", "nope"}, QString("1")));
+    EXPECT_EQ(urls(byUrls), (QStringList{"x", "z", "x"})) << "stored order, own playlist only";
+    EXPECT_EQ(byUrls[0].id, rows[0].id);
+}
+
+// ---- deleting and signing out --------------------------------------------------
+
+class IsarDeleteTest : public IsarFixture {
+protected:
+    const QStringList bases = {"favorite_stream_ids_", "favorite_vod_ids_", "favorite_series_ids_", "recents_live_",
+                               "recents_movie_",       "recents_series_",   "user_watch_history_"};
+
+    void SetUp() override {
+        IsarFixture::SetUp();
+        for (const char* name : {"One", "Two", "Three"}) {
+            Account a;
+            a.name = name;
+            runTask(service->saveAccount(a));
+        }
+        std::vector<Channel> rows = {channel("one", QString("1")), channel("legacy", std::nullopt),
+                                     channel("two", QString("2")), channel("three", QString("3"))};
+        storeChannels(rows);
+        for (const QString& id : {QString("1"), QString("2"), QString("3")}) {
+            for (const QString& base : bases) prefs->setString(base + id, "[\"x\"]");
+        }
+        prefs->setString("favorite_stream_ids", "legacy");
+        prefs->setString("recents_live_default", "kept");
+    }
+
+    QStringList remainingUrls() {
+        QStringList out;
+        for (const Channel& c : channelsInDb()) out << c.url;
+        return out;
+    }
+    QStringList mirrorIds() {
+        QStringList out;
+        const QJsonDocument doc = QJsonDocument::fromJson(storedPref("saved_playlists_v1").value_or("").toUtf8());
+        for (const QJsonValue& v : doc.array()) out << QString::number(v.toObject().value("id").toInteger());
+        return out;
+    }
+};
+
+TEST_F(IsarDeleteTest, DeletingTheActivePlaylistActivatesTheLowestRemaining) {
+    runTask(service->setActivePlaylistId(QString("1")));
+    EXPECT_EQ(runTask(service->deletePlaylist("1")), "2");
+    EXPECT_EQ(storedPref("active_playlist_id"), "2");
+    EXPECT_EQ(storedPref("playlist_name"), "Two");
+    EXPECT_EQ(remainingUrls(), (QStringList{"two", "three"})) << "its rows and the legacy rows are gone";
+    EXPECT_EQ(mirrorIds(), (QStringList{"2", "3"}));
+    for (const QString& base : bases) {
+        EXPECT_FALSE(storedPref(base + "1").has_value()) << base.toStdString();
+        EXPECT_TRUE(storedPref(base + "2").has_value()) << base.toStdString();
+    }
+    EXPECT_EQ(storedPref("favorite_stream_ids"), "legacy") << "bare legacy keys stay";
+    EXPECT_EQ(storedPref("recents_live_default"), "kept");
+}
+
+TEST_F(IsarDeleteTest, DeletingAnotherPlaylistKeepsTheActiveOne) {
+    runTask(service->setActivePlaylistId(QString("3")));
+    EXPECT_EQ(runTask(service->deletePlaylist("2")), "3");
+    EXPECT_EQ(storedPref("active_playlist_id"), "3");
+    EXPECT_EQ(remainingUrls(), (QStringList{"one", "legacy", "three"}));
+    EXPECT_EQ(mirrorIds(), (QStringList{"1", "3"}));
+}
+
+TEST_F(IsarDeleteTest, DeletingWithAStaleActiveIdActivatesTheLowest) {
+    prefs->setString("active_playlist_id", "17");
+    EXPECT_EQ(runTask(service->deletePlaylist("3")), "1");
+    EXPECT_EQ(storedPref("active_playlist_id"), "1");
+}
+
+TEST_F(IsarDeleteTest, DeletingTheLastPlaylistClearsTheActiveKeys) {
+    runTask(service->setActivePlaylistId(QString("1")));
+    runTask(service->deletePlaylist("2"));
+    runTask(service->deletePlaylist("3"));
+    EXPECT_EQ(runTask(service->deletePlaylist("1")), std::nullopt);
+    EXPECT_FALSE(storedPref("active_playlist_id").has_value());
+    EXPECT_FALSE(storedPref("playlist_name").has_value());
+    EXPECT_EQ(storedPref("saved_playlists_v1"), "[]");
+    EXPECT_TRUE(accountsInDb().isEmpty());
+    EXPECT_TRUE(runTask(service->getAllPlaylists()).isEmpty()) << "the deleted playlists do not come back";
+}
+
+TEST_F(IsarDeleteTest, IdThatIsNoNumberDeletesNoAccountButItsRowsAndKeys) {
+    std::vector<Channel> rows = {channel("odd", QString("x1"))};
+    storeChannels(rows);
+    prefs->setString("recents_live_x1", "[]");
+    runTask(service->setActivePlaylistId(QString("2")));
+    EXPECT_EQ(runTask(service->deletePlaylist("x1")), "2");
+    EXPECT_EQ(accountsInDb().size(), 3);
+    EXPECT_FALSE(remainingUrls().contains("odd"));
+    EXPECT_FALSE(storedPref("recents_live_x1").has_value());
+}
+
+TEST_F(IsarDeleteTest, LogoutDeletesExactlyTheActivePlaylist) {
+    runTask(service->setActivePlaylistId(QString("2")));
+    runTask(service->logout());
+    QStringList left;
+    for (const Account& a : accountsInDb()) left << a.playlistId();
+    EXPECT_EQ(left, (QStringList{"1", "3"}));
+    EXPECT_EQ(remainingUrls(), (QStringList{"one", "legacy", "three"}));
+    EXPECT_EQ(storedPref("active_playlist_id"), "1");
+}
+
+TEST_F(IsarDeleteTest, LogoutWithoutPlaylistsEmptiesTheDatabase) {
+    runTask(db->writeTxn([](kit::storage::WriteTxn& txn) { txn.clear<Account>(); }));
+    prefs->setString("saved_playlists_v1", "[]");
+    std::vector<Category> categories(2);
+    storeCategories(categories);
+    runTask(service->logout());
+    EXPECT_TRUE(channelsInDb().empty());
+    EXPECT_TRUE(categoriesInDb().empty());
+    EXPECT_TRUE(accountsInDb().isEmpty());
+}
+
+}  // namespace
