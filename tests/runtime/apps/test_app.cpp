@@ -4,6 +4,7 @@
 #include "runtime/include/tavrin_app_api.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPalette>
 #include <QStringList>
 #include <QWidget>
@@ -16,6 +17,11 @@ void start(const char* entry, int argc, char** argv) {
     qApp->setProperty("testAppEntry", QString::fromUtf8(entry));
     qApp->setProperty("testAppArguments", arguments);
     qApp->setProperty("testAppArgvEnd", argv[argc] == nullptr);
+    // Started as another process (by ondrel): the arguments go to a file.
+    if (const QString path = qEnvironmentVariable("TAVRIN_TEST_APP_ARGUMENTS_FILE"); !path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write((arguments.join('\n') + '\n').toUtf8());
+    }
     if (qEnvironmentVariableIsSet("TAVRIN_TEST_APP_NO_PAGE")) return;
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TestAppPage"));
