@@ -1,0 +1,193 @@
+#include "kit/net/http_client.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace kit::net {
+
+namespace {
+
+using Phase = TimeoutError::Phase;
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// Watches one reply and aborts it when a time-out of the client passes. The
+// phase moves from connecting (until the request starts to go out) to sending
+// (while body bytes remain) to receiving (body written, or reply bytes seen);
+// each phase's limit is the longest pause within it.
+class Watchdog {
+public:
+    Watchdog(QNetworkReply* reply, const HttpTimeouts& timeouts, qint64 bodySize)
+        : _reply(reply), _timeouts(timeouts), _bodyPending(bodySize > 0) {
+        _phaseTimer.setSingleShot(true);
+        _overallTimer.setSingleShot(true);
+        QObject::connect(&_phaseTimer, &QTimer::timeout, &_phaseTimer, [this] { expire(_phase); });
+        QObject::connect(&_overallTimer, &QTimer::timeout, &_overallTimer,
+                         [this] { expire(Phase::Overall); });
+        // requestSent comes once the headers are out, before a large body is.
+        QObject::connect(reply, &QNetworkReply::requestSent, &_phaseTimer,
+                         [this] { enter(_bodyPending ? Phase::Send : Phase::Receive); });
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &_phaseTimer,
+                         [this](qint64 sent, qint64 total) {
+                             if (total > 0 && sent >= total) {
+                                 _bodyPending = false;
+                                 enter(Phase::Receive);
+                             } else if (sent > 0) {
+                                 enter(Phase::Send);
+                             }
+                         });
+        const auto received = [this] { enter(Phase::Receive); };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &_phaseTimer, received);
+        QObject::connect(reply, &QNetworkReply::readyRead, &_phaseTimer, received);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &_phaseTimer, received);
+        arm(Phase::Connect);
+        if (timeouts.overall.count() > 0) _overallTimer.start(timeouts.overall);
+    }
+
+    std::optional<Phase> expired() const { return _expired; }
+
+private:
+    // Phases only move forward; every sign of progress restarts the pause timer.
+    void enter(Phase phase) {
+        if (_expired) return;
+        if (phase < _phase) phase = _phase;
+        _phase = phase;
+        arm(phase);
+    }
+
+    void arm(Phase phase) {
+        const std::chrono::milliseconds limit = phase == Phase::Connect ? _timeouts.connect
+                                                : phase == Phase::Send  ? _timeouts.send
+                                                                        : _timeouts.receive;
+        if (limit.count() > 0) {
+            _phaseTimer.start(limit);
+        } else {
+            _phaseTimer.stop();
+        }
+    }
+
+    void expire(Phase phase) {
+        if (_expired) return;
+        _expired = phase;
+        _phaseTimer.stop();
+        _overallTimer.stop();
+        // Aborting emits finished, which resumes the awaiting coroutine; let
+        // that happen outside this timer's own signal.
+        QTimer::singleShot(0, _reply, [reply = QPointer<QNetworkReply>(_reply)] {
+            if (reply) reply->abort();
+        });
+    }
+
+    QNetworkReply* _reply;
+    HttpTimeouts _timeouts;
+    bool _bodyPending;
+    QTimer _phaseTimer;
+    QTimer _overallTimer;
+    Phase _phase = Phase::Connect;
+    std::optional<Phase> _expired;
+};
+
+// Qt's own texts name the address in some cases ("Error transferring <url> ...").
+std::string transportMessage(const QNetworkReply& reply, const QUrl& url) {
+    QString text = reply.errorString();
+    const QString masked = redactUrl(url);
+    for (const QString& form :
+         {url.toString(QUrl::FullyEncoded), url.toString(), url.toDisplayString()}) {
+        if (!form.isEmpty()) text.replace(form, masked);
+    }
+    return text.toStdString();
+}
+
+bool isTransportError(QNetworkReply::NetworkError error) {
+    // Below 200 are the connection and proxy failures; above are the errors Qt
+    // derives from an HTTP status, which the status rule judges instead.
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, QUrl url,
+                                  Headers headers, QByteArray body) {
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    // Qt thins upload progress out to one signal per 100 ms; the send
+    // time-out needs every sign of life.
+    if (!body.isEmpty()) request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
+
+    QNetworkAccessManager* manager = HttpClient::threadManager();
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        verb == "POST" ? manager->post(request, body) : manager->get(request));
+    Watchdog watchdog(reply.get(), options.timeouts, body.size());
+
+    co_await reply.get();
+
+    if (const auto phase = watchdog.expired()) throw TimeoutError(*phase);
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (isTransportError(error) || (error != QNetworkReply::NoError && !status.isValid())) {
+        throw NetworkError(transportMessage(*reply, url));
+    }
+
+    HttpResponse response;
+    response.status = status.toInt();
+    response.contentType = reply->rawHeader("Content-Type");
+    response.body = reply->readAll();
+    if (options.requireSuccessStatus && (response.status < 200 || response.status > 299)) {
+        throw HttpStatusError(response.status);
+    }
+    co_return response;
+}
+
+}  // namespace
+
+bool HttpResponse::declaresJson() const {
+    QByteArray mime = contentType;
+    if (const qsizetype semicolon = mime.indexOf(';'); semicolon >= 0) mime.truncate(semicolon);
+    mime = mime.trimmed().toLower();
+    return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, Headers headers) const {
+    return perform(_options, "GET", std::move(url), std::move(headers), {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QString baseUrl, QueryParams query,
+                                          Headers headers) const {
+    return perform(_options, "GET", urlWithQuery(baseUrl, query), std::move(headers), {});
+}
+
+QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, QByteArray body, Headers headers) const {
+    bool hasContentType = false;
+    for (const auto& header : headers) {
+        if (header.first.compare("content-type", Qt::CaseInsensitive) == 0) hasContentType = true;
+    }
+    if (!hasContentType) headers.prepend({"Content-Type", "application/json"});
+    return perform(_options, "POST", std::move(url), std::move(headers), std::move(body));
+}
+
+QNetworkAccessManager* HttpClient::threadManager() {
+    thread_local QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread()) {
+            manager->setParent(app);
+        } else {
+            QObject::connect(QThread::currentThread(), &QThread::finished, manager,
+                             &QObject::deleteLater);
+        }
+    }
+    return manager;
+}
+
+}  // namespace kit::net

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+
+namespace kit::net {
+
+// Query parameters in the order they are sent.
+using QueryParams = QList<std::pair<QString, QString>>;
+
+// Percent-encodes a value for a query or a path segment: everything but the
+// unreserved characters (letters, digits, "-._~") is escaped, UTF-8 for
+// non-ASCII. QUrlQuery leaves '+', '&' and '=' ambiguous, so query texts are
+// built from this instead.
+QString percentEncode(const QString& value);
+
+// "k1=v1&k2=v2" with every key and value percent-encoded, in the given order.
+QString encodeQuery(const QueryParams& params);
+
+// The base address used as given (nothing added or removed at its end), then
+// the query. A base that already has a query gets the parameters appended.
+QUrl urlWithQuery(const QString& base, const QueryParams& params);
+
+// One path segment: '/', '#', '?' and the rest stay inside the segment.
+inline QString encodePathSegment(const QString& segment) { return percentEncode(segment); }
+
+// The address as it may appear in a log line: the values of "username" and
+// "password" query parameters, user info before the host, and the user and
+// password segments of stream paths (".../live|movie|series/<user>/<password>/<file>")
+// are replaced by "***". Every log line that shows an address goes through this.
+QString redactUrl(const QString& address);
+QString redactUrl(const QUrl& url);
+
+}  // namespace kit::net

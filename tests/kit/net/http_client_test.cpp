@@ -1,0 +1,231 @@
+#include "kit/net/http_client.h"
+
+#include "kit/async/run_task.h"
+#include "tests/kit/net/raw_listener.h"
+#include "tests/support/fake_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kit::net::HttpClient;
+using kit::net::HttpResponse;
+using kit::testing::runTask;
+using tavrin::testing::FakePanel;
+
+HttpClient strictClient(kit::net::HttpTimeouts timeouts = {}) {
+    return HttpClient({timeouts, true});
+}
+
+QUrl at(const FakePanel& panel, const QString& path) { return QUrl(panel.url() + path); }
+
+// Runs the request and returns the exception it failed with.
+template <typename Error>
+Error failureOf(QCoro::Task<HttpResponse> task) {
+    try {
+        const HttpResponse response = runTask(std::move(task));
+        ADD_FAILURE() << "request succeeded with status " << response.status;
+    } catch (const Error& error) {
+        return error;
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << "failed with another error: " << other.what();
+    }
+    throw std::runtime_error("no failure of the expected type");
+}
+
+TEST(HttpClient, StrictClientAcceptsOnlySuccessStatuses) {
+    FakePanel panel;
+    struct Case {
+        int status;
+        const char* error;  // nullptr: accepted
+    };
+    const Case cases[] = {{200, nullptr}, {201, nullptr}, {204, nullptr}, {299, nullptr},
+                          {400, "HTTP 400"}, {401, "HTTP 401"}, {404, "HTTP 404"},
+                          {418, "HTTP 418"}, {500, "HTTP 500"}, {503, "HTTP 503"}};
+    for (const Case& c : cases) {
+        const std::string path = "/s" + std::to_string(c.status);
+        panel.route(path, FakePanel::text(c.status == 204 ? "" : "body", "text/plain", c.status));
+        const QUrl url = at(panel, QString::fromStdString(path));
+        if (c.error == nullptr) {
+            const HttpResponse response = runTask(strictClient().get(url));
+            EXPECT_EQ(response.status, c.status);
+            EXPECT_EQ(response.body, c.status == 204 ? "" : "body");
+        } else {
+            const auto error = failureOf<kit::net::HttpStatusError>(strictClient().get(url));
+            EXPECT_STREQ(error.what(), c.error);
+            EXPECT_EQ(error.status(), c.status);
+        }
+    }
+}
+
+TEST(HttpClient, PlainClientHandsEveryStatusBackWithItsBody) {
+    FakePanel panel;
+    for (int status : {200, 204, 400, 404, 500}) {
+        const std::string path = "/s" + std::to_string(status);
+        panel.route(path, FakePanel::json(status == 204 ? "" : R"({"e":1})", status));
+        const HttpResponse response =
+            runTask(HttpClient().get(at(panel, QString::fromStdString(path))));
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.body, status == 204 ? "" : R"({"e":1})") << status;
+    }
+}
+
+TEST(HttpClient, ReportsContentTypeAndWhetherItIsJson) {
+    FakePanel panel;
+    struct Case {
+        std::string contentType;
+        bool json;
+    };
+    const Case cases[] = {{"application/json", true},
+                          {"application/json; charset=utf-8", true},
+                          {"Application/JSON", true},
+                          {"text/json", true},
+                          {"application/vnd.api+json", true},
+                          {"text/html", false},
+                          {"text/plain", false},
+                          {"", false}};
+    for (const Case& c : cases) {
+        panel.route("/t", c.contentType.empty() ? FakePanel::status(200)
+                                                : FakePanel::text("[]", c.contentType));
+        const HttpResponse response = runTask(HttpClient().get(at(panel, "/t")));
+        EXPECT_EQ(response.contentType.toStdString(), c.contentType);
+        EXPECT_EQ(response.declaresJson(), c.json) << c.contentType;
+    }
+}
+
+TEST(HttpClient, QueryValuesArriveEncodedAndDecodeToTheOriginals) {
+    FakePanel panel;
+    panel.route("/player_api.php", FakePanel::json("[]"));
+    const QString user = QString::fromUtf8("a&b+c/d e#f=ü");
+    const QString password = QString::fromUtf8("p%q?r&s+t");
+    runTask(strictClient().get(panel.url() + "/player_api.php",
+                               {{"username", user}, {"password", password}, {"action", "x"}}));
+    const auto requests = panel.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].query,
+              "username=a%26b%2Bc%2Fd%20e%23f%3D%C3%BC&password=p%25q%3Fr%26s%2Bt&action=x");
+    ASSERT_EQ(requests[0].params.size(), 3u);
+    EXPECT_EQ(requests[0].params[0].second, user.toStdString());
+    EXPECT_EQ(requests[0].params[1].second, password.toStdString());
+    EXPECT_EQ(requests[0].params[2].second, "x");
+}
+
+TEST(HttpClient, SendsHeadersOnGetAndPost) {
+    FakePanel panel;
+    panel.route("/get", FakePanel::text("ok"));
+    panel.route("/post", FakePanel::json(R"({"ok":true})", 201));
+
+    runTask(HttpClient().get(at(panel, "/get"), {{"User-Agent", "TavrinTest/1.0"}}));
+    const HttpResponse posted = runTask(HttpClient().postJson(
+        at(panel, "/post"), R"({"mac":"00:1A"})", {{"Accept", "application/json"}}));
+
+    EXPECT_EQ(posted.status, 201);
+    EXPECT_EQ(posted.body, R"({"ok":true})");
+    const auto requests = panel.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].header("user-agent"), "TavrinTest/1.0");
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].body, R"({"mac":"00:1A"})");
+    EXPECT_EQ(requests[1].header("content-type"), "application/json");
+    EXPECT_EQ(requests[1].header("accept"), "application/json");
+}
+
+TEST(HttpClient, PostKeepsAContentTypeTheCallerGives) {
+    FakePanel panel;
+    panel.route("/post", FakePanel::text("ok"));
+    runTask(HttpClient().postJson(at(panel, "/post"), "{}",
+                                  {{"content-type", "application/json; charset=utf-8"}}));
+    EXPECT_EQ(panel.requests().at(0).header("content-type"), "application/json; charset=utf-8");
+}
+
+TEST(HttpClient, RefusedConnectionIsANetworkError) {
+    int port = 0;
+    {
+        FakePanel gone;
+        port = gone.port();
+    }
+    const auto error = failureOf<kit::net::NetworkError>(
+        strictClient().get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port))));
+    EXPECT_STREQ(error.what(), "Connection refused");
+}
+
+TEST(HttpClient, BodyCutShortOfItsLengthFailsForEveryClient) {
+    FakePanel panel;
+    panel.route("/cut", FakePanel::json(R"([{"stream_id":1},{"stream_id":2}])").truncated(10));
+    for (const HttpClient& client : {HttpClient(), strictClient()}) {
+        const auto error = failureOf<kit::net::NetworkError>(client.get(at(panel, "/cut")));
+        EXPECT_STREQ(error.what(), "Connection closed");
+    }
+}
+
+TEST(HttpClient, ReceiveTimeOutWhenTheReplyDoesNotCome) {
+    FakePanel panel;
+    panel.route("/slow", FakePanel::json("[]").delayed(5s));
+    const auto error = failureOf<kit::net::TimeoutError>(
+        strictClient({.receive = 200ms}).get(at(panel, "/slow")));
+    EXPECT_EQ(error.phase(), kit::net::TimeoutError::Phase::Receive);
+    EXPECT_STREQ(error.what(), "Receive timed out");
+}
+
+TEST(HttpClient, ConnectionTimeOutEndsOnceTheRequestIsOut) {
+    // The reply takes longer than the connection time-out but the request
+    // left at once: only the receive time-out applies from then on.
+    FakePanel panel;
+    panel.route("/late", FakePanel::json("[]").delayed(600ms));
+    const HttpResponse response =
+        runTask(strictClient({.connect = 200ms, .receive = 3s}).get(at(panel, "/late")));
+    EXPECT_EQ(response.body, "[]");
+}
+
+TEST(HttpClient, ConnectionTimeOutWhenNoConnectionIsMade) {
+    RawListener listener(RawListener::Mode::NeverConnect);
+    const auto error = failureOf<kit::net::TimeoutError>(
+        strictClient({.connect = 300ms, .receive = 300ms})
+            .get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.port()))));
+    EXPECT_STREQ(error.what(), "Connection timed out");
+}
+
+TEST(HttpClient, SendTimeOutWhenThePeerStopsReading) {
+    RawListener listener(RawListener::Mode::NeverRead);
+    const QByteArray body(64 * 1024 * 1024, 'x');
+    const auto error = failureOf<kit::net::TimeoutError>(
+        HttpClient({{.connect = 2s, .send = 300ms, .receive = 30s}, true})
+            .postJson(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.port())), body));
+    EXPECT_STREQ(error.what(), "Send timed out");
+}
+
+TEST(HttpClient, SteadyTrickleKeepsTheReceiveTimeOutButNotTheOverallLimit) {
+    FakePanel panel;
+    const std::string body(20, 'a');
+    panel.route("/trickle", FakePanel::text(body).trickled(2, 100ms));  // about 1 s in all
+
+    const HttpResponse response =
+        runTask(strictClient({.receive = 500ms}).get(at(panel, "/trickle")));
+    EXPECT_EQ(response.body.toStdString(), body);
+
+    const auto error = failureOf<kit::net::TimeoutError>(
+        strictClient({.receive = 500ms, .overall = 400ms}).get(at(panel, "/trickle")));
+    EXPECT_STREQ(error.what(), "Request timed out");
+}
+
+TEST(HttpClient, NoTimeOutUnlessConfigured) {
+    FakePanel panel;
+    panel.route("/late", FakePanel::text("done").delayed(700ms));
+    EXPECT_EQ(runTask(HttpClient().get(at(panel, "/late"))).body, "done");
+}
+
+TEST(HttpClient, RequestOutlivesTheClientThatStartedIt) {
+    FakePanel panel;
+    panel.route("/late", FakePanel::text("done").delayed(200ms));
+    auto client = std::make_unique<HttpClient>(strictClient({.receive = 2s}));
+    auto task = client->get(at(panel, "/late"));
+    client.reset();
+    EXPECT_EQ(runTask(std::move(task)).body, "done");
+}
+
+}  // namespace

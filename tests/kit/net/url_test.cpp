@@ -1,0 +1,92 @@
+#include "kit/net/url.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kit::net::encodeQuery;
+using kit::net::percentEncode;
+using kit::net::redactUrl;
+using kit::net::urlWithQuery;
+
+struct EncodeCase {
+    QString value;
+    QString encoded;
+};
+
+TEST(PercentEncode, EscapesEverythingButUnreservedCharacters) {
+    const EncodeCase cases[] = {
+        {"plain", "plain"},
+        {"a&b", "a%26b"},
+        {"a+b", "a%2Bb"},
+        {"a/b", "a%2Fb"},
+        {"a b", "a%20b"},
+        {"a#b", "a%23b"},
+        {"a=b?c", "a%3Db%3Fc"},
+        {"100%", "100%25"},
+        {QString::fromUtf8("Jürgen"), "J%C3%BCrgen"},
+        {QString::fromUtf8("пароль"), "%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C"},
+        {"-._~", "-._~"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentEncode(c.value), c.encoded) << c.value.toStdString();
+        EXPECT_EQ(kit::net::encodePathSegment(c.value), c.encoded) << c.value.toStdString();
+    }
+}
+
+TEST(EncodeQuery, KeepsOrderAndEncodesEveryValue) {
+    EXPECT_EQ(encodeQuery({{"username", "a&b"}, {"password", "x+y z"}, {"action", "get_live_streams"}}),
+              "username=a%26b&password=x%2By%20z&action=get_live_streams");
+    EXPECT_EQ(encodeQuery({}), "");
+}
+
+TEST(UrlWithQuery, KeepsTheBaseAsGivenAndTheEncodingIntact) {
+    const QUrl url = urlWithQuery("http://host:8080/sub//player_api.php",
+                                  {{"username", "a&b=c"}, {"password", "p+q#r/s"}});
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded),
+              "http://host:8080/sub//player_api.php?username=a%26b%3Dc&password=p%2Bq%23r%2Fs");
+    EXPECT_EQ(url.query(QUrl::FullyEncoded), "username=a%26b%3Dc&password=p%2Bq%23r%2Fs");
+}
+
+TEST(UrlWithQuery, AppendsToAnExistingQuery) {
+    EXPECT_EQ(urlWithQuery("http://h/get.php?type=m3u", {{"output", "ts"}}).toString(),
+              "http://h/get.php?type=m3u&output=ts");
+    EXPECT_EQ(urlWithQuery("http://h/x", {}).toString(), "http://h/x");
+}
+
+struct RedactCase {
+    QString address;
+    QString redacted;
+};
+
+TEST(RedactUrl, MasksCredentialsInQueriesPathsAndUserInfo) {
+    const RedactCase cases[] = {
+        {"http://h:80/player_api.php?username=bob&password=s3cret&action=get_live_streams",
+         "http://h:80/player_api.php?username=***&password=***&action=get_live_streams"},
+        {"http://h/get.php?USERNAME=bob&Password=s3cret&type=m3u",
+         "http://h/get.php?USERNAME=***&Password=***&type=m3u"},
+        {"http://h/x?password=&b=1", "http://h/x?password=***&b=1"},
+        {"http://h/live/bob/s3cret/12.ts", "http://h/live/***/***/12.ts"},
+        {"http://h/movie/bob/s%2F3cret/12.mkv", "http://h/movie/***/***/12.mkv"},
+        {"http://h/series/bob/s3cret/7.mp4", "http://h/series/***/***/7.mp4"},
+        {"http://h/panel/live/bob/s3cret/12.ts", "http://h/panel/live/***/***/12.ts"},
+        {"http://bob:s3cret@h/list.m3u", "http://***@h/list.m3u"},
+        {"no scheme?password=s3cret", "no scheme?password=***"},
+        {"http://h/list.m3u", "http://h/list.m3u"},
+        {"http://h/live/only.ts", "http://h/live/only.ts"},
+        {"http://h/p?user=x#frag", "http://h/p?user=x#frag"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redactUrl(c.address), c.redacted) << c.address.toStdString();
+    }
+}
+
+TEST(RedactUrl, MasksEncodedCredentialsOfABuiltUrl) {
+    const QUrl url = urlWithQuery("http://h/player_api.php",
+                                  {{"username", QString::fromUtf8("bö b")}, {"password", "p&w+d"}});
+    const QString line = redactUrl(url);
+    EXPECT_EQ(line, "http://h/player_api.php?username=***&password=***");
+}
+
+}  // namespace
