@@ -1,0 +1,14 @@
+# Each benchmark runs once on small data. The generated catalogue is a fixture
+# so that ctest -j never runs a reader before the generator.
+add_test(NAME bench_gen_catalogue COMMAND gen_catalogue ${CMAKE_BINARY_DIR}/bench-data/catalogue --live 200 --movies 100 --series 50 --m3u 300 --live-categories 10 --vod-categories 6 --series-categories 4)
+set_tests_properties(bench_gen_catalogue PROPERTIES FIXTURES_SETUP bench_catalogue)
+add_test(NAME bench_m3u_parse COMMAND m3u_parse ${CMAKE_BINARY_DIR}/bench-data/catalogue/playlist.m3u)
+set_tests_properties(bench_m3u_parse PROPERTIES FIXTURES_REQUIRED bench_catalogue PASS_REGULAR_EXPRESSION "m3u_parse: 300 entries")
+add_test(NAME bench_m3u_parse_dump COMMAND m3u_parse ${CMAKE_BINARY_DIR}/bench-data/catalogue/playlist.m3u --dump)
+set_tests_properties(bench_m3u_parse_dump PROPERTIES FIXTURES_REQUIRED bench_catalogue PASS_REGULAR_EXPRESSION "\\{\"name\":\"All\",\"apiId\":\"All\",\"type\":0\\}")
+# Start-up of the staged player, exec to first frame, on its own Xvfb display.
+find_program(TAVRIN_XVFB_RUN xvfb-run REQUIRED)
+add_test(NAME bench_startup COMMAND ${TAVRIN_XVFB_RUN} -a -s "-screen 0 1280x720x24"
+  $<TARGET_FILE:startup> --runs 1 --ondrel ${TAVRIN_STAGE_DIR}/ondrel)
+set_tests_properties(bench_startup PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+  PASS_REGULAR_EXPRESSION "startup: median exec to first frame [0-9.]+ ms over 1 runs" TIMEOUT 120)
