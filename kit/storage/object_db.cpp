@@ -743,7 +743,8 @@ struct ObjectDb::Engine {
             failSql(db, QStringLiteral("Cannot open database %1").arg(path));
         }
         connection->exec("PRAGMA journal_mode = WAL");
-        connection->exec("PRAGMA synchronous = NORMAL");
+        // Each commit is on disk before its await completes.
+        connection->exec("PRAGMA synchronous = FULL");
 
         connection->exec("BEGIN IMMEDIATE");
         try {
