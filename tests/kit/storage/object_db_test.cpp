@@ -451,19 +451,19 @@ TEST_F(ObjectDbTest, UniqueIndexRejectsOrReplacesACollidingRecord) {
 // The way services use the database: awaiting inside a coroutine, with the
 // bodies and filters passed as temporaries.
 QCoro::Task<std::vector<qint64>> storeAndQuery(ObjectDb& db) {
-    std::vector<Item> items{makeItem(QStringLiteral("http://x")), makeItem(QStringLiteral("http://y"))};
+    std::vector<Item> items{makeItem(QStringLiteral("http://x")),
+                            makeItem(QStringLiteral("http://y"))};
     co_await db.writeTxn([&](WriteTxn& txn) { txn.putAll(items); });
     const int deleted = co_await db.writeTxn(
         [&](WriteTxn& txn) { return txn.deleteAll<Item>(std::vector<qint64>{items[0].id}); });
     std::vector<qint64> seen{deleted};
-    const auto found =
-        co_await db.findAll<Item>(Filter::stringEqualTo(QStringLiteral("url"), QStringLiteral("http://y")));
+    const auto found = co_await db.findAll<Item>(
+        Filter::stringEqualTo(QStringLiteral("url"), QStringLiteral("http://y")));
     for (const Item& item : found) seen.push_back(item.id);
     const auto again = co_await db.get<Item>(items[1].id);
     seen.push_back(again ? again->id : 0);
-    seen.push_back(co_await db.read([](kit::storage::ReadScope& scope) {
-        return qint64(scope.getAll<Item>().size());
-    }));
+    seen.push_back(co_await db.read(
+        [](kit::storage::ReadScope& scope) { return qint64(scope.getAll<Item>().size()); }));
     co_return seen;
 }
 
