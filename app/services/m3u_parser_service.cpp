@@ -354,6 +354,6 @@ QCoro::Task<M3uPlaylist> M3uParserService::parseLocalM3U(QString path) const {
     co_return co_await kit::runInBackground(std::move(readAndParse));
 }
 
-M3uParserService m3uParser(kit::state::Ref&) {
-    return M3uParserService();
+std::shared_ptr<M3uParserService> m3uParser(kit::state::Ref&) {
+    return std::make_shared<M3uParserService>();
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,7 +54,7 @@ public:
 };
 
 // Builds the service; callers read m3uParserProvider once per operation.
-M3uParserService m3uParser(kit::state::Ref& ref);
+std::shared_ptr<M3uParserService> m3uParser(kit::state::Ref& ref);
 
-inline const kit::state::Provider<M3uParserService> m3uParserProvider{
+inline const kit::state::Provider<std::shared_ptr<M3uParserService>> m3uParserProvider{
     m3uParser, kit::state::Lifetime::AutoDispose, "m3uParserProvider"};

@@ -544,8 +544,9 @@ TEST_F(M3uLocalFile, ReadsAndParsesTheFile) {
 TEST_F(M3uLocalFile, TheProviderGivesAWorkingParser) {
     const QString file = write(QStringLiteral("list.m3u"), kPlaylist);
     kit::state::ProviderContainer container;
-    const M3uParserService parser = container.read(m3uParserProvider);
-    EXPECT_EQ(rowsOf(runTask(parser.parseLocalM3U(file))),
+    const std::shared_ptr<M3uParserService> parser = container.read(m3uParserProvider);
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(rowsOf(runTask(parser->parseLocalM3U(file))),
               (std::vector<Row>{{"One", "http://s/live/u/p/1.ts", "http://l/1.png", "News"}}));
 }
 
