@@ -22,6 +22,10 @@ void fireAndForget(QCoro::Task<void> task, const char* what = "task");
 
 // Runs a pure function of values on the background worker pool and awaits its
 // result on the caller's event loop. The function must not touch shared objects.
+//
+// g++ 12 destroys temporaries of a co_await expression twice, so a lambda that
+// captures owning values must not be a temporary there: name the task first,
+//   auto parse = kit::runInBackground(std::move(fn)); co_await std::move(parse);
 template <typename Fn>
 auto runInBackground(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>> {
     using R = std::invoke_result_t<Fn>;
