@@ -55,10 +55,11 @@ bool HostWindow::OpenWindow(const std::string& title, Point origin, Size size) {
 
 void HostWindow::OnFirstFrame(void* self) {
     auto* host = static_cast<HostWindow*>(self);
-    tavrinWindowShow(host->window);
-    // For start-up measurements and tests that wait for the window.
+    // For start-up measurements and tests that wait for the window; written
+    // before the window is shown, so nobody sees the window before the line.
     if (std::getenv("TAVRIN_REPORT_FIRST_FRAME") != nullptr) {
         std::printf("first frame\n");
         std::fflush(stdout);
     }
+    tavrinWindowShow(host->window);
 }

@@ -91,8 +91,11 @@ TAVRIN_RUNTIME_EXPORT TavrinPluginRegistrar* tavrinEngineGetPluginRegistrar(Tavr
                                                                             const char* pluginName);
 
 /* One-shot: the callback runs once, on the main thread, after the next frame
- * has been drawn. A later call replaces a callback that has not run yet;
- * NULL clears it. */
+ * has been drawn. Frames are drawn when the host asks for one
+ * (tavrinViewControllerForceRedraw) and when the application puts its root
+ * widget into the view; a view without content draws none, so a host that
+ * waits for this callback never shows an empty window. A later call replaces
+ * a callback that has not run yet; NULL clears it. */
 TAVRIN_RUNTIME_EXPORT void tavrinEngineSetNextFrameCallback(TavrinEngine* engine,
                                                             TavrinNextFrameCallback callback,
                                                             void* userData);

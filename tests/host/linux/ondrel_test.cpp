@@ -80,6 +80,7 @@ protected:
     }
 
     int closeAndWait() {
+        EXPECT_TRUE(waitUntil([] { return windowTitledIsMapped(title); }));
         EXPECT_TRUE(closeWindowTitled(title));
         EXPECT_TRUE(ondrel.waitForFinished(10000));
         return ondrel.exitStatus() == QProcess::NormalExit ? ondrel.exitCode() : -1;
@@ -92,7 +93,18 @@ protected:
 
 TEST_F(Ondrel, ShowsItsWindowAfterTheFirstFrameWithTheRootView) {
     start(dir.filePath("ondrel"));
-    ASSERT_TRUE(waitForFirstFrame());
+    // The host reports the frame before it shows the window: a window mapped
+    // while the report is still missing was shown too early.
+    bool shownEarly = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const bool mapped = windowTitledIsMapped(title);
+            const bool reported = output.append(ondrel.readAllStandardOutput()).contains("first frame\n");
+            shownEarly = shownEarly || (mapped && !reported);
+            return reported;
+        },
+        20000));
+    EXPECT_FALSE(shownEarly);
     ASSERT_TRUE(waitUntil([] { return windowTitledIsMapped(title); }));
     // The window at (10, 10), 1280 x 720 at 96 DPI, showing the page.
     ASSERT_TRUE(waitUntil([] { return screenPixel(640, 370) == magenta; }));
