@@ -74,6 +74,11 @@ public:
     // Calls the method. The handler always runs after the caller has started
     // waiting (never inside this call), and the result arrives through the
     // event loop. Throws ChannelError on failure.
+    //
+    // g++ 12 cannot compile temporaries such as string literals or braced
+    // lists inside a co_await expression; name the call first:
+    //   auto call = channel.invokeMethod("setFullScreen", true);
+    //   co_await std::move(call);
     QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) const;
 
 private:
