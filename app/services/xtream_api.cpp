@@ -1,0 +1,300 @@
+#include "app/services/xtream_api.h"
+
+#include "kit/async/async.h"
+#include "kit/log/log.h"
+#include "kit/net/json_text.h"
+#include "kit/net/url.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+using kit::net::BodyError;
+using kit::net::HttpClient;
+using kit::net::HttpResponse;
+namespace json = kit::net::json;
+
+const kit::Log log("xtream");
+
+enum class StreamKind { Live, Movie, Series };
+
+QString playerApiUrl(const QString& serverUrl) {
+    return serverUrl + QStringLiteral("/player_api.php");
+}
+
+kit::net::QueryParams listQuery(const QString& username, const QString& password,
+                                const QString& action) {
+    return {{QStringLiteral("username"), username},
+            {QStringLiteral("password"), password},
+            {QStringLiteral("action"), action}};
+}
+
+// Calls onObject for every element of a top-level JSON array. A body that is
+// not JSON is a failure only when the reply declared JSON; otherwise it, like
+// any JSON that is not an array, gives no elements. An element that is not an
+// object fails the whole list.
+template <typename OnObject>
+void forEachListObject(const QByteArray& body, bool declaresJson, OnObject onObject) {
+    const simdjson::padded_string text = json::padded(body);
+    if (const auto error = json::syntaxError(text)) {
+        if (declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
+        return;
+    }
+    try {
+        simdjson::ondemand::parser parser;
+        simdjson::ondemand::document document = parser.iterate(text);
+        if (document.type() != simdjson::ondemand::json_type::array) return;
+        for (auto element : document.get_array()) {
+            simdjson::ondemand::value value = element.value();
+            const simdjson::ondemand::json_type type = value.type();
+            if (type != simdjson::ondemand::json_type::object) {
+                throw BodyError(std::string("Expected a JSON object in the list, but received: ") +
+                                json::typeName(type));
+            }
+            onObject(value.get_object());
+        }
+    } catch (const simdjson::simdjson_error& error) {
+        throw BodyError(std::string("Invalid JSON in reply: ") + error.what());
+    }
+}
+
+QList<Category> parseCategories(const QByteArray& body, bool declaresJson, qint64 type) {
+    static constexpr std::array<std::string_view, 2> kKeys{"category_id", "category_name"};
+    QList<Category> categories;
+    forEachListObject(body, declaresJson, [&](simdjson::ondemand::object object) {
+        const auto [id, name] = json::memberTexts(object, kKeys);
+        Category category;
+        category.name = name.value_or(QStringLiteral("Unknown"));
+        category.apiId = id;
+        category.type = type;
+        categories.append(std::move(category));
+    });
+    return categories;
+}
+
+// Pure: runs on the background worker with texts only.
+QList<Channel> parseStreams(const QByteArray& body, bool declaresJson, StreamKind kind,
+                            const QString& serverUrl, const QString& username,
+                            const QString& password) {
+    static constexpr std::array<std::string_view, 5> kStreamKeys{
+        "stream_id", "name", "stream_icon", "category_id", "container_extension"};
+    static constexpr std::array<std::string_view, 4> kSeriesKeys{"series_id", "name", "cover",
+                                                                 "category_id"};
+    // The credential part of every address is the same; encode it once.
+    const QString prefix = serverUrl + (kind == StreamKind::Live ? QStringLiteral("/live/")
+                                                                 : QStringLiteral("/movie/")) +
+                           kit::net::encodePathSegment(username) + QLatin1Char('/') +
+                           kit::net::encodePathSegment(password) + QLatin1Char('/');
+    QList<Channel> channels;
+    forEachListObject(body, declaresJson, [&](simdjson::ondemand::object object) {
+        Channel channel;
+        if (kind == StreamKind::Series) {
+            auto [id, name, cover, category] = json::memberTexts(object, kSeriesKeys);
+            channel.name = name.value_or(QStringLiteral("Unknown"));
+            channel.url = id.value_or(QString());
+            channel.logo = std::move(cover);
+            channel.groupTitle = category.value_or(QStringLiteral("Uncategorized"));
+        } else {
+            auto [id, name, icon, category, extension] = json::memberTexts(object, kStreamKeys);
+            channel.name = name.value_or(QStringLiteral("Unknown"));
+            channel.url = prefix + kit::net::encodePathSegment(id.value_or(QString())) +
+                          (kind == StreamKind::Live
+                               ? QStringLiteral(".ts")
+                               : QLatin1Char('.') + extension.value_or(QStringLiteral("mp4")));
+            channel.logo = std::move(icon);
+            channel.groupTitle = category.value_or(QStringLiteral("Uncategorized"));
+        }
+        channels.append(std::move(channel));
+    });
+    return channels;
+}
+
+bool isAuthRefusal(simdjson::ondemand::value value) {
+    switch (value.type()) {
+        case simdjson::ondemand::json_type::boolean: return !bool(value.get_bool());
+        case simdjson::ondemand::json_type::number: return double(value.get_double()) == 0.0;
+        case simdjson::ondemand::json_type::string:
+            return std::string_view(value.get_string()) == "0";
+        default: return false;
+    }
+}
+
+// A JSON object whose "user_info" is present and not null, and whose
+// "auth" (when user_info is an object holding one) is not 0, "0" or false.
+bool acceptsCredentials(const QByteArray& body, bool declaresJson) {
+    const simdjson::padded_string text = json::padded(body);
+    if (const auto error = json::syntaxError(text)) {
+        if (declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
+        return false;
+    }
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document = parser.iterate(text);
+    if (document.type() != simdjson::ondemand::json_type::object) return false;
+    std::optional<bool> accepted;  // of the last "user_info"
+    for (auto field : document.get_object()) {
+        if (std::string_view(field.unescaped_key()) != "user_info") continue;
+        simdjson::ondemand::value userInfo = field.value();
+        const simdjson::ondemand::json_type type = userInfo.type();
+        if (type == simdjson::ondemand::json_type::null) {
+            accepted = false;
+            continue;
+        }
+        accepted = true;
+        if (type != simdjson::ondemand::json_type::object) continue;
+        for (auto member : userInfo.get_object()) {
+            if (std::string_view(member.unescaped_key()) == "auth") {
+                accepted = !isAuthRefusal(member.value());
+            }
+        }
+    }
+    return accepted.value_or(false);
+}
+
+// The list fetch shared by the six operations. Free functions holding a copy
+// of the client, so a request never refers back to the XtreamApi object.
+QCoro::Task<HttpResponse> fetchList(HttpClient client, QString serverUrl, QString username,
+                                    QString password, QString action) {
+    co_return co_await client.get(playerApiUrl(serverUrl), listQuery(username, password, action));
+}
+
+bool hasListBody(const HttpResponse& response) {
+    return response.status == 200 && !response.body.isEmpty();
+}
+
+QCoro::Task<QList<Category>> categories(HttpClient client, QString serverUrl, QString username,
+                                        QString password, QString action, qint64 type) {
+    const HttpResponse response = co_await fetchList(client, serverUrl, username, password, action);
+    if (!hasListBody(response)) co_return {};
+    co_return parseCategories(response.body, response.declaresJson(), type);
+}
+
+// Not a coroutine: g++ 12 destroys a lambda's captures twice when the lambda
+// is built inside a co_await expression.
+QCoro::Task<QList<Channel>> parseStreamsInBackground(const HttpResponse& response, StreamKind kind,
+                                                     const QString& serverUrl,
+                                                     const QString& username,
+                                                     const QString& password) {
+    return kit::runInBackground(
+        [body = response.body, declaresJson = response.declaresJson(), kind, serverUrl, username,
+         password] { return parseStreams(body, declaresJson, kind, serverUrl, username, password); });
+}
+
+QCoro::Task<QList<Channel>> streams(HttpClient client, QString serverUrl, QString username,
+                                    QString password, QString action, StreamKind kind) {
+    const HttpResponse response = co_await fetchList(client, serverUrl, username, password, action);
+    if (!hasListBody(response)) co_return {};
+    QCoro::Task<QList<Channel>> parsing =
+        parseStreamsInBackground(response, kind, serverUrl, username, password);
+    co_return co_await std::move(parsing);
+}
+
+// The credential check: "username" and "password" only. (Kept out of the
+// coroutine: g++ 12 rejects QStringLiteral in a coroutine's initialiser lists.)
+QCoro::Task<HttpResponse> requestAuthentication(const HttpClient& client, const QString& serverUrl,
+                                                const QString& username, const QString& password) {
+    return client.get(playerApiUrl(serverUrl), {{QStringLiteral("username"), username},
+                                                {QStringLiteral("password"), password}});
+}
+
+QString authErrorLine(const std::exception_ptr& error) {
+    return QStringLiteral("Xtream Auth Error: ") + kit::errorMessage(error);
+}
+
+QCoro::Task<bool> authenticateWith(HttpClient client, QString serverUrl, QString username,
+                                   QString password) {
+    try {
+        const HttpResponse response =
+            co_await requestAuthentication(client, serverUrl, username, password);
+        if (!hasListBody(response)) co_return false;
+        co_return acceptsCredentials(response.body, response.declaresJson());
+    } catch (...) {
+        // The client's errors never hold the address, and with it the password.
+        log.info(authErrorLine(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<QList<Channel>> seriesRows(HttpClient client, QString serverUrl, QString username,
+                                       QString password, QString action) {
+    try {
+        co_return co_await streams(client, serverUrl, username, password, action,
+                                   StreamKind::Series);
+    } catch (...) {
+        // Series are optional for a playlist: any failure means none, silently.
+    }
+    co_return {};
+}
+
+}  // namespace
+
+XtreamApi::XtreamApi()
+    : _client(HttpClient::Options{.timeouts = {.connect = kTimeout, .send = kTimeout,
+                                               .receive = kTimeout},
+                                  .requireSuccessStatus = true}) {}
+
+QCoro::Task<bool> XtreamApi::authenticate(QString serverUrl, QString username,
+                                          QString password) const {
+    return authenticateWith(_client, std::move(serverUrl), std::move(username),
+                            std::move(password));
+}
+
+QCoro::Task<QList<Category>> XtreamApi::getLiveCategories(QString serverUrl, QString username,
+                                                          QString password) const {
+    return categories(_client, std::move(serverUrl), std::move(username), std::move(password),
+                      QStringLiteral("get_live_categories"), 0);
+}
+
+QCoro::Task<QList<Category>> XtreamApi::getVodCategories(QString serverUrl, QString username,
+                                                         QString password) const {
+    return categories(_client, std::move(serverUrl), std::move(username), std::move(password),
+                      QStringLiteral("get_vod_categories"), 1);
+}
+
+QCoro::Task<QList<Category>> XtreamApi::getSeriesCategories(QString serverUrl, QString username,
+                                                            QString password) const {
+    return categories(_client, std::move(serverUrl), std::move(username), std::move(password),
+                      QStringLiteral("get_series_categories"), 2);
+}
+
+QCoro::Task<QList<Channel>> XtreamApi::getLiveStreams(QString serverUrl, QString username,
+                                                      QString password) const {
+    return streams(_client, std::move(serverUrl), std::move(username), std::move(password),
+                   QStringLiteral("get_live_streams"), StreamKind::Live);
+}
+
+QCoro::Task<QList<Channel>> XtreamApi::getVodStreams(QString serverUrl, QString username,
+                                                     QString password) const {
+    return streams(_client, std::move(serverUrl), std::move(username), std::move(password),
+                   QStringLiteral("get_vod_streams"), StreamKind::Movie);
+}
+
+QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreams(QString serverUrl, QString username,
+                                                        QString password) const {
+    return seriesRows(_client, std::move(serverUrl), std::move(username), std::move(password),
+                      QStringLiteral("get_series"));
+}
+
+QString XtreamApi::streamUrl(const QString& serverUrl, const QString& kind,
+                             const QString& username, const QString& password,
+                             const QString& streamId, const QString& extension) {
+    return serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') +
+           kit::net::encodePathSegment(username) + QLatin1Char('/') +
+           kit::net::encodePathSegment(password) + QLatin1Char('/') +
+           kit::net::encodePathSegment(streamId) + QLatin1Char('.') + extension;
+}
+
+QString XtreamApi::liveStreamUrl(const QString& serverUrl, const QString& username,
+                                 const QString& password, const QString& streamId) {
+    return streamUrl(serverUrl, QStringLiteral("live"), username, password, streamId,
+                     QStringLiteral("ts"));
+}
+
+QString XtreamApi::movieStreamUrl(const QString& serverUrl, const QString& username,
+                                  const QString& password, const QString& streamId,
+                                  const QString& extension) {
+    return streamUrl(serverUrl, QStringLiteral("movie"), username, password, streamId, extension);
+}
+
+std::shared_ptr<XtreamApi> xtreamApi(kit::state::Ref&) { return std::make_shared<XtreamApi>(); }

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/models/category.h"
+#include "app/models/channel.h"
+#include "kit/net/http_client.h"
+#include "kit/state/providers.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// Client of the Xtream Codes provider API: checks credentials and downloads a
+// playlist's catalogue as records ready to be stored (unassigned ids, no owner
+// playlist yet). Every request is a GET on serverUrl + "/player_api.php" with
+// "username", "password", then "action", every value percent-encoded; the
+// server address is used exactly as stored.
+//
+// The category and stream operations other than getSeriesStreams fail with
+// kit::net::HttpError: the transport's error, HttpStatusError for a status
+// outside 200..299, BodyError for a body that declares JSON and does not
+// decode or for a list element that is not an object. A status 201..299, an
+// empty body, a body that is not JSON or JSON that is not an array give an
+// empty list. Lists keep the reply order. Stream lists are decoded on the
+// background worker.
+class XtreamApi {
+public:
+    static constexpr std::chrono::milliseconds kTimeout{30000};
+
+    XtreamApi();
+
+    const kit::net::HttpClient& client() const { return _client; }
+
+    // True when the server answered 200 with a JSON object whose "user_info"
+    // is present and not null, unless that object's "auth" is 0, "0" or
+    // false. Never fails: errors are logged ("Xtream Auth Error: ...") and
+    // give false.
+    QCoro::Task<bool> authenticate(QString serverUrl, QString username, QString password) const;
+
+    QCoro::Task<QList<Category>> getLiveCategories(QString serverUrl, QString username,
+                                                   QString password) const;
+    QCoro::Task<QList<Category>> getVodCategories(QString serverUrl, QString username,
+                                                  QString password) const;
+    QCoro::Task<QList<Category>> getSeriesCategories(QString serverUrl, QString username,
+                                                     QString password) const;
+    QCoro::Task<QList<Channel>> getLiveStreams(QString serverUrl, QString username,
+                                               QString password) const;
+    QCoro::Task<QList<Channel>> getVodStreams(QString serverUrl, QString username,
+                                              QString password) const;
+    // One row per series, url = the bare series id. Never fails and logs
+    // nothing: any error gives an empty list.
+    QCoro::Task<QList<Channel>> getSeriesStreams(QString serverUrl, QString username,
+                                                 QString password) const;
+
+    // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
+    // the user, password and id each percent-encoded as one path segment.
+    // kind is "live", "movie" or "series".
+    static QString streamUrl(const QString& serverUrl, const QString& kind,
+                             const QString& username, const QString& password,
+                             const QString& streamId, const QString& extension);
+    // Always ".ts", whatever formats the server offers.
+    static QString liveStreamUrl(const QString& serverUrl, const QString& username,
+                                 const QString& password, const QString& streamId);
+    static QString movieStreamUrl(const QString& serverUrl, const QString& username,
+                                  const QString& password, const QString& streamId,
+                                  const QString& extension);
+
+private:
+    kit::net::HttpClient _client;
+};
+
+// A new client per instance; readers read it once per operation.
+std::shared_ptr<XtreamApi> xtreamApi(kit::state::Ref& ref);
+
+inline const kit::state::Provider<std::shared_ptr<XtreamApi>> xtreamApiProvider{
+    xtreamApi, kit::state::Lifetime::AutoDispose, "xtreamApiProvider"};
