@@ -2,28 +2,16 @@
 
 #include "app/repositories/provider_request.h"
 #include "app/repositories/reply_json.h"
+#include "app/services/xtream_api.h"
 
 #include "kit/async/async.h"
 #include "kit/log/log.h"
-#include "kit/net/url.h"
 
 #include <QJsonArray>
 
 namespace {
 
 const kit::Log logger("live");
-
-QString segment(const QString& text) {
-    return kit::net::encodePathSegment(text);
-}
-
-// Same address form as the synchronisation's live rows, so favourites and
-// recents keyed by address match across both.
-QString liveAddress(const QString& serverUrl, const QString& username, const QString& password,
-                    const QString& streamId) {
-    return serverUrl + QStringLiteral("/live/") + segment(username) + QLatin1Char('/') +
-           segment(password) + QLatin1Char('/') + segment(streamId) + QStringLiteral(".ts");
-}
 
 // Any failure is an empty list; only transport and decoding failures are
 // logged (a bad status is not).
@@ -88,8 +76,10 @@ QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body, const QS
     forEachArrayObject(body, [&](const JsonMembers& members) {
         Channel channel;
         channel.name = members.textOr("name", QStringLiteral("Unknown"));
-        channel.url =
-            liveAddress(serverUrl, username, password, members.textOr("stream_id", QString()));
+        // The synchronisation's address form, so favourites and recents
+        // keyed by address match across both.
+        channel.url = XtreamApi::liveStreamUrl(serverUrl, username, password,
+                                               members.textOr("stream_id", QString()));
         channel.logo = members.text("stream_icon");
         channel.groupTitle = members.textOr("category_id", QStringLiteral("Uncategorized"));
         channels.append(std::move(channel));

@@ -3,10 +3,14 @@
 #include "app/models/category.h"
 #include "app/models/channel.h"
 
+#include "kit/state/providers.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 // Live categories and streams read from the provider API on demand. Every
 // failure gives an empty list; transport and decoding failures are logged
@@ -31,3 +35,10 @@ public:
     // empty list. Throws JsonSyntaxError when the body is not JSON.
     static QList<Category> parseCategories(const QByteArray& body);
 };
+
+// Plain and keep-alive: the repository holds nothing, so one instance serves all.
+inline const kit::state::Provider<std::shared_ptr<LiveRepository>> liveRepositoryProvider{
+    [](kit::state::Ref&) {
+        return std::make_shared<LiveRepository>();
+    },
+    kit::state::Lifetime::KeepAlive, "liveRepositoryProvider"};

@@ -3,12 +3,15 @@
 #include "app/models/series_category.h"
 #include "app/models/tv_series.h"
 
+#include "kit/state/providers.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 // A series request failed; what() is the English sentence.
@@ -42,3 +45,10 @@ public:
     // Throws like parseSeriesCategories when the body is not one JSON object.
     static QJsonObject parseSeriesInfo(const QByteArray& body);
 };
+
+// Plain and keep-alive: the repository holds nothing, so one instance serves all.
+inline const kit::state::Provider<std::shared_ptr<SeriesRepository>> seriesRepositoryProvider{
+    [](kit::state::Ref&) {
+        return std::make_shared<SeriesRepository>();
+    },
+    kit::state::Lifetime::KeepAlive, "seriesRepositoryProvider"};

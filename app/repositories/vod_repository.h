@@ -3,11 +3,15 @@
 #include "app/models/vod_category.h"
 #include "app/models/vod_movie.h"
 
+#include "kit/state/providers.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 // Movie categories, movies and movie details read from the provider API on
 // demand. Every failure gives an empty result; transport and decoding
@@ -31,3 +35,10 @@ public:
     // empty list. Throws JsonSyntaxError when the body is not JSON.
     static QList<VodCategory> parseCategories(const QByteArray& body);
 };
+
+// Plain and keep-alive: the repository holds nothing, so one instance serves all.
+inline const kit::state::Provider<std::shared_ptr<VodRepository>> vodRepositoryProvider{
+    [](kit::state::Ref&) {
+        return std::make_shared<VodRepository>();
+    },
+    kit::state::Lifetime::KeepAlive, "vodRepositoryProvider"};

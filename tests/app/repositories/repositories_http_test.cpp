@@ -171,6 +171,10 @@ const FailureCase kFailures[] = {
     {"getSeriesInfo", Fault::NotJson, "Error parsing series info: Invalid JSON", "*"},
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.operation << " " << faultName(c.fault);
+}
+
 class RepositoryFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(RepositoryFailures, FollowTheFailureTable) {

@@ -38,6 +38,8 @@ const ShapeCase kShapes[] = {
     {"two values", "[] []", -1},
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.label; }
+
 class StreamListShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(StreamListShapes, EveryParserReadsTheSameElements) {
