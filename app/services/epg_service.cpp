@@ -1,16 +1,15 @@
 #include "app/services/epg_service.h"
 
+#include <QByteArray>
+#include <QStringDecoder>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "kit/async/async.h"
 #include "kit/log/log.h"
 #include "kit/net/http_client.h"
 #include "kit/net/json_text.h"
-
-#include <QByteArray>
-#include <QStringDecoder>
-
-#include <optional>
-#include <string>
-#include <utility>
 
 namespace {
 
@@ -166,8 +165,8 @@ QString EpgService::decodeTitle(const QString& title) {
     const auto decoded =
         QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return title;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                  QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString result = utf8.decode(*decoded);
     if (utf8.hasError()) return title;
     return result;

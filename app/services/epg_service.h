@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/models/epg_program.h"
-
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include "app/models/epg_program.h"
 
 // What is on now and next for one live stream, from the provider API's
 // "get_short_epg". The provider creates one per request; it holds nothing.

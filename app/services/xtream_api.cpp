@@ -1,13 +1,13 @@
 #include "app/services/xtream_api.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "kit/async/async.h"
 #include "kit/log/log.h"
 #include "kit/net/json_text.h"
 #include "kit/net/url.h"
-
-#include <optional>
-#include <string>
-#include <utility>
 
 namespace {
 
@@ -83,10 +83,11 @@ QList<Channel> parseStreams(const QByteArray& body, bool declaresJson, StreamKin
     static constexpr std::array<std::string_view, 4> kSeriesKeys{"series_id", "name", "cover",
                                                                  "category_id"};
     // The credential part of every address is the same; encode it once.
-    const QString prefix = serverUrl + (kind == StreamKind::Live ? QStringLiteral("/live/")
-                                                                 : QStringLiteral("/movie/")) +
-                           kit::net::encodePathSegment(username) + QLatin1Char('/') +
-                           kit::net::encodePathSegment(password) + QLatin1Char('/');
+    const QString prefix =
+        serverUrl +
+        (kind == StreamKind::Live ? QStringLiteral("/live/") : QStringLiteral("/movie/")) +
+        kit::net::encodePathSegment(username) + QLatin1Char('/') +
+        kit::net::encodePathSegment(password) + QLatin1Char('/');
     QList<Channel> channels;
     forEachListObject(body, declaresJson, [&](simdjson::ondemand::object object) {
         Channel channel;
@@ -113,11 +114,14 @@ QList<Channel> parseStreams(const QByteArray& body, bool declaresJson, StreamKin
 
 bool isAuthRefusal(simdjson::ondemand::value value) {
     switch (value.type()) {
-        case simdjson::ondemand::json_type::boolean: return !bool(value.get_bool());
-        case simdjson::ondemand::json_type::number: return double(value.get_double()) == 0.0;
+        case simdjson::ondemand::json_type::boolean:
+            return !bool(value.get_bool());
+        case simdjson::ondemand::json_type::number:
+            return double(value.get_double()) == 0.0;
         case simdjson::ondemand::json_type::string:
             return std::string_view(value.get_string()) == "0";
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -176,9 +180,10 @@ QCoro::Task<QList<Channel>> parseStreamsInBackground(const HttpResponse& respons
                                                      const QString& serverUrl,
                                                      const QString& username,
                                                      const QString& password) {
-    return kit::runInBackground(
-        [body = response.body, declaresJson = response.declaresJson(), kind, serverUrl, username,
-         password] { return parseStreams(body, declaresJson, kind, serverUrl, username, password); });
+    return kit::runInBackground([body = response.body, declaresJson = response.declaresJson(), kind,
+                                 serverUrl, username, password] {
+        return parseStreams(body, declaresJson, kind, serverUrl, username, password);
+    });
 }
 
 QCoro::Task<QList<Channel>> streams(HttpClient client, QString serverUrl, QString username,
@@ -230,9 +235,9 @@ QCoro::Task<QList<Channel>> seriesRows(HttpClient client, QString serverUrl, QSt
 }  // namespace
 
 XtreamApi::XtreamApi()
-    : _client(HttpClient::Options{.timeouts = {.connect = kTimeout, .send = kTimeout,
-                                               .receive = kTimeout},
-                                  .requireSuccessStatus = true}) {}
+    : _client(HttpClient::Options{
+          .timeouts = {.connect = kTimeout, .send = kTimeout, .receive = kTimeout},
+          .requireSuccessStatus = true}) {}
 
 QCoro::Task<bool> XtreamApi::authenticate(QString serverUrl, QString username,
                                           QString password) const {
@@ -276,9 +281,9 @@ QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreams(QString serverUrl, QStri
                       QStringLiteral("get_series"));
 }
 
-QString XtreamApi::streamUrl(const QString& serverUrl, const QString& kind,
-                             const QString& username, const QString& password,
-                             const QString& streamId, const QString& extension) {
+QString XtreamApi::streamUrl(const QString& serverUrl, const QString& kind, const QString& username,
+                             const QString& password, const QString& streamId,
+                             const QString& extension) {
     return serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') +
            kit::net::encodePathSegment(username) + QLatin1Char('/') +
            kit::net::encodePathSegment(password) + QLatin1Char('/') +
@@ -297,4 +302,6 @@ QString XtreamApi::movieStreamUrl(const QString& serverUrl, const QString& usern
     return streamUrl(serverUrl, QStringLiteral("movie"), username, password, streamId, extension);
 }
 
-std::shared_ptr<XtreamApi> xtreamApi(kit::state::Ref&) { return std::make_shared<XtreamApi>(); }
+std::shared_ptr<XtreamApi> xtreamApi(kit::state::Ref&) {
+    return std::make_shared<XtreamApi>();
+}

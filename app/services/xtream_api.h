@@ -1,16 +1,15 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <memory>
+
 #include "app/models/category.h"
 #include "app/models/channel.h"
 #include "kit/net/http_client.h"
 #include "kit/state/providers.h"
-
-#include <QCoroTask>
-#include <QList>
-#include <QString>
-
-#include <chrono>
-#include <memory>
 
 // Client of the Xtream Codes provider API: checks credentials and downloads a
 // playlist's catalogue as records ready to be stored (unassigned ids, no owner
@@ -57,9 +56,9 @@ public:
     // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
     // the user, password and id each percent-encoded as one path segment.
     // kind is "live", "movie" or "series".
-    static QString streamUrl(const QString& serverUrl, const QString& kind,
-                             const QString& username, const QString& password,
-                             const QString& streamId, const QString& extension);
+    static QString streamUrl(const QString& serverUrl, const QString& kind, const QString& username,
+                             const QString& password, const QString& streamId,
+                             const QString& extension);
     // Always ".ts", whatever formats the server offers.
     static QString liveStreamUrl(const QString& serverUrl, const QString& username,
                                  const QString& password, const QString& streamId);

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-
 #include <memory>
 #include <optional>
 
@@ -121,11 +120,12 @@ QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, 
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     // Qt thins upload progress out to one signal per 100 ms; the send
     // time-out needs every sign of life.
-    if (!body.isEmpty()) request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
+    if (!body.isEmpty())
+        request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
 
     QNetworkAccessManager* manager = HttpClient::threadManager();
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        verb == "POST" ? manager->post(request, body) : manager->get(request));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(verb == "POST" ? manager->post(request, body)
+                                                                     : manager->get(request));
     Watchdog watchdog(reply.get(), options.timeouts, body.size());
 
     co_await reply.get();

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "kit/net/http_error.h"
-#include "kit/net/url.h"
-
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <utility>
+
+#include "kit/net/http_error.h"
+#include "kit/net/url.h"
 
 class QNetworkAccessManager;
 

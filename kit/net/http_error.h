@@ -46,10 +46,14 @@ public:
 private:
     static std::string messageFor(Phase phase) {
         switch (phase) {
-            case Phase::Connect: return "Connection timed out";
-            case Phase::Send: return "Send timed out";
-            case Phase::Receive: return "Receive timed out";
-            case Phase::Overall: break;
+            case Phase::Connect:
+                return "Connection timed out";
+            case Phase::Send:
+                return "Send timed out";
+            case Phase::Receive:
+                return "Receive timed out";
+            case Phase::Overall:
+                break;
         }
         return "Request timed out";
     }

@@ -32,26 +32,35 @@ std::optional<std::string> syntaxError(const simdjson::padded_string& text) {
 
 const char* typeName(simdjson::ondemand::json_type type) {
     switch (type) {
-        case simdjson::ondemand::json_type::object: return "object";
-        case simdjson::ondemand::json_type::array: return "array";
-        case simdjson::ondemand::json_type::string: return "string";
-        case simdjson::ondemand::json_type::number: return "number";
-        case simdjson::ondemand::json_type::boolean: return "boolean";
-        case simdjson::ondemand::json_type::null: break;
+        case simdjson::ondemand::json_type::object:
+            return "object";
+        case simdjson::ondemand::json_type::array:
+            return "array";
+        case simdjson::ondemand::json_type::string:
+            return "string";
+        case simdjson::ondemand::json_type::number:
+            return "number";
+        case simdjson::ondemand::json_type::boolean:
+            return "boolean";
+        case simdjson::ondemand::json_type::null:
+            break;
     }
     return "null";
 }
 
 std::optional<QString> valueText(simdjson::ondemand::value value) {
     switch (value.type()) {
-        case simdjson::ondemand::json_type::null: return std::nullopt;
-        case simdjson::ondemand::json_type::string: return fromView(value.get_string());
+        case simdjson::ondemand::json_type::null:
+            return std::nullopt;
+        case simdjson::ondemand::json_type::string:
+            return fromView(value.get_string());
         case simdjson::ondemand::json_type::number:
             return fromView(trimRight(value.raw_json_token()));
         case simdjson::ondemand::json_type::boolean:
             return bool(value.get_bool()) ? QStringLiteral("true") : QStringLiteral("false");
         case simdjson::ondemand::json_type::object:
-        case simdjson::ondemand::json_type::array: break;
+        case simdjson::ondemand::json_type::array:
+            break;
     }
     return fromView(trimRight(simdjson::to_json_string(value)));
 }

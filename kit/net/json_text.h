@@ -5,11 +5,10 @@
 // beyond 2^53 is not rounded), a boolean as "true"/"false", an object or an
 // array as its JSON text. A missing member and null are alike: absent.
 
-#include <QByteArray>
-#include <QString>
-
 #include <simdjson.h>
 
+#include <QByteArray>
+#include <QString>
 #include <array>
 #include <optional>
 #include <string>

@@ -94,6 +94,8 @@ QString redactUrl(const QString& address) {
     return result + fragment;
 }
 
-QString redactUrl(const QUrl& url) { return redactUrl(url.toString(QUrl::FullyEncoded)); }
+QString redactUrl(const QUrl& url) {
+    return redactUrl(url.toString(QUrl::FullyEncoded));
+}
 
 }  // namespace kit::net

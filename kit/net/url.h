@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-
 #include <utility>
 
 namespace kit::net {
@@ -25,7 +24,9 @@ QString encodeQuery(const QueryParams& params);
 QUrl urlWithQuery(const QString& base, const QueryParams& params);
 
 // One path segment: '/', '#', '?' and the rest stay inside the segment.
-inline QString encodePathSegment(const QString& segment) { return percentEncode(segment); }
+inline QString encodePathSegment(const QString& segment) {
+    return percentEncode(segment);
+}
 
 // The address as it may appear in a log line: the values of "username" and
 // "password" query parameters, user info before the host, and the user and

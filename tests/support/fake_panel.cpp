@@ -154,7 +154,9 @@ FakePanel::~FakePanel() {
     _thread.join();
 }
 
-QString FakePanel::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+QString FakePanel::url() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+}
 
 void FakePanel::route(const std::string& path, Reply reply) {
     route(path, kAnyAction, std::move(reply));

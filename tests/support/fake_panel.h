@@ -19,7 +19,6 @@
 #include <httplib.h>
 
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

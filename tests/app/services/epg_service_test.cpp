@@ -1,16 +1,15 @@
 #include "app/services/epg_service.h"
 
-#include "kit/async/run_task.h"
-#include "tests/support/fake_panel.h"
+#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QMutex>
 #include <QStringList>
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "kit/async/run_task.h"
+#include "tests/support/fake_panel.h"
 
 namespace {
 
@@ -46,7 +45,9 @@ private:
     QtMessageHandler _previous;
 };
 
-qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
+qint64 now() {
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 // A programme object; timestamps are given as JSON texts of their own.
 std::string program(const std::string& title, const std::string& start, const std::string& stop) {
@@ -54,8 +55,12 @@ std::string program(const std::string& title, const std::string& start, const st
            stop + "}";
 }
 
-std::string number(qint64 seconds) { return std::to_string(seconds); }
-std::string text(qint64 seconds) { return "\"" + std::to_string(seconds) + "\""; }
+std::string number(qint64 seconds) {
+    return std::to_string(seconds);
+}
+std::string text(qint64 seconds) {
+    return "\"" + std::to_string(seconds) + "\"";
+}
 
 std::string listings(const std::vector<std::string>& programs) {
     std::string body = R"({"epg_listings":[)";
@@ -117,19 +122,22 @@ TEST_F(EpgServiceTest, ListingsThatGiveNoCurrentProgramme) {
         QStringList titles;
     };
     const Case cases[] = {
-        {"all ended", listings({program(R"("A")", number(t - 7200), number(t - 3600)),
-                                program(R"("B")", number(t - 3600), number(t - 60))}),
+        {"all ended",
+         listings({program(R"("A")", number(t - 7200), number(t - 3600)),
+                   program(R"("B")", number(t - 3600), number(t - 60))}),
          {}},
         {"all ahead", listings({program(R"("A")", number(t + 60), number(t + 3600))}), {}},
-        {"current one last", listings({program(R"("Old")", number(t - 7200), number(t - 3600)),
-                                       program(R"("Now")", number(t - 60), number(t + 60))}),
+        {"current one last",
+         listings({program(R"("Old")", number(t - 7200), number(t - 3600)),
+                   program(R"("Now")", number(t - 60), number(t + 60))}),
          {"Now"}},
         {"next element comes by list order",
          listings({program(R"("Now")", number(t - 60), number(t + 60)),
                    program(R"("Ended")", number(t - 7200), number(t - 3600))}),
          {"Now", "Ended"}},
-        {"first of two overlapping", listings({program(R"("One")", number(t - 60), number(t + 60)),
-                                               program(R"("Two")", number(t - 30), number(t + 30))}),
+        {"first of two overlapping",
+         listings({program(R"("One")", number(t - 60), number(t + 60)),
+                   program(R"("Two")", number(t - 30), number(t + 30))}),
          {"One", "Two"}},
         {"no listings member", R"({"other":1})", {}},
         {"null listings", R"({"epg_listings":null})", {}},
@@ -185,7 +193,8 @@ TEST_F(EpgServiceTest, BrokenRepliesGiveAnEmptyListAndOneLogLine) {
             << c.name;
         const QStringList lines = log.captured();
         ASSERT_EQ(lines.size(), 1) << c.name;
-        EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(c.logLine))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(c.logLine)))
+            << lines[0].toStdString();
     }
 }
 
@@ -224,15 +233,15 @@ TEST(EpgTitle, DecodesPaddedBase64OfUtf8Only) {
         {"w6k/Pj4=", QString::fromUtf8("é?>>")},
         {"w6k_Pj4=", QString::fromUtf8("é?>>")},
         {"RmlsbSA_Pg==", "Film ?>"},
-        {"TmV3cw", "TmV3cw"},                              // no padding: not decoded
+        {"TmV3cw", "TmV3cw"},  // no padding: not decoded
         {"TmFjaHJpY2h0ZW4g4oCTIEFiZW5k", "TmFjaHJpY2h0ZW4g4oCTIEFiZW5k"},
-        {"Tm V3cw==", "Tm V3cw=="},                        // not Base64
-        {"TmV3c===", "TmV3c==="},                          // bad padding
-        {"TmV=cw==", "TmV=cw=="},                          // padding inside
-        {"YQ=", "YQ="},                                    // bad length
+        {"Tm V3cw==", "Tm V3cw=="},  // not Base64
+        {"TmV3c===", "TmV3c==="},    // bad padding
+        {"TmV=cw==", "TmV=cw=="},    // padding inside
+        {"YQ=", "YQ="},              // bad length
         {"=", "="},
-        {"/w==", "/w=="},                                  // 0xFF: not UTF-8
-        {"wg==", "wg=="},                                  // cut UTF-8 sequence
+        {"/w==", "/w=="},  // 0xFF: not UTF-8
+        {"wg==", "wg=="},  // cut UTF-8 sequence
         {QString::fromUtf8("Süd="), QString::fromUtf8("Süd=")},
         {"Match 2:1 =", "Match 2:1 ="},
         {"Plain title", "Plain title"},
@@ -255,7 +264,8 @@ TEST(EpgCurrent, StartAndStopAreExclusive) {
         {"starts exactly now", {{"A", at(0), at(60)}}, {}},
         {"stops exactly now", {{"A", at(-60), at(0)}}, {}},
         {"one second either side", {{"A", at(-1), at(1)}}, {"A"}},
-        {"current then next", {{"A", at(-1), at(1)}, {"B", at(1), at(5)}, {"C", at(5), at(9)}},
+        {"current then next",
+         {{"A", at(-1), at(1)}, {"B", at(1), at(5)}, {"C", at(5), at(9)}},
          {"A", "B"}},
         {"skips to the first current", {{"Z", at(-9), at(-5)}, {"A", at(-1), at(1)}}, {"A"}},
         {"empty", {}, {}},

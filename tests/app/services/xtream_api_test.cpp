@@ -1,19 +1,18 @@
 #include "app/services/xtream_api.h"
 
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "app/services/epg_service.h"
 #include "kit/async/run_task.h"
 #include "kit/net/http_error.h"
 #include "kit/state/container.h"
 #include "tests/support/fake_panel.h"
-
-#include <QMutex>
-#include <QStringList>
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <optional>
-#include <string>
 
 namespace {
 
@@ -100,9 +99,11 @@ TEST_F(XtreamApiTest, CategoriesOfEachKindWithTheirDefaults) {
         const QList<Category> categories = runTask(c.fetch());
 
         ASSERT_EQ(categories.size(), 5) << c.action;
-        const std::pair<QString, std::optional<QString>> expected[] = {
-            {"News", "1"}, {"Unknown", "7"}, {"No id", std::nullopt},
-            {"Unknown", std::nullopt}, {"12", "1.50"}};
+        const std::pair<QString, std::optional<QString>> expected[] = {{"News", "1"},
+                                                                       {"Unknown", "7"},
+                                                                       {"No id", std::nullopt},
+                                                                       {"Unknown", std::nullopt},
+                                                                       {"12", "1.50"}};
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(categories[i].name, expected[i].first) << c.action << i;
             EXPECT_EQ(categories[i].apiId, expected[i].second) << c.action << i;
@@ -189,7 +190,8 @@ TEST_F(XtreamApiTest, LargeStreamListKeepsReplyOrder) {
     ASSERT_EQ(channels.size(), 5000);
     for (int i = 0; i < 5000; i += 499) {
         EXPECT_EQ(channels[i].name, QStringLiteral("C%1").arg(i));
-        EXPECT_EQ(channels[i].url, XtreamApi::liveStreamUrl(server, "u", "p", QString::number(5000 - i)));
+        EXPECT_EQ(channels[i].url,
+                  XtreamApi::liveStreamUrl(server, "u", "p", QString::number(5000 - i)));
         EXPECT_EQ(channels[i].groupTitle, QString::number(i % 7));
     }
 }
@@ -389,7 +391,8 @@ TEST(XtreamApiAuthenticate, NoServerGivesFalseWithALogLine) {
     }
     LogCapture log;
     const XtreamApi api;
-    EXPECT_FALSE(runTask(api.authenticate(QStringLiteral("http://127.0.0.1:%1").arg(port), "u", "p")));
+    EXPECT_FALSE(
+        runTask(api.authenticate(QStringLiteral("http://127.0.0.1:%1").arg(port), "u", "p")));
     EXPECT_EQ(log.captured(), QStringList{"[xtream] Xtream Auth Error: Connection refused"});
 }
 

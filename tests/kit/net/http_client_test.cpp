@@ -1,13 +1,13 @@
 #include "kit/net/http_client.h"
 
-#include "kit/async/run_task.h"
-#include "tests/kit/net/raw_listener.h"
-#include "tests/support/fake_panel.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+#include "kit/async/run_task.h"
+#include "tests/kit/net/raw_listener.h"
+#include "tests/support/fake_panel.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ HttpClient strictClient(kit::net::HttpTimeouts timeouts = {}) {
     return HttpClient({timeouts, true});
 }
 
-QUrl at(const FakePanel& panel, const QString& path) { return QUrl(panel.url() + path); }
+QUrl at(const FakePanel& panel, const QString& path) {
+    return QUrl(panel.url() + path);
+}
 
 // Runs the request and returns the exception it failed with.
 template <typename Error>
@@ -43,9 +45,10 @@ TEST(HttpClient, StrictClientAcceptsOnlySuccessStatuses) {
         int status;
         const char* error;  // nullptr: accepted
     };
-    const Case cases[] = {{200, nullptr}, {201, nullptr}, {204, nullptr}, {299, nullptr},
-                          {400, "HTTP 400"}, {401, "HTTP 401"}, {404, "HTTP 404"},
-                          {418, "HTTP 418"}, {500, "HTTP 500"}, {503, "HTTP 503"}};
+    const Case cases[] = {{200, nullptr},    {201, nullptr},    {204, nullptr},
+                          {299, nullptr},    {400, "HTTP 400"}, {401, "HTTP 401"},
+                          {404, "HTTP 404"}, {418, "HTTP 418"}, {500, "HTTP 500"},
+                          {503, "HTTP 503"}};
     for (const Case& c : cases) {
         const std::string path = "/s" + std::to_string(c.status);
         panel.route(path, FakePanel::text(c.status == 204 ? "" : "body", "text/plain", c.status));
@@ -166,8 +169,8 @@ TEST(HttpClient, BodyCutShortOfItsLengthFailsForEveryClient) {
 TEST(HttpClient, ReceiveTimeOutWhenTheReplyDoesNotCome) {
     FakePanel panel;
     panel.route("/slow", FakePanel::json("[]").delayed(5s));
-    const auto error = failureOf<kit::net::TimeoutError>(
-        strictClient({.receive = 200ms}).get(at(panel, "/slow")));
+    const auto error =
+        failureOf<kit::net::TimeoutError>(strictClient({.receive = 200ms}).get(at(panel, "/slow")));
     EXPECT_EQ(error.phase(), kit::net::TimeoutError::Phase::Receive);
     EXPECT_STREQ(error.what(), "Receive timed out");
 }

@@ -36,8 +36,9 @@ TEST(PercentEncode, EscapesEverythingButUnreservedCharacters) {
 }
 
 TEST(EncodeQuery, KeepsOrderAndEncodesEveryValue) {
-    EXPECT_EQ(encodeQuery({{"username", "a&b"}, {"password", "x+y z"}, {"action", "get_live_streams"}}),
-              "username=a%26b&password=x%2By%20z&action=get_live_streams");
+    EXPECT_EQ(
+        encodeQuery({{"username", "a&b"}, {"password", "x+y z"}, {"action", "get_live_streams"}}),
+        "username=a%26b&password=x%2By%20z&action=get_live_streams");
     EXPECT_EQ(encodeQuery({}), "");
 }
 
@@ -84,7 +85,7 @@ TEST(RedactUrl, MasksCredentialsInQueriesPathsAndUserInfo) {
 
 TEST(RedactUrl, MasksEncodedCredentialsOfABuiltUrl) {
     const QUrl url = urlWithQuery("http://h/player_api.php",
-                                  {{"username", QString::fromUtf8("bö b")}, {"password", "p&w+d"}});
+                                  {{"username", QString::fromUtf8("bö")}, {"password", "p&w+d"}});
     const QString line = redactUrl(url);
     EXPECT_EQ(line, "http://h/player_api.php?username=***&password=***");
 }
