@@ -11,7 +11,8 @@ find_program(TAVRIN_XVFB_RUN xvfb-run REQUIRED)
 add_test(NAME bench_startup COMMAND ${TAVRIN_XVFB_RUN} -a -s "-screen 0 1280x720x24"
   $<TARGET_FILE:startup> --runs 1 --ondrel ${TAVRIN_STAGE_DIR}/ondrel)
 set_tests_properties(bench_startup PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
-  PASS_REGULAR_EXPRESSION "startup: median exec to first frame [0-9.]+ ms over 1 runs" TIMEOUT 120)
+  PASS_REGULAR_EXPRESSION "startup: median exec to first frame [0-9.]+ ms over 1 runs" TIMEOUT 120
+  RESOURCE_LOCK xvfb_run)
 add_test(NAME bench_db_store COMMAND db_store --count 2000)
 set_tests_properties(bench_db_store PROPERTIES
   PASS_REGULAR_EXPRESSION "db_store: 2000 rows, service [0-9]+ rows/s, bare [0-9]+ rows/s, ratio [0-9.]+" TIMEOUT 120)

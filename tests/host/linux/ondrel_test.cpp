@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -150,6 +151,35 @@ INSTANTIATE_TEST_SUITE_P(
                                       QFile::copy(TAVRIN_NO_ENTRY_APP, d.filePath("data/app.so"));
                                   }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+struct MonitorScale {
+    const char* label;
+    const char* scaleFactor;  // Qt's device pixel ratio, i.e. DPI / 96
+    QRect expected;           // device pixels
+};
+
+class OndrelOnScaledMonitor : public Ondrel, public ::testing::WithParamInterface<MonitorScale> {};
+
+TEST_P(OndrelOnScaledMonitor, ScalesPositionAndSizeByTheMonitorDpi) {
+    qputenv("QT_SCALE_FACTOR", GetParam().scaleFactor);
+    start(dir.filePath("ondrel"));
+    qunsetenv("QT_SCALE_FACTOR");
+    ASSERT_TRUE(waitForFirstFrame());
+    ASSERT_TRUE(waitUntil([] { return windowTitledIsMapped(title); }));
+    const QRect geometry = windowTitledGeometry(title);
+    EXPECT_EQ(geometry.size(), GetParam().expected.size());
+    // Qt places windows on whole device-independent pixels: at 1.25 the
+    // origin may land one device pixel off.
+    EXPECT_LE(std::abs(geometry.x() - GetParam().expected.x()), 1) << geometry.x();
+    EXPECT_LE(std::abs(geometry.y() - GetParam().expected.y()), 1) << geometry.y();
+    EXPECT_EQ(closeAndWait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, OndrelOnScaledMonitor,
+                         ::testing::Values(MonitorScale{"Dpi96", "1", QRect(10, 10, 1280, 720)},
+                                           MonitorScale{"Dpi120", "1.25", QRect(12, 12, 1600, 900)},
+                                           MonitorScale{"Dpi144", "1.5", QRect(15, 15, 1920, 1080)}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The staged program with the real application, as `make run` starts it.
 TEST_F(Ondrel, StagedProgramWithTheApplicationStartsAndCloses) {

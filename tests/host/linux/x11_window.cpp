@@ -70,6 +70,15 @@ bool closeWindowTitled(const QString& title) {
     return true;
 }
 
+QRect windowTitledGeometry(const QString& title) {
+    xcb_connection_t* c = connection();
+    const xcb_window_t window = c ? findTitled(c, title, nullptr) : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    if (window == XCB_WINDOW_NONE) return {};
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+    return geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
+}
+
 bool windowTitledIsMapped(const QString& title) {
     xcb_connection_t* c = connection();
     bool mapped = false;
