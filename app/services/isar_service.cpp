@@ -81,7 +81,8 @@ QCoro::Task<void> IsarService::initIsar() {
     if (!QDir().mkpath(folder)) {
         throw kit::storage::DatabaseError("Cannot create the database folder " + folder.toStdString());
     }
-    auto db = co_await ObjectDb::open(QDir(folder).filePath(QLatin1String(kDatabaseFileName)), catalogueSchemas());
+    const QString path = QDir(folder).filePath(QLatin1String(kDatabaseFileName));
+    auto db = co_await ObjectDb::open(path, catalogueSchemas());
     // Two overlapping calls both open; the first to finish stays the instance.
     if (!defaultInstance()) defaultInstance() = std::move(db);
 }
@@ -97,6 +98,10 @@ IsarService::IsarService() : _db(openDatabase()), _preferences(&kit::storage::Pr
 IsarService::IsarService(ObjectDb& db, kit::storage::Preferences& preferences)
     : _db(&db), _preferences(&preferences) {}
 
+const kit::state::Provider<std::shared_ptr<IsarService>> isarServiceProvider{
+    [](kit::state::Ref&) { return std::make_shared<IsarService>(); }, kit::state::Lifetime::KeepAlive,
+    "isarServiceProvider"};
+
 // ---- playlists ------------------------------------------------------------
 
 QCoro::Task<QList<Account>> IsarService::_readAccounts() {
@@ -110,7 +115,8 @@ QCoro::Task<QList<Account>> IsarService::getAllPlaylists() {
     if (all.isEmpty()) {
         if (_restoring) {
             // Another call is restoring: share its result.
-            co_await QFuture<void>(*_restoring);
+            const QFuture<void> restored = *_restoring;
+            co_await restored;
         } else {
             QPromise<void> done;
             done.start();
@@ -302,6 +308,31 @@ QCoro::Task<void> IsarService::clearPlaylistData(QString playlistId) {
         if (!owned.categories.empty()) txn.deleteAll<Category>(owned.categories);
     };
     co_await _db->writeTxn(remove);
+}
+
+QCoro::Task<void> IsarService::replacePlaylistData(QString playlistId, QList<Category>& categories,
+                                                   QList<Channel>& channels) {
+    for (Category& category : categories) category.playlistId = playlistId;
+    for (Channel& channel : channels) channel.playlistId = playlistId;
+    // Detach here, on the UI thread; the database thread then only writes
+    // into the records (their new ids).
+    const std::span<Category> newCategories(categories.data(), std::size_t(categories.size()));
+    const std::span<Channel> newChannels(channels.data(), std::size_t(channels.size()));
+    const auto replace = [playlistId, newCategories, newChannels](WriteTxn& txn) {
+        std::vector<qint64> oldChannels;
+        for (const Channel& c : txn.getAll<Channel>()) {
+            if (_matchesPlaylist(c.playlistId, playlistId)) oldChannels.push_back(c.id);
+        }
+        std::vector<qint64> oldCategories;
+        for (const Category& c : txn.getAll<Category>()) {
+            if (_matchesPlaylist(c.playlistId, playlistId)) oldCategories.push_back(c.id);
+        }
+        if (!oldChannels.empty()) txn.deleteAll<Channel>(oldChannels);
+        if (!oldCategories.empty()) txn.deleteAll<Category>(oldCategories);
+        txn.putAll(newCategories);
+        putInBatches(txn, newChannels, kChannelBatchSize);
+    };
+    co_await _db->writeTxn(replace);
 }
 
 QCoro::Task<std::optional<QString>> IsarService::_resolvePlaylistId(std::optional<QString> playlistId) {

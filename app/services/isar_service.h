@@ -3,6 +3,7 @@
 #include "app/models/account.h"
 #include "app/models/category.h"
 #include "app/models/channel.h"
+#include "kit/state/providers.h"
 
 #include <QCoroTask>
 #include <QFuture>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -75,6 +78,14 @@ public:
     QCoro::Task<void> saveCategories(QList<Category>& categories, QString playlistId);
     // Deletes the playlist's channels and categories.
     QCoro::Task<void> clearPlaylistData(QString playlistId);
+    // Replaces the playlist's categories and channels with the given ones in
+    // one write transaction: the old rows are deleted and the new ones
+    // stored (channels in batches of kChannelBatchSize) together, so a
+    // failure, or a process that dies meanwhile, leaves the old rows as they
+    // were. Owners and new ids are set on the caller's records as by
+    // saveCategories and saveChannels.
+    QCoro::Task<void> replacePlaylistData(QString playlistId, QList<Category>& categories,
+                                          QList<Channel>& channels);
 
     QCoro::Task<QList<Category>> getCategories(qint64 type, std::optional<QString> playlistId = std::nullopt);
     QCoro::Task<QList<Channel>> getAllChannels(std::optional<QString> playlistId = std::nullopt);
@@ -117,3 +128,8 @@ private:
     // restoring a second time.
     std::optional<QFuture<void>> _restoring;
 };
+
+// The service over the default database, kept for the life of the process.
+// initIsar must have completed before it is first read; reading it earlier
+// gives the error of IsarService().
+extern const kit::state::Provider<std::shared_ptr<IsarService>> isarServiceProvider;

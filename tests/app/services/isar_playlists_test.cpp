@@ -1,4 +1,5 @@
 #include "isar_fixture.h"
+#include "kit/state/state.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,6 +352,10 @@ TEST(IsarInitTest, OpensTheDefaultInstanceOnceAndRefusesAFileThatIsNoDatabase) {
     kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
     ASSERT_EQ(IsarService::openDatabase(), nullptr);
     EXPECT_THROW(IsarService(), kit::storage::DatabaseError) << "building the service needs an open database";
+    {
+        kit::state::ProviderContainer early;
+        EXPECT_THROW(early.read(isarServiceProvider), kit::storage::DatabaseError);
+    }
 
     const QString badFolder = dir.filePath("bad");
     ASSERT_TRUE(QDir().mkpath(badFolder));
@@ -383,7 +388,12 @@ TEST(IsarInitTest, OpensTheDefaultInstanceOnceAndRefusesAFileThatIsNoDatabase) {
     runTask(IsarService::initIsar());
     EXPECT_EQ(IsarService::openDatabase(), opened) << "a second call does nothing";
     IsarService::setDatabaseFolder(QString());
-    EXPECT_NO_THROW(IsarService());
+
+    kit::state::ProviderContainer container;
+    const std::shared_ptr<IsarService> service = container.read(isarServiceProvider);
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(&service->db(), opened);
+    EXPECT_EQ(container.read(isarServiceProvider), service) << "one service for the life of the container";
 }
 
 }  // namespace

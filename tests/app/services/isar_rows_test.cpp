@@ -1,5 +1,7 @@
 #include "isar_fixture.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -172,6 +174,51 @@ TEST_F(IsarOwnerTest, ClearPlaylistDataRemovesOnlyThatOwnersRows) {
     runTask(service->clearPlaylistData("99"));
     EXPECT_EQ(walCommitCount(dbPath()), commitsBefore) << "nothing to delete, nothing written";
     EXPECT_EQ(channelsInDb().size(), 3u);
+}
+
+TEST_F(IsarOwnerTest, ReplacePlaylistDataSwapsTheRowsInOneTransaction) {
+    QList<Category> categories(2);
+    categories[0].name = "new-cat";
+    categories[1].name = "new-movies";
+    categories[1].type = 1;
+    QList<Channel> channels;
+    for (int i = 0; i < 1500; ++i) channels << channel(QString("new-%1").arg(i), std::nullopt);
+
+    const int commitsBefore = walCommitCount(dbPath());
+    runTask(service->replacePlaylistData("1", categories, channels));
+    EXPECT_EQ(walCommitCount(dbPath()) - commitsBefore, 1);
+
+    EXPECT_EQ(channels[0].playlistId, "1");
+    EXPECT_NE(channels[1499].id, kAutoIncrement);
+    const QList<Channel> own = runTask(service->getAllChannels(QString("1")));
+    ASSERT_EQ(own.size(), 1500) << "the old rows of 1 and the legacy rows are gone";
+    EXPECT_EQ(own[0].url, "new-0");
+    QStringList names;
+    for (const Category& c : runTask(service->getCategories(0, QString("1")))) names << c.name;
+    EXPECT_EQ(names, QStringList{"new-cat"});
+    EXPECT_EQ(urls(runTask(service->getAllChannels(QString("2")))), QStringList{"two-a"}) << "other playlists stay";
+}
+
+TEST_F(IsarOwnerTest, FailedReplaceOrSaveKeepsWhatWasStored) {
+    {
+        // A row the database refuses, at the very end of the new rows.
+        SQLite::Database file(dbPath().toStdString(), SQLite::OPEN_READWRITE);
+        file.exec("CREATE TRIGGER refuse BEFORE INSERT ON Channel WHEN NEW.url = 'refused' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused row'); END");
+    }
+    const std::vector<Channel> before = channelsInDb();
+    const std::vector<Category> categoriesBefore = categoriesInDb();
+    QList<Channel> channels;
+    for (int i = 0; i < 2100; ++i) channels << channel(QString("new-%1").arg(i), std::nullopt);
+    channels << channel("refused", std::nullopt);
+    QList<Category> categories(1);
+
+    EXPECT_THROW(runTask(service->replacePlaylistData("1", categories, channels)), std::exception);
+    EXPECT_EQ(channelsInDb(), before);
+    EXPECT_EQ(categoriesInDb(), categoriesBefore);
+
+    EXPECT_THROW(runTask(service->saveChannels(channels, "1")), std::exception);
+    EXPECT_EQ(channelsInDb(), before) << "the batches stored before the failure are rolled back too";
 }
 
 // ---- reading rows ------------------------------------------------------------
