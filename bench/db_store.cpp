@@ -3,23 +3,22 @@
 // one transaction into another fresh file with the same table, and compares
 // the rates. Usage: db_store [--count N]   (default 100000)
 
-#include "app/models/catalogue_db.h"
-#include "app/services/isar_service.h"
-#include "kit/async/run_task.h"
-#include "kit/storage/object_db.h"
-#include "kit/storage/preferences.h"
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "app/models/catalogue_db.h"
+#include "app/services/isar_service.h"
+#include "kit/async/run_task.h"
+#include "kit/storage/object_db.h"
+#include "kit/storage/preferences.h"
 
 namespace {
 
@@ -29,7 +28,8 @@ QList<Channel> generateChannels(int count) {
     for (int i = 0; i < count; ++i) {
         Channel c;
         c.name = QStringLiteral("Channel %1 HD").arg(i);
-        c.url = QStringLiteral("http://panel.example.com:8080/live/user/pass/%1.ts").arg(100000 + i);
+        c.url =
+            QStringLiteral("http://panel.example.com:8080/live/user/pass/%1.ts").arg(100000 + i);
         c.logo = QStringLiteral("http://img.example.com/logos/%1.png").arg(i);
         c.groupTitle = QString::number(1 + i % 250);
         channels.append(std::move(c));
@@ -43,7 +43,9 @@ void check(sqlite3* db, int rc, const char* what) {
     }
 }
 
-void exec(sqlite3* db, const char* sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql); }
+void exec(sqlite3* db, const char* sql) {
+    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql);
+}
 
 void bindText(sqlite3* db, sqlite3_stmt* st, int index, const std::optional<QString>& value) {
     if (!value) {
@@ -51,19 +53,22 @@ void bindText(sqlite3* db, sqlite3_stmt* st, int index, const std::optional<QStr
         return;
     }
     const QByteArray utf8 = value->toUtf8();
-    check(db, sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT), "bind");
+    check(db, sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT),
+          "bind");
 }
 
 // The same table and indexes as the database creates for "Channel", filled
 // by one prepared insert in one transaction. Returns the seconds spent.
 double storeBare(const QString& path, const QList<Channel>& channels) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("cannot open bare file");
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open bare file");
     exec(db, "PRAGMA journal_mode = WAL");
     exec(db, "PRAGMA synchronous = NORMAL");
     exec(db,
          "CREATE TABLE \"Channel\" (\"id\" INTEGER PRIMARY KEY NOT NULL, \"groupTitle\" TEXT, "
-         "\"isFavorite\" INTEGER, \"logo\" TEXT, \"name\" TEXT, \"playlistId\" TEXT, \"tvgId\" INTEGER, "
+         "\"isFavorite\" INTEGER, \"logo\" TEXT, \"name\" TEXT, \"playlistId\" TEXT, \"tvgId\" "
+         "INTEGER, "
          "\"tvgLogo\" TEXT, \"tvgName\" TEXT, \"url\" TEXT)");
     exec(db, "CREATE INDEX \"url_groupTitle\" ON \"Channel\" (\"url\", \"groupTitle\")");
     exec(db, "CREATE INDEX \"groupTitle\" ON \"Channel\" (\"groupTitle\")");
@@ -71,13 +76,15 @@ double storeBare(const QString& path, const QList<Channel>& channels) {
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* st = nullptr;
-    check(db,
-          sqlite3_prepare_v2(db,
-                             "INSERT INTO \"Channel\" (\"id\", \"groupTitle\", \"isFavorite\", \"logo\", \"name\", "
-                             "\"playlistId\", \"tvgId\", \"tvgLogo\", \"tvgName\", \"url\") "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-                             -1, &st, nullptr),
-          "prepare");
+    check(
+        db,
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO \"Channel\" (\"id\", \"groupTitle\", \"isFavorite\", \"logo\", \"name\", "
+            "\"playlistId\", \"tvgId\", \"tvgLogo\", \"tvgName\", \"url\") "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+            -1, &st, nullptr),
+        "prepare");
     exec(db, "BEGIN IMMEDIATE");
     const std::optional<QString> owner = QStringLiteral("1");
     qint64 id = 0;
@@ -140,7 +147,8 @@ int main(int argc, char** argv) {
         {
             kit::storage::Preferences prefs(dir.filePath("preferences.json"));
             auto db = kit::testing::runTask(
-                kit::storage::ObjectDb::open(dir.filePath("service.sqlite"), catalogueSchemas()), 600000);
+                kit::storage::ObjectDb::open(dir.filePath("service.sqlite"), catalogueSchemas()),
+                600000);
             IsarService service(*db, prefs);
             QList<Channel> channels = generated;
             channels.detach();
@@ -148,9 +156,11 @@ int main(int argc, char** argv) {
             timer.start();
             kit::testing::runTask(service.saveChannels(channels, QStringLiteral("1")), 600000);
             serviceSeconds = double(timer.nsecsElapsed()) / 1e9;
-            const qsizetype stored = kit::testing::runTask(service.getAllChannels(QStringLiteral("1")), 600000).size();
+            const qsizetype stored =
+                kit::testing::runTask(service.getAllChannels(QStringLiteral("1")), 600000).size();
             if (stored != count) {
-                std::fprintf(stderr, "db_store: service stored %lld of %d rows\n", static_cast<long long>(stored), count);
+                std::fprintf(stderr, "db_store: service stored %lld of %d rows\n",
+                             static_cast<long long>(stored), count);
                 return 1;
             }
         }
@@ -158,8 +168,8 @@ int main(int argc, char** argv) {
 
         const double serviceRate = count / serviceSeconds;
         const double bareRate = count / bareSeconds;
-        std::printf("db_store: %d rows, service %.0f rows/s, bare %.0f rows/s, ratio %.2f\n", count, serviceRate,
-                    bareRate, serviceRate / bareRate);
+        std::printf("db_store: %d rows, service %.0f rows/s, bare %.0f rows/s, ratio %.2f\n", count,
+                    serviceRate, bareRate, serviceRate / bareRate);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "db_store: %s\n", e.what());
         return 1;

@@ -1,11 +1,11 @@
 #include "app/models/account.h"
 
-#include "app/models/iso_time.h"
-#include "kit/security/data_protection.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+
+#include "app/models/iso_time.h"
+#include "kit/security/data_protection.h"
 
 namespace {
 
@@ -17,22 +17,23 @@ QJsonValue optionalText(const std::optional<QString>& value) {
 // words, containers as compact JSON.
 QString textOf(const QJsonValue& value) {
     switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        const qint64 whole = value.toInteger();
-        if (double(whole) == d) return QString::number(whole);
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return QString();
+        case QJsonValue::String:
+            return value.toString();
+        case QJsonValue::Double: {
+            const double d = value.toDouble();
+            const qint64 whole = value.toInteger();
+            if (double(whole) == d) return QString::number(whole);
+            return QString::number(d, 'g', 17);
+        }
+        case QJsonValue::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Array:
+            return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Object:
+            return QString::fromUtf8(
+                QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        default:
+            return QString();
     }
 }
 
@@ -53,14 +54,21 @@ qint64 readId(const QJsonValue& value) {
 
 }  // namespace
 
-QString Account::playlistId() const { return QString::number(id); }
+QString Account::playlistId() const {
+    return QString::number(id);
+}
 
-QString Account::type() const { return normalizeType(loginType); }
+QString Account::type() const {
+    return normalizeType(loginType);
+}
 
-void Account::setType(const QString& value) { loginType = normalizeType(value); }
+void Account::setType(const QString& value) {
+    loginType = normalizeType(value);
+}
 
 bool Account::hasXtreamCredentials() const {
-    return serverUrl && !serverUrl->trimmed().isEmpty() && username && !username->trimmed().isEmpty();
+    return serverUrl && !serverUrl->trimmed().isEmpty() && username &&
+           !username->trimmed().isEmpty();
 }
 
 QString Account::typeBadgeLabel() const {
@@ -72,10 +80,12 @@ QString Account::typeBadgeLabel() const {
 
 QString Account::normalizeType(const std::optional<QString>& raw) {
     const QString kind = raw.value_or(QString()).trimmed().toLower();
-    if (kind == QLatin1String("local_m3u") || kind == QLatin1String("local_file") || kind == QLatin1String("local")) {
+    if (kind == QLatin1String("local_m3u") || kind == QLatin1String("local_file") ||
+        kind == QLatin1String("local")) {
         return QStringLiteral("local_file");
     }
-    if (kind == QLatin1String("m3u") || kind == QLatin1String("m3u_url")) return QStringLiteral("m3u_url");
+    if (kind == QLatin1String("m3u") || kind == QLatin1String("m3u_url"))
+        return QStringLiteral("m3u_url");
     if (kind.contains(QLatin1String("m3u"))) return QStringLiteral("m3u_url");
     return QStringLiteral("xtream");
 }
@@ -88,24 +98,28 @@ QJsonObject Account::toJson() const {
     json.insert(QStringLiteral("type"), kind);
     json.insert(QStringLiteral("loginType"), kind);
     json.insert(QStringLiteral("username"), optionalText(username));
-    json.insert(QStringLiteral("password"),
-                password ? QJsonValue(kit::security::protectText(*password)) : QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("password"), password
+                                                ? QJsonValue(kit::security::protectText(*password))
+                                                : QJsonValue(QJsonValue::Null));
     json.insert(QStringLiteral("serverUrl"), optionalText(serverUrl));
     json.insert(QStringLiteral("m3uUrl"), optionalText(m3uUrl));
     json.insert(QStringLiteral("filePath"), optionalText(filePath));
-    json.insert(QStringLiteral("lastUpdated"), formatIsoTime(lastUpdated.value_or(QDateTime::currentDateTime())));
+    json.insert(QStringLiteral("lastUpdated"),
+                formatIsoTime(lastUpdated.value_or(QDateTime::currentDateTime())));
     return json;
 }
 
 QByteArray Account::toJsonText() const {
-    static const char* const order[] = {"id",        "name",   "type",     "loginType", "username",
-                                        "password",  "serverUrl", "m3uUrl", "filePath",  "lastUpdated"};
+    static const char* const order[] = {"id",       "name",       "type",      "loginType",
+                                        "username", "password",   "serverUrl", "m3uUrl",
+                                        "filePath", "lastUpdated"};
     const QJsonObject json = toJson();
     QByteArray text = "{";
     for (const char* key : order) {
         if (text.size() > 1) text += ',';
         // Each value through QJsonDocument so texts get JSON escaping.
-        const QByteArray wrapped = QJsonDocument(QJsonArray{json.value(QLatin1String(key))}).toJson(QJsonDocument::Compact);
+        const QByteArray wrapped = QJsonDocument(QJsonArray{json.value(QLatin1String(key))})
+                                       .toJson(QJsonDocument::Compact);
         text += '"';
         text += key;
         text += "\":";

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "kit/storage/record_id.h"
-
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
+
+#include "kit/storage/record_id.h"
 
 // One saved playlist. A plain value: fields are set one by one and the
 // database service stores it; nothing is validated here.

@@ -39,10 +39,14 @@ const CollectionSchema& channelSchema() {
         },
         {
             {QStringLiteral("url_groupTitle"),
-             {{QStringLiteral("url"), IndexType::Hash, true}, {QStringLiteral("groupTitle"), IndexType::Hash, true}},
+             {{QStringLiteral("url"), IndexType::Hash, true},
+              {QStringLiteral("groupTitle"), IndexType::Hash, true}},
              false,
              false},
-            {QStringLiteral("groupTitle"), {{QStringLiteral("groupTitle"), IndexType::Value, true}}, false, false},
+            {QStringLiteral("groupTitle"),
+             {{QStringLiteral("groupTitle"), IndexType::Value, true}},
+             false,
+             false},
         },
     };
     return schema;
@@ -80,7 +84,9 @@ const CollectionSchema& accountSchema() {
     return schema;
 }
 
-std::vector<CollectionSchema> catalogueSchemas() { return {channelSchema(), categorySchema(), accountSchema()}; }
+std::vector<CollectionSchema> catalogueSchemas() {
+    return {channelSchema(), categorySchema(), accountSchema()};
+}
 
 void kit::storage::RecordAdapter<Channel>::write(const Channel& c, RowWriter& row) {
     row.setString(ChannelProp::groupTitle, c.groupTitle);
@@ -146,7 +152,8 @@ Account kit::storage::RecordAdapter<Account>::read(const Row& row) {
     a.loginType = row.getString(AccountProp::loginType).value_or(QString());
     a.m3uUrl = row.getString(AccountProp::m3uUrl);
     a.name = row.getString(AccountProp::name);
-    if (auto stored = row.getString(AccountProp::password)) a.password = kit::security::unprotectText(*stored);
+    if (auto stored = row.getString(AccountProp::password))
+        a.password = kit::security::unprotectText(*stored);
     a.serverUrl = row.getString(AccountProp::serverUrl);
     a.username = row.getString(AccountProp::username);
     return a;

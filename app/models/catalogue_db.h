@@ -3,12 +3,12 @@
 // The stored form of the catalogue records: the three collections of the
 // database, their record adapters, typed accessors and the query filters.
 
+#include <vector>
+
 #include "app/models/account.h"
 #include "app/models/category.h"
 #include "app/models/channel.h"
 #include "kit/storage/object_db.h"
-
-#include <vector>
 
 // Schemas of the stored collections, in the order the database opens them.
 const kit::storage::CollectionSchema& channelSchema();
@@ -66,17 +66,27 @@ public:
 
     QCoro::Task<std::optional<T>> get(qint64 id) const { return _db->get<T>(id); }
     QCoro::Task<std::vector<T>> getAll() const { return _db->getAll<T>(); }
-    QCoro::Task<std::vector<T>> findAll(RecordFilter<T> f) const { return _db->findAll<T>(std::move(f.filter)); }
+    QCoro::Task<std::vector<T>> findAll(RecordFilter<T> f) const {
+        return _db->findAll<T>(std::move(f.filter));
+    }
     QCoro::Task<std::optional<T>> findFirst(RecordFilter<T> f) const {
         return _db->findFirst<T>(std::move(f.filter));
     }
     std::optional<T> getSync(qint64 id) const { return _db->getSync<T>(id); }
-    std::optional<T> findFirstSync(const RecordFilter<T>& f) const { return _db->findFirstSync<T>(f.filter); }
+    std::optional<T> findFirstSync(const RecordFilter<T>& f) const {
+        return _db->findFirstSync<T>(f.filter);
+    }
 
 private:
     kit::storage::ObjectDb* _db;
 };
 
-inline CollectionAccess<Account> accounts(kit::storage::ObjectDb& db) { return CollectionAccess<Account>(db); }
-inline CollectionAccess<Category> categorys(kit::storage::ObjectDb& db) { return CollectionAccess<Category>(db); }
-inline CollectionAccess<Channel> channels(kit::storage::ObjectDb& db) { return CollectionAccess<Channel>(db); }
+inline CollectionAccess<Account> accounts(kit::storage::ObjectDb& db) {
+    return CollectionAccess<Account>(db);
+}
+inline CollectionAccess<Category> categorys(kit::storage::ObjectDb& db) {
+    return CollectionAccess<Category>(db);
+}
+inline CollectionAccess<Channel> channels(kit::storage::ObjectDb& db) {
+    return CollectionAccess<Channel>(db);
+}

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "kit/storage/record_id.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "kit/storage/record_id.h"
 
 // One category of one playlist.
 struct Category {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "kit/storage/record_id.h"
-
 #include <QString>
-
 #include <optional>
+
+#include "kit/storage/record_id.h"
 
 // One playable entry of one playlist: a live channel, a movie or a series row.
 struct Channel {

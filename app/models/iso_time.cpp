@@ -22,13 +22,16 @@ std::optional<QDateTime> parseIsoTime(const QString& text) {
     const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
     const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
     const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    const int millis = m.captured(7).isEmpty() ? 0 : m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const int millis = m.captured(7).isEmpty()
+                           ? 0
+                           : m.captured(7).left(3).leftJustified(3, QLatin1Char('0')).toInt();
     const QTime time(hour, minute, second, millis);
     if (!time.isValid()) return std::nullopt;
 
     const QString offset = m.captured(8);
     if (offset.isEmpty()) return QDateTime(date, time, Qt::LocalTime);
-    if (offset.compare(QLatin1String("z"), Qt::CaseInsensitive) == 0) return QDateTime(date, time, Qt::UTC);
+    if (offset.compare(QLatin1String("z"), Qt::CaseInsensitive) == 0)
+        return QDateTime(date, time, Qt::UTC);
     const int sign = offset.startsWith(QLatin1Char('-')) ? -1 : 1;
     const QString digits = QString(offset.mid(1)).remove(QLatin1Char(':'));
     const int hours = digits.left(2).toInt();

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
 // The text form of a stored time: "yyyy-MM-ddTHH:mm:ss.mmm" with no offset

@@ -1,10 +1,5 @@
 #include "app/services/isar_service.h"
 
-#include "app/models/catalogue_db.h"
-#include "kit/log/log.h"
-#include "kit/storage/object_db.h"
-#include "kit/storage/preferences.h"
-
 #include <QCoroFuture>
 #include <QDir>
 #include <QJsonArray>
@@ -12,9 +7,13 @@
 #include <QPromise>
 #include <QSet>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <memory>
+
+#include "app/models/catalogue_db.h"
+#include "kit/log/log.h"
+#include "kit/storage/object_db.h"
+#include "kit/storage/preferences.h"
 
 using kit::storage::ObjectDb;
 using kit::storage::ReadScope;
@@ -55,7 +54,8 @@ QList<T> toList(std::vector<T>&& records) {
 }
 
 void sortById(QList<Account>& accounts) {
-    std::sort(accounts.begin(), accounts.end(), [](const Account& a, const Account& b) { return a.id < b.id; });
+    std::sort(accounts.begin(), accounts.end(),
+              [](const Account& a, const Account& b) { return a.id < b.id; });
 }
 
 std::optional<qint64> parseId(const QString& text) {
@@ -76,10 +76,13 @@ std::optional<qint64> parseId(const QString& text) {
 QCoro::Task<void> IsarService::initIsar() {
     if (defaultInstance()) co_return;
     QString folder = databaseFolderOverride();
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) throw kit::storage::DatabaseError("No documents folder to keep the database in");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        throw kit::storage::DatabaseError("No documents folder to keep the database in");
     if (!QDir().mkpath(folder)) {
-        throw kit::storage::DatabaseError("Cannot create the database folder " + folder.toStdString());
+        throw kit::storage::DatabaseError("Cannot create the database folder " +
+                                          folder.toStdString());
     }
     const QString path = QDir(folder).filePath(QLatin1String(kDatabaseFileName));
     auto db = co_await ObjectDb::open(path, catalogueSchemas());
@@ -87,11 +90,16 @@ QCoro::Task<void> IsarService::initIsar() {
     if (!defaultInstance()) defaultInstance() = std::move(db);
 }
 
-void IsarService::setDatabaseFolder(const QString& folder) { databaseFolderOverride() = folder; }
+void IsarService::setDatabaseFolder(const QString& folder) {
+    databaseFolderOverride() = folder;
+}
 
-ObjectDb* IsarService::openDatabase() { return defaultInstance().get(); }
+ObjectDb* IsarService::openDatabase() {
+    return defaultInstance().get();
+}
 
-IsarService::IsarService() : _db(openDatabase()), _preferences(&kit::storage::Preferences::instance()) {
+IsarService::IsarService()
+    : _db(openDatabase()), _preferences(&kit::storage::Preferences::instance()) {
     if (!_db) throw kit::storage::DatabaseError("The database is not open");
 }
 
@@ -99,8 +107,8 @@ IsarService::IsarService(ObjectDb& db, kit::storage::Preferences& preferences)
     : _db(&db), _preferences(&preferences) {}
 
 const kit::state::Provider<std::shared_ptr<IsarService>> isarServiceProvider{
-    [](kit::state::Ref&) { return std::make_shared<IsarService>(); }, kit::state::Lifetime::KeepAlive,
-    "isarServiceProvider"};
+    [](kit::state::Ref&) { return std::make_shared<IsarService>(); },
+    kit::state::Lifetime::KeepAlive, "isarServiceProvider"};
 
 // ---- playlists ------------------------------------------------------------
 
@@ -144,7 +152,7 @@ QCoro::Task<void> IsarService::_restorePlaylists() {
             co_await _restoreFromMirror(mirror);
         } catch (const std::exception& e) {
             isarLog.warning(QStringLiteral("Playlists could not be restored from the mirror: ") +
-                        QString::fromUtf8(e.what()));
+                            QString::fromUtf8(e.what()));
         }
         co_return;
     }
@@ -155,7 +163,8 @@ QCoro::Task<void> IsarService::_restoreFromMirror(const QString& mirror) {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(mirror.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        throw std::runtime_error("the mirror is not JSON: " + parseError.errorString().toStdString());
+        throw std::runtime_error("the mirror is not JSON: " +
+                                 parseError.errorString().toStdString());
     }
     if (!document.isArray()) throw std::runtime_error("the mirror is not a JSON array");
     QList<Account> restored;
@@ -188,7 +197,8 @@ QCoro::Task<std::optional<QString>> IsarService::getActivePlaylistId() {
     const QList<Account> all = co_await getAllPlaylists();
     if (all.isEmpty()) co_return std::nullopt;
     const std::optional<QString> stored = _preferences->getString(kActivePlaylistIdKey);
-    if (stored && std::any_of(all.begin(), all.end(), [&](const Account& a) { return a.playlistId() == *stored; })) {
+    if (stored && std::any_of(all.begin(), all.end(),
+                              [&](const Account& a) { return a.playlistId() == *stored; })) {
         co_return stored;
     }
     const QString first = all.first().playlistId();
@@ -255,7 +265,8 @@ void IsarService::_syncPrefsMirror(const QList<Account>& accounts) {
 QCoro::Task<QString> IsarService::getNextDefaultPlaylistName() {
     const QList<Account> all = co_await getAllPlaylists();
     QSet<QString> names;
-    for (const Account& account : all) names.insert(account.name.value_or(QString()).trimmed().toLower());
+    for (const Account& account : all)
+        names.insert(account.name.value_or(QString()).trimmed().toLower());
     qsizetype n = all.size() + 1;
     while (names.contains(QStringLiteral("playlist ") + QString::number(n))) ++n;
     co_return QStringLiteral("Playlist ") + QString::number(n);
@@ -335,12 +346,14 @@ QCoro::Task<void> IsarService::replacePlaylistData(QString playlistId, QList<Cat
     co_await _db->writeTxn(replace);
 }
 
-QCoro::Task<std::optional<QString>> IsarService::_resolvePlaylistId(std::optional<QString> playlistId) {
+QCoro::Task<std::optional<QString>> IsarService::_resolvePlaylistId(
+    std::optional<QString> playlistId) {
     if (playlistId) co_return playlistId;
     co_return co_await getActivePlaylistId();
 }
 
-QCoro::Task<QList<Category>> IsarService::getCategories(qint64 type, std::optional<QString> playlistId) {
+QCoro::Task<QList<Category>> IsarService::getCategories(qint64 type,
+                                                        std::optional<QString> playlistId) {
     const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
     if (!owner) co_return QList<Category>();
     const auto collect = [type, id = *owner](ReadScope& scope) {
@@ -381,15 +394,19 @@ QCoro::Task<QStringList> IsarService::getFavoriteUrls(std::optional<QString> pla
     co_return urls;
 }
 
-QCoro::Task<QList<Channel>> IsarService::getChannelsByCategory(QString categoryId, std::optional<QString> playlistId) {
+QCoro::Task<QList<Channel>> IsarService::getChannelsByCategory(QString categoryId,
+                                                               std::optional<QString> playlistId) {
     QList<Channel> all = co_await getAllChannels(std::move(playlistId));
     const QString wanted = categoryId.trimmed();
     if (wanted == QLatin1String("All") || wanted == QLatin1String("all_001")) co_return all;
-    all.removeIf([&wanted](const Channel& c) { return c.groupTitle.value_or(QString()).trimmed() != wanted; });
+    all.removeIf([&wanted](const Channel& c) {
+        return c.groupTitle.value_or(QString()).trimmed() != wanted;
+    });
     co_return all;
 }
 
-QCoro::Task<QList<Channel>> IsarService::getChannelsByUrls(QStringList urls, std::optional<QString> playlistId) {
+QCoro::Task<QList<Channel>> IsarService::getChannelsByUrls(QStringList urls,
+                                                           std::optional<QString> playlistId) {
     QList<Channel> all = co_await getAllChannels(std::move(playlistId));
     const QSet<QString> wanted(urls.begin(), urls.end());
     all.removeIf([&wanted](const Channel& c) { return !wanted.contains(c.url); });
@@ -401,10 +418,13 @@ QCoro::Task<QList<Channel>> IsarService::getChannelsByUrls(QStringList urls, std
 QCoro::Task<std::optional<QString>> IsarService::deletePlaylist(QString playlistId) {
     co_await clearPlaylistData(playlistId);
     if (const std::optional<qint64> id = parseId(playlistId)) {
-        const auto remove = [id = *id](WriteTxn& txn) { txn.deleteAll<Account>(std::vector<qint64>{id}); };
+        const auto remove = [id = *id](WriteTxn& txn) {
+            txn.deleteAll<Account>(std::vector<qint64>{id});
+        };
         co_await _db->writeTxn(remove);
     }
-    for (const char* base : kPlaylistKeyBases) _preferences->remove(QLatin1String(base) + playlistId);
+    for (const char* base : kPlaylistKeyBases)
+        _preferences->remove(QLatin1String(base) + playlistId);
 
     // The database itself, not getAllPlaylists: with no playlist left that
     // would restore the one just deleted from the old mirror.
@@ -416,7 +436,8 @@ QCoro::Task<std::optional<QString>> IsarService::deletePlaylist(QString playlist
     }
     const std::optional<QString> stored = _preferences->getString(kActivePlaylistIdKey);
     if (stored && *stored != playlistId &&
-        std::any_of(remaining.begin(), remaining.end(), [&](const Account& a) { return a.playlistId() == *stored; })) {
+        std::any_of(remaining.begin(), remaining.end(),
+                    [&](const Account& a) { return a.playlistId() == *stored; })) {
         co_return stored;
     }
     const QString first = remaining.first().playlistId();

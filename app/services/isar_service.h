@@ -1,20 +1,19 @@
 #pragma once
 
-#include "app/models/account.h"
-#include "app/models/category.h"
-#include "app/models/channel.h"
-#include "kit/state/providers.h"
-
 #include <QCoroTask>
 #include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
+
+#include "app/models/account.h"
+#include "app/models/category.h"
+#include "app/models/channel.h"
+#include "kit/state/providers.h"
 
 namespace kit::storage {
 class ObjectDb;
@@ -65,7 +64,8 @@ public:
     QCoro::Task<QList<Account>> getAllPlaylists();
     QCoro::Task<std::optional<QString>> getActivePlaylistId();
     QCoro::Task<void> setActivePlaylistId(std::optional<QString> playlistId);
-    QCoro::Task<std::optional<Account>> getAccount(std::optional<QString> playlistId = std::nullopt);
+    QCoro::Task<std::optional<Account>> getAccount(
+        std::optional<QString> playlistId = std::nullopt);
     // Stamps, names and stores the account, rewrites the mirror; returns it
     // with its id.
     QCoro::Task<Account> saveAccount(Account account, bool setActive = false);
@@ -87,15 +87,17 @@ public:
     QCoro::Task<void> replacePlaylistData(QString playlistId, QList<Category>& categories,
                                           QList<Channel>& channels);
 
-    QCoro::Task<QList<Category>> getCategories(qint64 type, std::optional<QString> playlistId = std::nullopt);
+    QCoro::Task<QList<Category>> getCategories(qint64 type,
+                                               std::optional<QString> playlistId = std::nullopt);
     QCoro::Task<QList<Channel>> getAllChannels(std::optional<QString> playlistId = std::nullopt);
     // Addresses of the favourite channels, first occurrence of each.
     QCoro::Task<QStringList> getFavoriteUrls(std::optional<QString> playlistId = std::nullopt);
     // "All" and "all_001" give every channel of the playlist.
-    QCoro::Task<QList<Channel>> getChannelsByCategory(QString categoryId,
-                                                      std::optional<QString> playlistId = std::nullopt);
+    QCoro::Task<QList<Channel>> getChannelsByCategory(
+        QString categoryId, std::optional<QString> playlistId = std::nullopt);
     // In stored order, not in the order of the addresses.
-    QCoro::Task<QList<Channel>> getChannelsByUrls(QStringList urls, std::optional<QString> playlistId = std::nullopt);
+    QCoro::Task<QList<Channel>> getChannelsByUrls(QStringList urls,
+                                                  std::optional<QString> playlistId = std::nullopt);
 
     // Deletes the playlist with its rows and per-playlist keys; returns the
     // playlist id that is active afterwards.
@@ -107,8 +109,9 @@ public:
     template <typename Txn, typename T>
     static void putInBatches(Txn& txn, std::span<T> records, qsizetype batchSize) {
         for (qsizetype start = 0; start < qsizetype(records.size()); start += batchSize) {
-            txn.putAll(records.subspan(std::size_t(start),
-                                       std::size_t(std::min<qsizetype>(batchSize, qsizetype(records.size()) - start))));
+            txn.putAll(records.subspan(
+                std::size_t(start),
+                std::size_t(std::min<qsizetype>(batchSize, qsizetype(records.size()) - start))));
         }
     }
 

@@ -36,7 +36,8 @@ QString protectText(const QString& plain) {
 QString unprotectText(const QString& stored) {
     if (!isProtectedText(stored)) return stored;
     const QByteArray encoded = stored.mid(int(qstrlen(kProtectedTextMarker))).toLatin1();
-    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) throw ProtectionError("Protected value is not valid base64");
     return QString::fromUtf8(unprotect(*decoded));
 }

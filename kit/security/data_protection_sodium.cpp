@@ -2,23 +2,21 @@
 // random per-user key file.
 #ifndef _WIN32
 
-#include "kit/security/data_protection.h"
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-
-#include <sodium.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "kit/security/data_protection.h"
 
 namespace kit::security {
 
@@ -78,7 +76,8 @@ std::optional<Key> readKeyFile(const QString& path) {
     return key;
 }
 
-[[noreturn]] void abandonKeyFile(int fd, const QByteArray& tmpName, const char* what, const QString& path) {
+[[noreturn]] void abandonKeyFile(int fd, const QByteArray& tmpName, const char* what,
+                                 const QString& path) {
     const int error = errno;
     ::close(fd);
     ::unlink(tmpName.constData());
@@ -95,7 +94,8 @@ void createKeyFile(const QString& folder, const QString& path) {
     QByteArray tmpl = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) throw ProtectionError(systemError("Cannot create the key file", path, errno));
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) abandonKeyFile(fd, tmpl, "Cannot restrict the key file", path);
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        abandonKeyFile(fd, tmpl, "Cannot restrict the key file", path);
     Key key;
     randombytes_buf(key.data(), key.size());
     std::size_t written = 0;
@@ -118,7 +118,8 @@ void createKeyFile(const QString& folder, const QString& path) {
     if (linked != 0 && error != EEXIST) {
         throw ProtectionError(systemError("Cannot create the key file", path, error));
     }
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -140,7 +141,9 @@ Key currentKey() {
     if (!key) {
         createKeyFile(folder, path);
         key = readKeyFile(path);
-        if (!key) throw ProtectionError("The key file " + path.toStdString() + " vanished after it was created");
+        if (!key)
+            throw ProtectionError("The key file " + path.toStdString() +
+                                  " vanished after it was created");
     }
     cachedFolder = folder;
     cachedKey = key;
@@ -151,10 +154,12 @@ Key currentKey() {
 
 QByteArray protect(const QByteArray& plain) {
     Key key = currentKey();
-    QByteArray sealed(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
+    QByteArray sealed(
+        qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
     auto* out = reinterpret_cast<unsigned char*>(sealed.data());
     randombytes_buf(out, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(plain.constData()),
+    crypto_secretbox_easy(out + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), out, key.data());
     sodium_memzero(key.data(), key.size());
     return sealed;
@@ -166,13 +171,14 @@ QByteArray unprotect(const QByteArray& sealed) {
     Key key = currentKey();
     QByteArray plain(sealed.size() - overhead, '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(sealed.constData());
-    const int opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                                  in + crypto_secretbox_NONCEBYTES,
-                                                  static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES),
-                                                  in, key.data());
+    const int opened = crypto_secretbox_open_easy(
+        reinterpret_cast<unsigned char*>(plain.data()), in + crypto_secretbox_NONCEBYTES,
+        static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), in,
+        key.data());
     sodium_memzero(key.data(), key.size());
     if (opened != 0) {
-        throw ProtectionError("Protected value cannot be opened: it is damaged or was sealed with another key");
+        throw ProtectionError(
+            "Protected value cannot be opened: it is damaged or was sealed with another key");
     }
     return plain;
 }

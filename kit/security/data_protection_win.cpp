@@ -2,8 +2,10 @@
 // user on this machine can turn a value back. The key folder is not used.
 #include "kit/security/data_protection.h"
 
+// clang-format off
 #include <windows.h>
-#include <dpapi.h>
+#include <dpapi.h>  // after windows.h, whose types it uses
+// clang-format on
 
 #include <string>
 
@@ -37,7 +39,8 @@ QByteArray protect(const QByteArray& plain) {
     DATA_BLOB in = inputBlob(plain);
     DATA_BLOB out{};
     // No CRYPTPROTECT_LOCAL_MACHINE: the user scope. UI_FORBIDDEN: never prompt.
-    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &out)) {
         throw ProtectionError(lastErrorText("The value could not be protected"));
     }
     return takeBlob(out);
@@ -47,9 +50,10 @@ QByteArray unprotect(const QByteArray& sealed) {
     if (sealed.isEmpty()) throw ProtectionError("Protected value is too short");
     DATA_BLOB in = inputBlob(sealed);
     DATA_BLOB out{};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-        throw ProtectionError(
-            lastErrorText("Protected value cannot be opened: it is damaged or belongs to another user"));
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out)) {
+        throw ProtectionError(lastErrorText(
+            "Protected value cannot be opened: it is damaged or belongs to another user"));
     }
     return takeBlob(out);
 }

@@ -1,12 +1,13 @@
 #include "app/models/account.h"
-#include "app/models/iso_time.h"
-#include "kit/security/data_protection.h"
+
+#include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "app/models/iso_time.h"
+#include "kit/security/data_protection.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ TEST(AccountKind, NormalizeType) {
         {QString("localfile"), "xtream"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Account::normalizeType(c.raw), c.expected) << c.raw.value_or("<absent>").toStdString();
+        EXPECT_EQ(Account::normalizeType(c.raw), c.expected)
+            << c.raw.value_or("<absent>").toStdString();
     }
 }
 
@@ -89,7 +91,8 @@ TEST(AccountKind, HasXtreamCredentials) {
         a.username = c.user;
         // The password plays no part.
         EXPECT_EQ(a.hasXtreamCredentials(), c.expected)
-            << c.server.value_or("<absent>").toStdString() << " / " << c.user.value_or("<absent>").toStdString();
+            << c.server.value_or("<absent>").toStdString() << " / "
+            << c.user.value_or("<absent>").toStdString();
     }
 }
 
@@ -119,8 +122,8 @@ TEST_F(AccountTest, ToJsonWritesEveryKeyInOrder) {
     EXPECT_EQ(json.value("lastUpdated").toString(), "2024-03-05T06:07:08.009Z");
 
     const QByteArray text = a.toJsonText();
-    const QStringList keys = {"id", "name", "type", "loginType", "username", "password",
-                              "serverUrl", "m3uUrl", "filePath", "lastUpdated"};
+    const QStringList keys = {"id",       "name",      "type",   "loginType", "username",
+                              "password", "serverUrl", "m3uUrl", "filePath",  "lastUpdated"};
     qsizetype last = -1;
     for (const QString& key : keys) {
         const qsizetype at = text.indexOf("\"" + key.toUtf8() + "\":");
@@ -182,7 +185,8 @@ TEST_F(AccountTest, FromJsonId) {
     for (const auto& c : cases) {
         QJsonObject json;
         if (!c.id.isUndefined()) json.insert("id", c.id);
-        EXPECT_EQ(Account::fromJson(json).id, c.expected) << QJsonDocument(QJsonArray{c.id}).toJson().toStdString();
+        EXPECT_EQ(Account::fromJson(json).id, c.expected)
+            << QJsonDocument(QJsonArray{c.id}).toJson().toStdString();
     }
 }
 
@@ -226,8 +230,10 @@ TEST_F(AccountTest, FromJsonLastUpdated) {
         QJsonValue value;
         std::optional<QDateTime> expected;  // absent: "now"
     } cases[] = {
-        {QJsonValue("2024-03-05T06:07:08.009Z"), QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8, 9), Qt::UTC)},
-        {QJsonValue("2024-03-05T06:07:08"), QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8), Qt::LocalTime)},
+        {QJsonValue("2024-03-05T06:07:08.009Z"),
+         QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8, 9), Qt::UTC)},
+        {QJsonValue("2024-03-05T06:07:08"),
+         QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8), Qt::LocalTime)},
         {QJsonValue("no date"), std::nullopt},
         {QJsonValue(17), std::nullopt},
         {QJsonValue(QJsonValue::Null), std::nullopt},
@@ -238,7 +244,8 @@ TEST_F(AccountTest, FromJsonLastUpdated) {
         if (c.expected) {
             EXPECT_EQ(*a.lastUpdated, *c.expected) << c.value.toString().toStdString();
         } else {
-            EXPECT_LE(std::abs(a.lastUpdated->msecsTo(now)), 5000) << c.value.toString().toStdString();
+            EXPECT_LE(std::abs(a.lastUpdated->msecsTo(now)), 5000)
+                << c.value.toString().toStdString();
         }
     }
 }

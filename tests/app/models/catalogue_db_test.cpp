@@ -1,17 +1,18 @@
 #include "app/models/catalogue_db.h"
-#include "kit/async/run_task.h"
-#include "kit/security/data_protection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "kit/async/run_task.h"
+#include "kit/security/data_protection.h"
 
 // Readable failure messages for the records.
 void PrintTo(const Channel& c, std::ostream* os) {
-    *os << "Channel{id=" << c.id << " url=" << c.url.toStdString() << " name=" << c.name.value_or("<absent>").toStdString()
+    *os << "Channel{id=" << c.id << " url=" << c.url.toStdString()
+        << " name=" << c.name.value_or("<absent>").toStdString()
         << " tvgId=" << (c.tvgId ? std::to_string(*c.tvgId) : "<absent>") << " fav=" << c.isFavorite
         << " owner=" << c.playlistId.value_or("<absent>").toStdString() << "}";
 }
@@ -54,18 +55,32 @@ TEST(CatalogueSchema, PropertiesInOrdinalOrder) {
         std::vector<std::pair<const char*, PropertyType>> properties;
     } cases[] = {
         {channelSchema(),
-         {{"groupTitle", P::String}, {"isFavorite", P::Bool}, {"logo", P::String}, {"name", P::String},
-          {"playlistId", P::String}, {"tvgId", P::Long}, {"tvgLogo", P::String}, {"tvgName", P::String},
+         {{"groupTitle", P::String},
+          {"isFavorite", P::Bool},
+          {"logo", P::String},
+          {"name", P::String},
+          {"playlistId", P::String},
+          {"tvgId", P::Long},
+          {"tvgLogo", P::String},
+          {"tvgName", P::String},
           {"url", P::String}}},
-        {categorySchema(), {{"apiId", P::String}, {"name", P::String}, {"playlistId", P::String}, {"type", P::Long}}},
+        {categorySchema(),
+         {{"apiId", P::String}, {"name", P::String}, {"playlistId", P::String}, {"type", P::Long}}},
         {accountSchema(),
-         {{"filePath", P::String}, {"lastUpdated", P::DateTime}, {"loginType", P::String}, {"m3uUrl", P::String},
-          {"name", P::String}, {"password", P::String}, {"serverUrl", P::String}, {"username", P::String}}},
+         {{"filePath", P::String},
+          {"lastUpdated", P::DateTime},
+          {"loginType", P::String},
+          {"m3uUrl", P::String},
+          {"name", P::String},
+          {"password", P::String},
+          {"serverUrl", P::String},
+          {"username", P::String}}},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(c.schema.properties.size(), c.properties.size()) << c.schema.name.toStdString();
         for (size_t i = 0; i < c.properties.size(); ++i) {
-            EXPECT_EQ(c.schema.properties[i].name, c.properties[i].first) << c.schema.name.toStdString() << " " << i;
+            EXPECT_EQ(c.schema.properties[i].name, c.properties[i].first)
+                << c.schema.name.toStdString() << " " << i;
             EXPECT_EQ(c.schema.properties[i].type, c.properties[i].second) << c.properties[i].first;
         }
     }
@@ -144,7 +159,8 @@ TEST_F(CatalogueDbTest, ChannelRoundTrips) {
     EXPECT_FALSE(back.isFavorite);
 
     SQLite::Database file = raw();
-    SQLite::Statement q(file, "SELECT name, url, tvgId, isFavorite, groupTitle FROM Channel WHERE id = ?");
+    SQLite::Statement q(
+        file, "SELECT name, url, tvgId, isFavorite, groupTitle FROM Channel WHERE id = ?");
     q.bind(1, static_cast<int64_t>(back.id));
     ASSERT_TRUE(q.executeStep());
     EXPECT_TRUE(q.getColumn(0).isNull());
@@ -225,7 +241,8 @@ TEST_F(CatalogueDbTest, AccountStoresTimeAsUtcMicrosecondsAndPasswordProtected) 
 TEST_F(CatalogueDbTest, PlainPasswordOfOlderDataIsReadUnchangedAndProtectedOnNextSave) {
     {
         SQLite::Database file = raw();
-        file.exec("INSERT INTO Account (id, loginType, password) VALUES (5, 'xtream', 'legacy-plain')");
+        file.exec(
+            "INSERT INTO Account (id, loginType, password) VALUES (5, 'xtream', 'legacy-plain')");
     }
     auto account = runTask(db->get<Account>(5));
     ASSERT_TRUE(account.has_value());
@@ -234,7 +251,8 @@ TEST_F(CatalogueDbTest, PlainPasswordOfOlderDataIsReadUnchangedAndProtectedOnNex
     runTask(db->writeTxn([&account](WriteTxn& txn) { txn.put(*account); }));
     EXPECT_EQ(account->id, 5);
     SQLite::Database file = raw();
-    const std::string stored = file.execAndGet("SELECT password FROM Account WHERE id = 5").getString();
+    const std::string stored =
+        file.execAndGet("SELECT password FROM Account WHERE id = 5").getString();
     EXPECT_EQ(stored.rfind("enc:v1:", 0), 0u) << stored;
     EXPECT_EQ(runTask(db->get<Account>(5))->password, "legacy-plain");
 }
@@ -263,7 +281,8 @@ TEST_F(CatalogueDbTest, FiltersAndAccessors) {
     const auto first = channels(*db).findFirstSync(urlEqualTo("http://a/1"));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->id, rows[0].id);
-    EXPECT_EQ(runTask(channels(*db).findAll(urlEqualTo("http://A/1"))).size(), 1u) << "case-sensitive";
+    EXPECT_EQ(runTask(channels(*db).findAll(urlEqualTo("http://A/1"))).size(), 1u)
+        << "case-sensitive";
     EXPECT_FALSE(channels(*db).findFirstSync(urlEqualTo("http://a/2")).has_value());
     EXPECT_TRUE(accounts(*db).getSync(rows[0].id) == std::nullopt);
 }
@@ -278,7 +297,8 @@ TEST_F(CatalogueDbTest, SchemaIdsAreRecordedInTheFile) {
         ASSERT_TRUE(q.executeStep()) << name;
         EXPECT_EQ(q.getColumn(0).getInt64(), id) << name;
     }
-    SQLite::Statement q(file, "SELECT id FROM kit_indexes WHERE collection = 'Channel' AND name = 'groupTitle'");
+    SQLite::Statement q(
+        file, "SELECT id FROM kit_indexes WHERE collection = 'Channel' AND name = 'groupTitle'");
     ASSERT_TRUE(q.executeStep());
     EXPECT_EQ(q.getColumn(0).getInt64(), -4459833654924190251LL);
 }

@@ -6,9 +6,11 @@ namespace {
 
 TEST(IsoTime, Format) {
     const QDate d(2024, 1, 2);
-    EXPECT_EQ(formatIsoTime(QDateTime(d, QTime(3, 4, 5, 6), Qt::LocalTime)), "2024-01-02T03:04:05.006");
+    EXPECT_EQ(formatIsoTime(QDateTime(d, QTime(3, 4, 5, 6), Qt::LocalTime)),
+              "2024-01-02T03:04:05.006");
     EXPECT_EQ(formatIsoTime(QDateTime(d, QTime(3, 4, 5), Qt::UTC)), "2024-01-02T03:04:05.000Z");
-    EXPECT_EQ(formatIsoTime(QDateTime(QDate(987, 11, 30), QTime(23, 0), Qt::LocalTime)), "0987-11-30T23:00:00.000");
+    EXPECT_EQ(formatIsoTime(QDateTime(QDate(987, 11, 30), QTime(23, 0), Qt::LocalTime)),
+              "0987-11-30T23:00:00.000");
 }
 
 TEST(IsoTime, Parse) {

@@ -42,16 +42,20 @@ QList<Account> IsarFixture::accountsInDb() {
     return QList<Account>(all.begin(), all.end());
 }
 
-std::vector<Channel> IsarFixture::channelsInDb() { return runTask(db->getAll<Channel>()); }
+std::vector<Channel> IsarFixture::channelsInDb() {
+    return runTask(db->getAll<Channel>());
+}
 
-std::vector<Category> IsarFixture::categoriesInDb() { return runTask(db->getAll<Category>()); }
+std::vector<Category> IsarFixture::categoriesInDb() {
+    return runTask(db->getAll<Category>());
+}
 
 std::optional<QString> IsarFixture::storedPref(const QString& key) const {
     return kit::storage::Preferences(prefsPath()).getString(key);
 }
 
-Channel IsarFixture::channel(const QString& url, std::optional<QString> owner, std::optional<QString> group,
-                             bool favorite) {
+Channel IsarFixture::channel(const QString& url, std::optional<QString> owner,
+                             std::optional<QString> group, bool favorite) {
     Channel c;
     c.name = url;
     c.url = url;
@@ -80,7 +84,9 @@ int walCommitCount(const QString& dbPath) {
     for (qsizetype at = headerSize; at + frameHeaderSize + qsizetype(pageSize) <= wal.size();
          at += frameHeaderSize + pageSize) {
         const uchar* frame = bytes + at;
-        if (qFromBigEndian<quint32>(frame + 8) != salt1 || qFromBigEndian<quint32>(frame + 12) != salt2) break;
+        if (qFromBigEndian<quint32>(frame + 8) != salt1 ||
+            qFromBigEndian<quint32>(frame + 12) != salt2)
+            break;
         if (qFromBigEndian<quint32>(frame + 4) != 0) ++commits;  // database size after commit
     }
     return commits;

@@ -1,17 +1,16 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <memory>
+
 #include "app/models/catalogue_db.h"
 #include "app/services/isar_service.h"
 #include "kit/async/run_task.h"
 #include "kit/security/data_protection.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 // A real database file and a real preference file in a temporary folder,
 // with the service over them.
@@ -36,8 +35,8 @@ protected:
     // The preference file as another process would read it.
     std::optional<QString> storedPref(const QString& key) const;
 
-    static Channel channel(const QString& url, std::optional<QString> owner, std::optional<QString> group = std::nullopt,
-                           bool favorite = false);
+    static Channel channel(const QString& url, std::optional<QString> owner,
+                           std::optional<QString> group = std::nullopt, bool favorite = false);
 
     QTemporaryDir dir;
     std::unique_ptr<kit::storage::Preferences> prefs;

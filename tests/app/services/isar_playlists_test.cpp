@@ -1,10 +1,10 @@
-#include "isar_fixture.h"
-#include "kit/state/state.h"
-
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include "isar_fixture.h"
+#include "kit/state/state.h"
 
 namespace {
 
@@ -22,11 +22,12 @@ QStringList ids(const QList<Account>& accounts) {
 using IsarRestoreTest = IsarFixture;
 
 TEST_F(IsarRestoreTest, MirrorRestoresAccountsWithTheirIds) {
-    const QString mirror = R"([{"id":4,"name":"Four","type":"xtream","loginType":"xtream","username":"u",)"
-                           R"("password":"plain-old","serverUrl":"http://s","m3uUrl":null,"filePath":null,)"
-                           R"("lastUpdated":"2024-01-02T03:04:05.000"},)"
-                           R"("not an object",)"
-                           R"({"id":"7","name":"Seven","type":"m3u","m3uUrl":"http://list"}])";
+    const QString mirror =
+        R"([{"id":4,"name":"Four","type":"xtream","loginType":"xtream","username":"u",)"
+        R"("password":"plain-old","serverUrl":"http://s","m3uUrl":null,"filePath":null,)"
+        R"("lastUpdated":"2024-01-02T03:04:05.000"},)"
+        R"("not an object",)"
+        R"({"id":"7","name":"Seven","type":"m3u","m3uUrl":"http://list"}])";
     prefs->setString("saved_playlists_v1", mirror);
     prefs->setString("active_playlist_id", "7");
     prefs->setString("login_type", "local_m3u");
@@ -107,7 +108,8 @@ TEST_F(IsarRestoreTest, LegacyKeysThatDoNotDescribeALocalPlaylistRestoreNothing)
     const struct {
         const char* loginType;
         const char* path;
-    } cases[] = {{"LOCAL_M3U", "/x.m3u"}, {"local_m3u ", "/x.m3u"}, {"xtream", "/x.m3u"}, {"local_m3u", ""}};
+    } cases[] = {
+        {"LOCAL_M3U", "/x.m3u"}, {"local_m3u ", "/x.m3u"}, {"xtream", "/x.m3u"}, {"local_m3u", ""}};
     for (const auto& c : cases) {
         prefs->setString("login_type", c.loginType);
         prefs->setString("local_m3u_path", c.path);
@@ -159,7 +161,8 @@ TEST_F(IsarActiveTest, StoredIdOfAMissingPlaylistFallsBackToTheLowest) {
     const struct {
         std::optional<QString> stored;
         const char* expected;
-    } cases[] = {{QString("2"), "2"}, {QString("9"), "1"}, {QString(" 2"), "1"}, {std::nullopt, "1"}};
+    } cases[] = {
+        {QString("2"), "2"}, {QString("9"), "1"}, {QString(" 2"), "1"}, {std::nullopt, "1"}};
     for (const auto& c : cases) {
         if (c.stored) {
             prefs->setString("active_playlist_id", *c.stored);
@@ -193,8 +196,10 @@ TEST_F(IsarActiveTest, SetActivePlaylistIdStoresTheTrimmedName) {
     };
     for (const auto& c : cases) {
         runTask(service->setActivePlaylistId(c.id));
-        EXPECT_EQ(storedPref("active_playlist_id"), c.activeAfter) << c.id.value_or("<none>").toStdString();
-        EXPECT_EQ(storedPref("playlist_name"), c.nameAfter) << c.id.value_or("<none>").toStdString();
+        EXPECT_EQ(storedPref("active_playlist_id"), c.activeAfter)
+            << c.id.value_or("<none>").toStdString();
+        EXPECT_EQ(storedPref("playlist_name"), c.nameAfter)
+            << c.id.value_or("<none>").toStdString();
     }
 }
 
@@ -206,12 +211,16 @@ TEST_F(IsarActiveTest, GetAccount) {
         std::optional<QString> id;
         std::optional<qint64> expected;
     } cases[] = {
-        {QString("1"), 1}, {std::nullopt, 2}, {QString("5"), std::nullopt}, {QString("x"), std::nullopt},
+        {QString("1"), 1},
+        {std::nullopt, 2},
+        {QString("5"), std::nullopt},
+        {QString("x"), std::nullopt},
         {QString(""), std::nullopt},
     };
     for (const auto& c : cases) {
         const auto account = runTask(service->getAccount(c.id));
-        ASSERT_EQ(account.has_value(), c.expected.has_value()) << c.id.value_or("<none>").toStdString();
+        ASSERT_EQ(account.has_value(), c.expected.has_value())
+            << c.id.value_or("<none>").toStdString();
         if (account) {
             EXPECT_EQ(account->id, *c.expected);
         }
@@ -252,7 +261,8 @@ TEST_F(IsarSaveTest, SaveAccountNormalisesStampsNamesAndMirrors) {
     }
 
     // The mirror holds every account, ascending by id, and reads back.
-    const QJsonDocument mirror = QJsonDocument::fromJson(storedPref("saved_playlists_v1").value_or("").toUtf8());
+    const QJsonDocument mirror =
+        QJsonDocument::fromJson(storedPref("saved_playlists_v1").value_or("").toUtf8());
     ASSERT_TRUE(mirror.isArray());
     QStringList names;
     qint64 lastId = 0;
@@ -296,7 +306,8 @@ TEST_F(IsarSaveTest, NextDefaultPlaylistName) {
     for (const auto& c : cases) {
         runTask(db->writeTxn([](kit::storage::WriteTxn& txn) { txn.clearAll(); }));
         for (const QString& name : c.existing) storeAccount(name);
-        EXPECT_EQ(runTask(service->getNextDefaultPlaylistName()), c.expected) << c.existing.join(",").toStdString();
+        EXPECT_EQ(runTask(service->getNextDefaultPlaylistName()), c.expected)
+            << c.existing.join(",").toStdString();
     }
 }
 
@@ -321,9 +332,11 @@ TEST_F(IsarPasswordTest, PasswordNeverReachesTheFilesInClear) {
     for (const QString& path : {dbPath(), dbPath() + "-wal", prefsPath()}) {
         const QByteArray bytes = fileBytes(path);
         EXPECT_FALSE(bytes.contains(password)) << path.toStdString();
-        EXPECT_FALSE(bytes.contains(QString::fromUtf8(password).toUtf8().toBase64())) << path.toStdString();
+        EXPECT_FALSE(bytes.contains(QString::fromUtf8(password).toUtf8().toBase64()))
+            << path.toStdString();
     }
-    EXPECT_TRUE(fileBytes(dbPath() + "-wal").contains("enc:v1:") || fileBytes(dbPath()).contains("enc:v1:"));
+    EXPECT_TRUE(fileBytes(dbPath() + "-wal").contains("enc:v1:") ||
+                fileBytes(dbPath()).contains("enc:v1:"));
 }
 
 TEST_F(IsarPasswordTest, PlainPasswordOfOlderDataIsStoredProtectedOnNextSave) {
@@ -351,7 +364,8 @@ TEST(IsarInitTest, OpensTheDefaultInstanceOnceAndRefusesAFileThatIsNoDatabase) {
     ASSERT_TRUE(dir.isValid());
     kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
     ASSERT_EQ(IsarService::openDatabase(), nullptr);
-    EXPECT_THROW(IsarService(), kit::storage::DatabaseError) << "building the service needs an open database";
+    EXPECT_THROW(IsarService(), kit::storage::DatabaseError)
+        << "building the service needs an open database";
     {
         kit::state::ProviderContainer early;
         EXPECT_THROW(early.read(isarServiceProvider), kit::storage::DatabaseError);
@@ -393,7 +407,8 @@ TEST(IsarInitTest, OpensTheDefaultInstanceOnceAndRefusesAFileThatIsNoDatabase) {
     const std::shared_ptr<IsarService> service = container.read(isarServiceProvider);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(&service->db(), opened);
-    EXPECT_EQ(container.read(isarServiceProvider), service) << "one service for the life of the container";
+    EXPECT_EQ(container.read(isarServiceProvider), service)
+        << "one service for the life of the container";
 }
 
 }  // namespace

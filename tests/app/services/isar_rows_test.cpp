@@ -1,15 +1,13 @@
-#include "isar_fixture.h"
-
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-
 #include <algorithm>
-
 #include <numeric>
+
+#include "isar_fixture.h"
 
 namespace {
 
@@ -38,13 +36,16 @@ TEST(IsarBatches, ConsecutiveBatchesOfAThousand) {
     const struct {
         int count;
         std::vector<std::size_t> batches;
-    } cases[] = {{2500, {1000, 1000, 500}}, {1000, {1000}}, {1001, {1000, 1}}, {999, {999}}, {0, {}}};
+    } cases[] = {
+        {2500, {1000, 1000, 500}}, {1000, {1000}}, {1001, {1000, 1}}, {999, {999}}, {0, {}}};
     for (const auto& c : cases) {
         std::vector<Channel> channels(std::size_t(c.count));
         RecordingTxn txn;
-        IsarService::putInBatches(txn, std::span<Channel>(channels), IsarService::kChannelBatchSize);
+        IsarService::putInBatches(txn, std::span<Channel>(channels),
+                                  IsarService::kChannelBatchSize);
         EXPECT_EQ(txn.batches, c.batches) << c.count;
-        for (std::size_t i = 0; i < txn.firsts.size(); ++i) EXPECT_EQ(txn.firsts[i], channels.data() + i * 1000);
+        for (std::size_t i = 0; i < txn.firsts.size(); ++i)
+            EXPECT_EQ(txn.firsts[i], channels.data() + i * 1000);
     }
 }
 
@@ -52,7 +53,8 @@ using IsarRowsTest = IsarFixture;
 
 TEST_F(IsarRowsTest, SaveChannelsStoresEveryRowInOneTransaction) {
     QList<Channel> channels;
-    for (int i = 0; i < 2500; ++i) channels << channel(QString("http://h/%1").arg(i), QString("other"));
+    for (int i = 0; i < 2500; ++i)
+        channels << channel(QString("http://h/%1").arg(i), QString("other"));
     channels[7].id = 100000;  // an assigned id is kept
 
     const int commitsBefore = walCommitCount(dbPath());
@@ -70,7 +72,8 @@ TEST_F(IsarRowsTest, SaveChannelsStoresEveryRowInOneTransaction) {
 
     const std::vector<Channel> stored = channelsInDb();
     ASSERT_EQ(stored.size(), 2500u);
-    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(), [](const Channel& c) { return c.playlistId == "3"; }));
+    EXPECT_TRUE(std::all_of(stored.begin(), stored.end(),
+                            [](const Channel& c) { return c.playlistId == "3"; }));
 }
 
 TEST_F(IsarRowsTest, SaveCategoriesSetsOwnerInOneTransaction) {
@@ -115,7 +118,8 @@ protected:
         categories[2].playlistId = "2";
         categories[3].playlistId = "1";
         categories[3].type = 1;
-        for (std::size_t i = 0; i < categories.size(); ++i) categories[i].name = QString("cat%1").arg(i);
+        for (std::size_t i = 0; i < categories.size(); ++i)
+            categories[i].name = QString("cat%1").arg(i);
         storeCategories(categories);
     }
 };
@@ -133,9 +137,11 @@ TEST_F(IsarOwnerTest, RowsWithoutOwnerBelongToPlaylistOneOnly) {
         {" 1", {"one-padded-owner"}, {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(urls(runTask(service->getAllChannels(QString(c.playlist)))), c.channels) << c.playlist;
+        EXPECT_EQ(urls(runTask(service->getAllChannels(QString(c.playlist)))), c.channels)
+            << c.playlist;
         QStringList names;
-        for (const Category& cat : runTask(service->getCategories(0, QString(c.playlist)))) names << cat.name;
+        for (const Category& cat : runTask(service->getCategories(0, QString(c.playlist))))
+            names << cat.name;
         EXPECT_EQ(names, c.liveCategories) << c.playlist;
     }
     QStringList movies;
@@ -165,7 +171,8 @@ TEST_F(IsarOwnerTest, ClearPlaylistDataRemovesOnlyThatOwnersRows) {
     runTask(service->clearPlaylistData("1"));
     QStringList left;
     for (const Channel& c : channelsInDb()) left << c.url;
-    EXPECT_EQ(left, (QStringList{"two-a", "ten", "one-padded-owner"})) << "legacy rows go with playlist 1";
+    EXPECT_EQ(left, (QStringList{"two-a", "ten", "one-padded-owner"}))
+        << "legacy rows go with playlist 1";
     QStringList cats;
     for (const Category& c : categoriesInDb()) cats << c.name;
     EXPECT_EQ(cats, QStringList{"cat2"});
@@ -196,15 +203,17 @@ TEST_F(IsarOwnerTest, ReplacePlaylistDataSwapsTheRowsInOneTransaction) {
     QStringList names;
     for (const Category& c : runTask(service->getCategories(0, QString("1")))) names << c.name;
     EXPECT_EQ(names, QStringList{"new-cat"});
-    EXPECT_EQ(urls(runTask(service->getAllChannels(QString("2")))), QStringList{"two-a"}) << "other playlists stay";
+    EXPECT_EQ(urls(runTask(service->getAllChannels(QString("2")))), QStringList{"two-a"})
+        << "other playlists stay";
 }
 
 TEST_F(IsarOwnerTest, FailedReplaceOrSaveKeepsWhatWasStored) {
     {
         // A row the database refuses, at the very end of the new rows.
         SQLite::Database file(dbPath().toStdString(), SQLite::OPEN_READWRITE);
-        file.exec("CREATE TRIGGER refuse BEFORE INSERT ON Channel WHEN NEW.url = 'refused' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused row'); END");
+        file.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON Channel WHEN NEW.url = 'refused' "
+            "BEGIN SELECT RAISE(ABORT, 'refused row'); END");
     }
     const std::vector<Channel> before = channelsInDb();
     const std::vector<Category> categoriesBefore = categoriesInDb();
@@ -218,7 +227,8 @@ TEST_F(IsarOwnerTest, FailedReplaceOrSaveKeepsWhatWasStored) {
     EXPECT_EQ(categoriesInDb(), categoriesBefore);
 
     EXPECT_THROW(runTask(service->saveChannels(channels, "1")), std::exception);
-    EXPECT_EQ(channelsInDb(), before) << "the batches stored before the failure are rolled back too";
+    EXPECT_EQ(channelsInDb(), before)
+        << "the batches stored before the failure are rolled back too";
 }
 
 // ---- reading rows ------------------------------------------------------------
@@ -246,7 +256,8 @@ TEST_F(IsarRowsTest, ChannelsByCategory) {
         {"5A", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(urls(runTask(service->getChannelsByCategory(c.category, QString("1")))), c.expected)
+        EXPECT_EQ(urls(runTask(service->getChannelsByCategory(c.category, QString("1")))),
+                  c.expected)
             << "'" << c.category << "'";
     }
 }
@@ -254,14 +265,18 @@ TEST_F(IsarRowsTest, ChannelsByCategory) {
 TEST_F(IsarRowsTest, FavoriteUrlsAndChannelsByUrls) {
     storeAccount("One");
     std::vector<Channel> rows = {
-        channel("x", QString("1"), std::nullopt, true), channel("y", QString("1"), std::nullopt, false),
-        channel("z", QString("1"), std::nullopt, true), channel("x", QString("1"), std::nullopt, true),
+        channel("x", QString("1"), std::nullopt, true),
+        channel("y", QString("1"), std::nullopt, false),
+        channel("z", QString("1"), std::nullopt, true),
+        channel("x", QString("1"), std::nullopt, true),
         channel("w", QString("2"), std::nullopt, true),
     };
     storeChannels(rows);
-    EXPECT_EQ(runTask(service->getFavoriteUrls(QString("1"))), (QStringList{"x", "z"})) << "repeats dropped";
+    EXPECT_EQ(runTask(service->getFavoriteUrls(QString("1"))), (QStringList{"x", "z"}))
+        << "repeats dropped";
 
-    const QList<Channel> byUrls = runTask(service->getChannelsByUrls({"z", "w", "x", "nope"}, QString("1")));
+    const QList<Channel> byUrls =
+        runTask(service->getChannelsByUrls({"z", "w", "x", "nope"}, QString("1")));
     EXPECT_EQ(urls(byUrls), (QStringList{"x", "z", "x"})) << "stored order, own playlist only";
     EXPECT_EQ(byUrls[0].id, rows[0].id);
 }
@@ -270,8 +285,9 @@ TEST_F(IsarRowsTest, FavoriteUrlsAndChannelsByUrls) {
 
 class IsarDeleteTest : public IsarFixture {
 protected:
-    const QStringList bases = {"favorite_stream_ids_", "favorite_vod_ids_", "favorite_series_ids_", "recents_live_",
-                               "recents_movie_",       "recents_series_",   "user_watch_history_"};
+    const QStringList bases = {"favorite_stream_ids_", "favorite_vod_ids_", "favorite_series_ids_",
+                               "recents_live_",        "recents_movie_",    "recents_series_",
+                               "user_watch_history_"};
 
     void SetUp() override {
         IsarFixture::SetUp();
@@ -297,8 +313,10 @@ protected:
     }
     QStringList mirrorIds() {
         QStringList out;
-        const QJsonDocument doc = QJsonDocument::fromJson(storedPref("saved_playlists_v1").value_or("").toUtf8());
-        for (const QJsonValue& v : doc.array()) out << QString::number(v.toObject().value("id").toInteger());
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(storedPref("saved_playlists_v1").value_or("").toUtf8());
+        for (const QJsonValue& v : doc.array())
+            out << QString::number(v.toObject().value("id").toInteger());
         return out;
     }
 };
@@ -308,7 +326,8 @@ TEST_F(IsarDeleteTest, DeletingTheActivePlaylistActivatesTheLowestRemaining) {
     EXPECT_EQ(runTask(service->deletePlaylist("1")), "2");
     EXPECT_EQ(storedPref("active_playlist_id"), "2");
     EXPECT_EQ(storedPref("playlist_name"), "Two");
-    EXPECT_EQ(remainingUrls(), (QStringList{"two", "three"})) << "its rows and the legacy rows are gone";
+    EXPECT_EQ(remainingUrls(), (QStringList{"two", "three"}))
+        << "its rows and the legacy rows are gone";
     EXPECT_EQ(mirrorIds(), (QStringList{"2", "3"}));
     for (const QString& base : bases) {
         EXPECT_FALSE(storedPref(base + "1").has_value()) << base.toStdString();
@@ -341,7 +360,8 @@ TEST_F(IsarDeleteTest, DeletingTheLastPlaylistClearsTheActiveKeys) {
     EXPECT_FALSE(storedPref("playlist_name").has_value());
     EXPECT_EQ(storedPref("saved_playlists_v1"), "[]");
     EXPECT_TRUE(accountsInDb().isEmpty());
-    EXPECT_TRUE(runTask(service->getAllPlaylists()).isEmpty()) << "the deleted playlists do not come back";
+    EXPECT_TRUE(runTask(service->getAllPlaylists()).isEmpty())
+        << "the deleted playlists do not come back";
 }
 
 TEST_F(IsarDeleteTest, IdThatIsNoNumberDeletesNoAccountButItsRowsAndKeys) {

@@ -1,12 +1,11 @@
 #include "kit/security/data_protection.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -39,8 +38,9 @@ protected:
 
 TEST_F(DataProtectionTest, RoundTripsValuesOfEveryShape) {
     const QByteArray binary("\x00\x01\xff\xfe\x00", 5);
-    const QList<QByteArray> cases = {QByteArray(), "p", "s3cr3t pass", QString("mot de passe é ü 密码").toUtf8(),
-                                     binary, QByteArray(4096, 'x')};
+    const QList<QByteArray> cases = {QByteArray(),  "p",
+                                     "s3cr3t pass", QString("mot de passe é ü 密码").toUtf8(),
+                                     binary,        QByteArray(4096, 'x')};
     for (const QByteArray& plain : cases) {
         const QByteArray sealed = kit::security::protect(plain);
         if (plain.size() >= 8) {
@@ -75,7 +75,8 @@ TEST_F(DataProtectionTest, KeyFileIsPrivateAndKeptAcrossLoads) {
     kit::security::setKeyFolder(dir.path());
     EXPECT_EQ(kit::security::unprotect(sealed), "kept");
     EXPECT_EQ(readAll(keyPath()), key);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{"data_protection.key"})
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden) ==
+                QStringList{"data_protection.key"})
         << "no temporary file is left behind";
 }
 
@@ -87,7 +88,8 @@ TEST_F(DataProtectionTest, CreatesMissingKeyFolder) {
 }
 
 TEST_F(DataProtectionTest, DamagedKeyFileIsAnErrorAndStaysUntouched) {
-    const QList<QByteArray> damaged = {QByteArray(), QByteArray(31, 'k'), QByteArray(33, 'k'), QByteArray(4096, 'k')};
+    const QList<QByteArray> damaged = {QByteArray(), QByteArray(31, 'k'), QByteArray(33, 'k'),
+                                       QByteArray(4096, 'k')};
     for (const QByteArray& bytes : damaged) {
         QTemporaryDir folder;
         const QString path = folder.filePath("data_protection.key");
@@ -115,8 +117,8 @@ TEST_F(DataProtectionTest, TamperedOrTruncatedValueIsRejected) {
     flipped[flipped.size() - 1] = char(flipped[flipped.size() - 1] ^ 1);
     QByteArray nonceFlipped = sealed;
     nonceFlipped[0] = char(nonceFlipped[0] ^ 1);
-    const QList<QByteArray> bad = {flipped, nonceFlipped, sealed.left(sealed.size() - 1), sealed.left(39),
-                                   QByteArray(), QByteArray("plain")};
+    const QList<QByteArray> bad = {flipped,         nonceFlipped, sealed.left(sealed.size() - 1),
+                                   sealed.left(39), QByteArray(), QByteArray("plain")};
     for (const QByteArray& value : bad) {
         EXPECT_THROW(kit::security::unprotect(value), ProtectionError) << value.size();
     }
@@ -130,8 +132,9 @@ TEST_F(DataProtectionTest, TextFormMarksProtectedValuesAndPassesPlainOnesThrough
     EXPECT_EQ(kit::security::unprotectText(sealed), "hunter2 é");
 
     // Older data holds passwords in clear; they are read unchanged.
-    for (const QString& plain : {QString(), QString("hunter2"), QString("enc:"), QString("ENC:V1:abc"),
-                                QString(" enc:v1:abc"), QString("enc:v2:abc")}) {
+    for (const QString& plain :
+         {QString(), QString("hunter2"), QString("enc:"), QString("ENC:V1:abc"),
+          QString(" enc:v1:abc"), QString("enc:v2:abc")}) {
         EXPECT_FALSE(kit::security::isProtectedText(plain)) << plain.toStdString();
         EXPECT_EQ(kit::security::unprotectText(plain), plain);
     }
@@ -139,7 +142,8 @@ TEST_F(DataProtectionTest, TextFormMarksProtectedValuesAndPassesPlainOnesThrough
 
 TEST_F(DataProtectionTest, MarkedTextThatDoesNotOpenIsAnError) {
     const QString sealed = kit::security::protectText("pw");
-    const QStringList bad = {"enc:v1:", "enc:v1:not base64!!", "enc:v1:" + QString::fromLatin1(QByteArray(48, 'a').toBase64()),
+    const QStringList bad = {"enc:v1:", "enc:v1:not base64!!",
+                             "enc:v1:" + QString::fromLatin1(QByteArray(48, 'a').toBase64()),
                              sealed.left(sealed.size() - 4)};
     for (const QString& value : bad) {
         EXPECT_THROW(kit::security::unprotectText(value), ProtectionError) << value.toStdString();
