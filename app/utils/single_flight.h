@@ -24,8 +24,6 @@ public:
     SingleFlight(const SingleFlight&) = delete;
     SingleFlight& operator=(const SingleFlight&) = delete;
 
-    bool isRunning() const { return _flight != nullptr; }
-
     // start() gives the task of a new run; it is called only when none is in
     // flight. The first caller drives the run, later ones wait for its outcome.
     template <typename Start>

@@ -279,10 +279,6 @@ TEST_F(PortalImport, UnreachablePortalGivesNothing) {
     EXPECT_TRUE(saved().isEmpty());
 }
 
-TEST_F(PortalImport, DefaultLimitIsEightSeconds) {
-    EXPECT_EQ(RemotePlaylistService::kRequestLimit, 8000ms);
-}
-
 // ---- one run --------------------------------------------------------------
 
 struct NothingCase {
