@@ -1,0 +1,77 @@
+#include "app/main/main.h"
+
+#include "app/main/my_app.h"
+#include "app/main/window_manager.h"
+#include "app/services/isar_service.h"
+#include "kit/async/async.h"
+#include "kit/log/log.h"
+#include "kit/playback/media_library.h"
+#include "runtime/include/tavrin_app_api.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+
+const kit::Log mainLog("main");
+
+QCoro::Task<void> readyChain() {
+    auto ready = windowManager::waitUntilReadyToShow(true);
+    co_await std::move(ready);
+    auto full = windowManager::setFullScreen(true);
+    co_await std::move(full);
+    auto show = windowManager::show();
+    co_await std::move(show);
+    auto focus = windowManager::focus();
+    co_await std::move(focus);
+}
+
+QCoro::Task<void> leaveFullScreenAndMinimize() {
+    auto query = windowManager::isFullScreen();
+    // g++ 12 mishandles co_await inside a condition: take the answer first.
+    const bool fullScreen = co_await std::move(query);
+    if (fullScreen) {
+        auto leave = windowManager::setFullScreen(false);
+        co_await std::move(leave);
+    }
+    auto minimize = windowManager::minimize();
+    co_await std::move(minimize);
+}
+
+}  // namespace
+
+QCoro::Task<void> enableImmersiveMode() { co_return; }
+
+void GlobalKeyHandler::install() {
+    static GlobalKeyHandler* handler = nullptr;
+    if (handler) return;
+    handler = new GlobalKeyHandler(qApp);
+    qApp->installEventFilter(handler);
+}
+
+bool GlobalKeyHandler::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->isAutoRepeat()) return false;
+    // The application filter sees a key event once per widget it travels
+    // through; act only on its first receiver.
+    if (!watched->isWidgetType()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    auto* widget = static_cast<QWidget*>(watched);
+    if (focus ? widget != focus : !widget->isWindow()) return false;
+    kit::fireAndForget(leaveFullScreenAndMinimize(), "Escape window chain");
+    return false;
+}
+
+QCoro::Task<void> appMain() {
+    kit::playback::initializeMediaLibrary();
+    auto open = IsarService::initIsar();
+    co_await std::move(open);
+    auto init = windowManager::ensureInitialized();
+    co_await std::move(init);
+    kit::fireAndForget(readyChain(), "window ready chain");
+    GlobalKeyHandler::install();
+    tavrin::runtime::runApp(new MyApp());
+    mainLog.info(QStringLiteral("root view started"));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+// The application's start-up: media layer, database, window chain, the global
+// key handler and the root view, in this order.
+QCoro::Task<void> appMain();
+
+// Full screen comes from the window manager at start-up; on this platform the
+// hook has nothing to do. Kept so the root view's life-cycle calls stay in one place.
+QCoro::Task<void> enableImmersiveMode();
+
+// Sees every key event before the focus system. Escape key-down leaves full
+// screen (when on) and minimises the window; the key is never consumed, so
+// the focused widget still acts on it.
+class GlobalKeyHandler : public QObject {
+public:
+    using QObject::QObject;
+
+    // Installs the one handler on the application object.
+    static void install();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
