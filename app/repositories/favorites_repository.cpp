@@ -1,8 +1,8 @@
 #include "app/repositories/favorites_repository.h"
 
-#include "kit/storage/preferences.h"
-
 #include <utility>
+
+#include "kit/storage/preferences.h"
 
 using kit::storage::Preferences;
 

@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // One favourites list of one playlist in the preference store: the item keys

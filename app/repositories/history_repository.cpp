@@ -1,14 +1,13 @@
 #include "app/repositories/history_repository.h"
 
-#include "kit/log/log.h"
-#include "kit/storage/preferences.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
 #include <algorithm>
 #include <utility>
+
+#include "kit/log/log.h"
+#include "kit/storage/preferences.h"
 
 using kit::storage::Preferences;
 
@@ -31,11 +30,13 @@ QList<HistoryItem> decodeHistory(const QString& text) {
     QList<HistoryItem> items;
     items.reserve(array.size());
     for (const QJsonValue& element : array) {
-        if (!element.isObject()) throw HistoryItemFormatError("Watch history: an entry is not a JSON object");
+        if (!element.isObject())
+            throw HistoryItemFormatError("Watch history: an entry is not a JSON object");
         items.append(HistoryItem::fromJson(element.toObject()));
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const HistoryItem& a, const HistoryItem& b) { return a.viewedAt > b.viewedAt; });
+    std::stable_sort(items.begin(), items.end(), [](const HistoryItem& a, const HistoryItem& b) {
+        return a.viewedAt > b.viewedAt;
+    });
     return items;
 }
 
@@ -51,7 +52,8 @@ QString encodeHistory(const QList<HistoryItem>& items) {
 
 }  // namespace
 
-HistoryRepository::HistoryRepository(std::optional<QString> playlistId) : _playlistId(std::move(playlistId)) {}
+HistoryRepository::HistoryRepository(std::optional<QString> playlistId)
+    : _playlistId(std::move(playlistId)) {}
 
 QString HistoryRepository::_historyKey() const {
     const QString id = _playlistId ? _playlistId->trimmed() : QString();
@@ -71,8 +73,9 @@ QCoro::Task<QList<HistoryItem>> HistoryRepository::getHistory() const {
     try {
         co_return decodeHistory(*text);
     } catch (const HistoryItemFormatError& e) {
-        historyLog.warning(QStringLiteral("unreadable watch history under %1, reading it as empty: %2")
-                               .arg(key, QString::fromStdString(e.what())));
+        historyLog.warning(
+            QStringLiteral("unreadable watch history under %1, reading it as empty: %2")
+                .arg(key, QString::fromStdString(e.what())));
         co_return QList<HistoryItem>();
     }
 }

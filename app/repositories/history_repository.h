@@ -1,12 +1,11 @@
 #pragma once
 
-#include "app/models/history_item.h"
-
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-
 #include <optional>
+
+#include "app/models/history_item.h"
 
 // The watch history of one playlist in the preference store: one JSON array
 // text of at most kMaxEntries entries, newest first. Store failures are not

@@ -9,10 +9,13 @@ QString RecentsRepository::storageKey(const QString& kind, const QString& playli
 }
 
 QCoro::Task<QStringList> RecentsRepository::load(QString kind, QString playlistKey) const {
-    co_return Preferences::instance().getStringList(storageKey(kind, playlistKey)).value_or(QStringList());
+    co_return Preferences::instance()
+        .getStringList(storageKey(kind, playlistKey))
+        .value_or(QStringList());
 }
 
-QCoro::Task<void> RecentsRepository::save(QString kind, QString playlistKey, QStringList keys) const {
+QCoro::Task<void> RecentsRepository::save(QString kind, QString playlistKey,
+                                          QStringList keys) const {
     Preferences::instance().setStringList(storageKey(kind, playlistKey), keys);
     co_return;
 }

@@ -1,0 +1,33 @@
+#include "app/providers/favorites_provider.h"
+
+#include <utility>
+
+#include "kit/async/async.h"
+
+std::shared_ptr<FavoritesNotifier> FavoritesNotifier::create(FavoritesRepository repository) {
+    std::shared_ptr<FavoritesNotifier> notifier(new FavoritesNotifier(std::move(repository)));
+    kit::fireAndForget(notifier->_loadFavorites(), "favourites load");
+    return notifier;
+}
+
+FavoritesNotifier::FavoritesNotifier(FavoritesRepository repository)
+    : StateNotifier<QStringList>(QStringList()), _repository(std::move(repository)) {}
+
+QCoro::Task<void> FavoritesNotifier::_loadFavorites() {
+    auto self = retain();
+    QStringList stored = co_await _repository.getFavorites();
+    if (mounted()) setState(std::move(stored));
+}
+
+QCoro::Task<void> FavoritesNotifier::toggleFavorite(QString key) {
+    auto self = retain();
+    QStringList next = state();
+    if (next.contains(key)) {
+        co_await _repository.removeFavorite(key);
+        next.removeAll(key);
+    } else {
+        co_await _repository.addFavorite(key);
+        next.append(key);
+    }
+    if (mounted()) setState(std::move(next));
+}
