@@ -1,7 +1,8 @@
 // Stores N generated channels through IsarService.saveChannels into a fresh
 // database, then the same rows through one bare prepared SQLite insert in
 // one transaction into another fresh file with the same table, and compares
-// the rates. Usage: db_store [--count N]   (default 100000)
+// the rates (best of three rounds each). Usage: db_store [--count N]
+// (default 100000)
 
 #include <sqlite3.h>
 
@@ -130,42 +131,50 @@ int parseCount(int argc, char** argv) {
     return count;
 }
 
+// Stores the rows through the service into a fresh database; returns the
+// seconds spent in saveChannels.
+double storeThroughService(const QString& folder, const QList<Channel>& generated) {
+    kit::storage::Preferences prefs(folder + QStringLiteral("/preferences.json"));
+    auto db =
+        kit::testing::runTask(kit::storage::ObjectDb::open(
+                                  folder + QStringLiteral("/service.sqlite"), catalogueSchemas()),
+                              600000);
+    IsarService service(*db, prefs);
+    QList<Channel> channels = generated;
+    channels.detach();
+    QElapsedTimer timer;
+    timer.start();
+    kit::testing::runTask(service.saveChannels(channels, QStringLiteral("1")), 600000);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const qsizetype stored =
+        kit::testing::runTask(service.getAllChannels(QStringLiteral("1")), 600000).size();
+    if (stored != generated.size()) {
+        throw std::runtime_error("the service stored " + std::to_string(stored) + " of " +
+                                 std::to_string(generated.size()) + " rows");
+    }
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int count = parseCount(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        std::fprintf(stderr, "db_store: no temporary folder\n");
-        return 1;
-    }
     try {
         const QList<Channel> generated = generateChannels(count);
-
+        // Best of a few rounds, alternating, each into fresh files: a busy
+        // machine then skews both sides alike.
+        constexpr int rounds = 3;
         double serviceSeconds = 0;
-        {
-            kit::storage::Preferences prefs(dir.filePath("preferences.json"));
-            auto db = kit::testing::runTask(
-                kit::storage::ObjectDb::open(dir.filePath("service.sqlite"), catalogueSchemas()),
-                600000);
-            IsarService service(*db, prefs);
-            QList<Channel> channels = generated;
-            channels.detach();
-            QElapsedTimer timer;
-            timer.start();
-            kit::testing::runTask(service.saveChannels(channels, QStringLiteral("1")), 600000);
-            serviceSeconds = double(timer.nsecsElapsed()) / 1e9;
-            const qsizetype stored =
-                kit::testing::runTask(service.getAllChannels(QStringLiteral("1")), 600000).size();
-            if (stored != count) {
-                std::fprintf(stderr, "db_store: service stored %lld of %d rows\n",
-                             static_cast<long long>(stored), count);
-                return 1;
-            }
+        double bareSeconds = 0;
+        for (int round = 0; round < rounds; ++round) {
+            QTemporaryDir dir;
+            if (!dir.isValid()) throw std::runtime_error("no temporary folder");
+            const double service = storeThroughService(dir.path(), generated);
+            const double bare = storeBare(dir.filePath("bare.sqlite"), generated);
+            if (round == 0 || service < serviceSeconds) serviceSeconds = service;
+            if (round == 0 || bare < bareSeconds) bareSeconds = bare;
         }
-        const double bareSeconds = storeBare(dir.filePath("bare.sqlite"), generated);
-
         const double serviceRate = count / serviceSeconds;
         const double bareRate = count / bareSeconds;
         std::printf("db_store: %d rows, service %.0f rows/s, bare %.0f rows/s, ratio %.2f\n", count,
