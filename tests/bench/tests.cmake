@@ -16,3 +16,6 @@ set_tests_properties(bench_startup PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
 add_test(NAME bench_db_store COMMAND db_store --count 2000)
 set_tests_properties(bench_db_store PROPERTIES
   PASS_REGULAR_EXPRESSION "db_store: 2000 rows, service [0-9]+ rows/s, bare [0-9]+ rows/s, ratio [0-9.]+" TIMEOUT 120)
+add_test(NAME bench_grid_open COMMAND grid_open --runs 1)
+set_tests_properties(bench_grid_open PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PASS_REGULAR_EXPRESSION "grid_open: 50 items [0-9.]+ ms [0-9]+ widgets, 50000 items [0-9.]+ ms [0-9]+ widgets" TIMEOUT 120)
