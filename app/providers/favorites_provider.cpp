@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/providers/playlist_provider.h"
 #include "kit/async/async.h"
 
 std::shared_ptr<FavoritesNotifier> FavoritesNotifier::create(FavoritesRepository repository) {
@@ -31,3 +32,26 @@ QCoro::Task<void> FavoritesNotifier::toggleFavorite(QString key) {
     }
     if (mounted()) setState(std::move(next));
 }
+
+namespace {
+
+// The providers are told apart by their addresses, so each is declared here
+// and only its creation function is shared.
+auto favouritesOf(const QString& baseKey) {
+    return [baseKey](kit::state::Ref& ref) {
+        return FavoritesNotifier::create(
+            FavoritesRepository(baseKey, ref.watch(activePlaylistIdProvider)));
+    };
+}
+
+}  // namespace
+
+const kit::state::StateNotifierProvider<FavoritesNotifier> favoritesProvider{
+    favouritesOf(FavoritesRepository::kLiveBaseKey), kit::state::Lifetime::KeepAlive,
+    "favoritesProvider"};
+const kit::state::StateNotifierProvider<FavoritesNotifier> vodFavoritesProvider{
+    favouritesOf(FavoritesRepository::kVodBaseKey), kit::state::Lifetime::KeepAlive,
+    "vodFavoritesProvider"};
+const kit::state::StateNotifierProvider<FavoritesNotifier> seriesFavoritesProvider{
+    favouritesOf(FavoritesRepository::kSeriesBaseKey), kit::state::Lifetime::KeepAlive,
+    "seriesFavoritesProvider"};

@@ -29,3 +29,12 @@ private:
 
     FavoritesRepository _repository;
 };
+
+// Favourites of the active playlist; each is built again, with a fresh
+// repository and notifier, whenever the active playlist changes.
+// Live channels, keyed by address.
+extern const kit::state::StateNotifierProvider<FavoritesNotifier> favoritesProvider;
+// Movies, keyed by stream id.
+extern const kit::state::StateNotifierProvider<FavoritesNotifier> vodFavoritesProvider;
+// Series, keyed by series id.
+extern const kit::state::StateNotifierProvider<FavoritesNotifier> seriesFavoritesProvider;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/providers/playlist_provider.h"
 #include "kit/async/async.h"
 
 std::shared_ptr<HistoryNotifier> HistoryNotifier::create(HistoryRepository repository) {
@@ -30,3 +31,13 @@ QCoro::Task<void> HistoryNotifier::clear() {
     co_await _repository.clearHistory();
     if (mounted()) setState(QList<HistoryItem>());
 }
+
+const kit::state::Provider<HistoryRepository> historyRepositoryProvider{
+    [](kit::state::Ref& ref) { return HistoryRepository(ref.watch(activePlaylistIdProvider)); },
+    kit::state::Lifetime::KeepAlive, "historyRepositoryProvider"};
+
+const kit::state::StateNotifierProvider<HistoryNotifier> historyProvider{
+    [](kit::state::Ref& ref) {
+        return HistoryNotifier::create(ref.watch(historyRepositoryProvider));
+    },
+    kit::state::Lifetime::KeepAlive, "historyProvider"};

@@ -29,3 +29,9 @@ private:
 
     HistoryRepository _repository;
 };
+
+// The repository of the active playlist; built again when it changes.
+extern const kit::state::Provider<HistoryRepository> historyRepositoryProvider;
+// Built on historyRepositoryProvider, so a new notifier reads the new
+// playlist's history whenever the active playlist changes.
+extern const kit::state::StateNotifierProvider<HistoryNotifier> historyProvider;

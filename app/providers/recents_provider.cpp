@@ -3,6 +3,7 @@
 #include <QPromise>
 #include <utility>
 
+#include "app/providers/playlist_provider.h"
 #include "app/services/isar_service.h"
 #include "kit/async/async.h"
 
@@ -64,3 +65,9 @@ QCoro::Task<void> RecentsNotifier::add(QString key) {
     if (mounted()) setState(next);
     co_await _repository.save(_kind, playlistKey, next);
 }
+
+const kit::state::StateNotifierProviderFamily<RecentsNotifier, QString> recentsProvider{
+    [](kit::state::Ref& ref, const QString& kind) {
+        return RecentsNotifier::create(ref, kind, ref.watch(activePlaylistIdProvider));
+    },
+    kit::state::Lifetime::KeepAlive, "recentsProvider"};

@@ -51,6 +51,10 @@ private:
     std::exception_ptr _loadError;
 };
 
+// Keyed by the kind word; each member is built again for the new playlist
+// whenever the active playlist changes.
+extern const kit::state::StateNotifierProviderFamily<RecentsNotifier, QString> recentsProvider;
+
 // The items in the order of the recent keys: for each key, the first item
 // whose key it is; keys without an item are skipped.
 template <typename T, typename KeyOf>
