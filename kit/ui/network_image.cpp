@@ -1,0 +1,408 @@
+#include "kit/ui/network_image.h"
+
+#include <QAbstractNetworkCache>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStandardPaths>
+#include <QtConcurrent>
+#include <algorithm>
+
+#include "kit/async/async.h"
+#include "kit/ui/theme.h"
+
+namespace kit::ui {
+
+namespace {
+
+// Posters are some tens of kilobytes: room for several thousand.
+constexpr qint64 diskCacheBytes = 200LL * 1024 * 1024;
+// Decoded images kept for recycled grid cards, in kilobytes.
+constexpr int memoryCacheKilobytes = 64 * 1024;
+
+Qt::AspectRatioMode aspectMode(ImageFit fit) {
+    return fit == ImageFit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+}
+
+// Runs on the background worker. Large images are decoded at the size they
+// are shown at, which is faster and keeps the memory cache small.
+ImageCache::Decoded decodeImage(const QByteArray& bytes, QSize target, ImageFit fit) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    ImageCache::Decoded decoded;
+    const QSize original = reader.size();
+    if (original.isValid() && !target.isEmpty()) {
+        const QSize wanted = original.scaled(target, aspectMode(fit));
+        if (wanted.width() < original.width() && wanted.height() < original.height()) {
+            reader.setScaledSize(wanted);
+            decoded.reduced = true;
+        }
+    }
+    decoded.image = reader.read();
+    if (decoded.image.isNull()) return {};
+    const QImage::Format format = decoded.image.hasAlphaChannel()
+                                      ? QImage::Format_ARGB32_Premultiplied
+                                      : QImage::Format_RGB32;
+    if (decoded.image.format() != format) decoded.image.convertTo(format);
+    return decoded;
+}
+
+// Runs on the background worker: removes the cached files under the folder.
+void removeCachedFiles(const QString& directory) {
+    QDirIterator it(directory, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) QFile::remove(it.next());
+}
+
+}  // namespace
+
+ImageCache::ImageCache(const QString& directory, QObject* parent) : QObject(parent) {
+    _memory.setMaxCost(memoryCacheKilobytes);
+    openDisk(directory);
+}
+
+void ImageCache::openDisk(const QString& directory) {
+    QDir().mkpath(directory);
+    _disk = new QNetworkDiskCache(&_network);
+    _disk->setCacheDirectory(directory);
+    _disk->setMaximumCacheSize(diskCacheBytes);
+    _network.setCache(_disk);  // deletes the cache it had
+    _memory.clear();
+}
+
+QString ImageCache::defaultDirectory() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+        .filePath(QStringLiteral("images"));
+}
+
+namespace {
+
+QPointer<ImageCache>& instanceSlot() {
+    static QPointer<ImageCache> slot;
+    return slot;
+}
+
+}  // namespace
+
+ImageCache& ImageCache::instance() {
+    auto& slot = instanceSlot();
+    // Owned by the application object, so it goes before the event loop's thread data.
+    if (!slot) slot = new ImageCache(defaultDirectory(), QCoreApplication::instance());
+    return *slot;
+}
+
+ImageCache& ImageCache::openInstance(const QString& directory) {
+    ImageCache& cache = instance();
+    cache.openDisk(directory);
+    return cache;
+}
+
+QString ImageCache::directory() const {
+    return _disk->cacheDirectory();
+}
+
+qint64 ImageCache::diskCacheSize() const {
+    return _disk->cacheSize();
+}
+
+QCoro::Task<> ImageCache::clear() {
+    _memory.clear();
+    QPointer<ImageCache> self(this);
+    auto removal =
+        kit::runInBackground([directory = directory()] { removeCachedFiles(directory); });
+    co_await std::move(removal);
+    if (!self) co_return;
+    // Resets the disk cache's own bookkeeping and removes what was stored
+    // while the files were being removed.
+    _disk->clear();
+    if (_disk->cacheSize() > 0) throw ImageCacheError();
+}
+
+std::optional<ImageCache::Decoded> ImageCache::cachedImage(const QString& key) const {
+    if (const Decoded* decoded = _memory.object(key)) return *decoded;
+    return std::nullopt;
+}
+
+void ImageCache::storeImage(const QString& key, const Decoded& decoded) {
+    const qint64 kilobytes = std::max<qint64>(1, decoded.image.sizeInBytes() / 1024);
+    if (kilobytes > _memory.maxCost()) return;
+    _memory.insert(key, new Decoded(decoded), static_cast<int>(kilobytes));
+}
+
+QCoro::Task<> clearImageCache() {
+    auto clearing = ImageCache::instance().clear();
+    co_await std::move(clearing);
+}
+
+NetworkImage::NetworkImage(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    _spin.setStartValue(0.0);
+    _spin.setEndValue(360.0);
+    _spin.setDuration(1000);
+    _spin.setLoopCount(-1);
+    connect(&_spin, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+NetworkImage::~NetworkImage() {
+    cancel();
+}
+
+void NetworkImage::setCache(ImageCache* cache) {
+    _cache = cache;
+}
+
+ImageCache& NetworkImage::cache() const {
+    return _cache ? *_cache : ImageCache::instance();
+}
+
+void NetworkImage::setUrl(const QString& url) {
+    if (url == _url && _state != State::Empty) return;
+    _url = url;
+    load();
+}
+
+void NetworkImage::setFit(ImageFit fit) {
+    _fit = fit;
+    update();
+}
+
+void NetworkImage::setCornerRadius(qreal radius) {
+    _cornerRadius = radius;
+    update();
+}
+
+void NetworkImage::setLoadingSpinner(bool enabled) {
+    _spinner = enabled;
+    updateSpinner();
+    update();
+}
+
+void NetworkImage::setFallbackPainter(Painter painter) {
+    _fallback = std::move(painter);
+    update();
+}
+
+void NetworkImage::setFallbackIcon(Icon icon, qreal pixelSize, const QColor& color) {
+    setFallbackPainter([icon, pixelSize, color](QPainter& painter, const QRectF& rect) {
+        paintIcon(painter, rect, icon, pixelSize, color);
+    });
+}
+
+void NetworkImage::load() {
+    cancel();
+    ++_generation;
+    _refreshing = false;
+    _image = {};
+    _reduced = false;
+    update();
+    if (_url.isEmpty()) {
+        setState(State::Empty);
+        return;
+    }
+    if (const auto hit = cache().cachedImage(_url); hit && !needsLargerImage(*hit)) {
+        _image = hit->image;
+        _reduced = hit->reduced;
+        setState(State::Ready);
+        return;
+    }
+    const QUrl address(_url);
+    if (!address.isValid() || address.scheme().isEmpty()) {
+        setState(State::Failed);
+        return;
+    }
+    request(address);
+    setState(State::Loading);
+}
+
+void NetworkImage::request(const QUrl& address) {
+    QNetworkRequest networkRequest(address);
+    QAbstractNetworkCache* disk = cache().network().cache();
+    const bool stored = _diskCache && disk && disk->metaData(address).isValid();
+    if (stored) {
+        // A stored copy is used however old it is: posters do not change,
+        // and a request that revalidates would cost as much as a download.
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                    QNetworkRequest::AlwaysCache);
+    } else if (!_diskCache) {
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                    QNetworkRequest::AlwaysNetwork);
+        networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    QNetworkReply* reply = cache().network().get(networkRequest);
+    _reply = reply;
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, stored] { onReplyFinished(reply, stored); });
+}
+
+void NetworkImage::cancel() {
+    if (!_reply) return;
+    QNetworkReply* reply = _reply;
+    _reply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void NetworkImage::onReplyFinished(QNetworkReply* reply, bool fromDisk) {
+    if (reply != _reply) return;
+    _reply = nullptr;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        if (fromDisk) {
+            // The stored copy is unreadable: drop it and download again.
+            forgetStored();
+            request(reply->url());
+            return;
+        }
+        fail();
+        return;
+    }
+    const quint64 generation = _generation;
+    auto* watcher = new QFutureWatcher<ImageCache::Decoded>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        onDecoded(generation, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(decodeImage, reply->readAll(), targetSize(), _fit));
+}
+
+void NetworkImage::forgetStored() {
+    if (QAbstractNetworkCache* disk = cache().network().cache()) disk->remove(QUrl(_url));
+}
+
+void NetworkImage::onDecoded(quint64 generation, const ImageCache::Decoded& decoded) {
+    if (generation != _generation) return;  // rebound meanwhile
+    if (decoded.image.isNull()) {
+        // Not an image: never served again from the disk.
+        forgetStored();
+        fail();
+        return;
+    }
+    _refreshing = false;
+    cache().storeImage(_url, decoded);
+    _image = decoded.image;
+    _reduced = decoded.reduced;
+    update();
+    setState(State::Ready);
+}
+
+void NetworkImage::fail() {
+    // A sharper copy for a grown view failed: the one shown stays.
+    if (_refreshing) {
+        _refreshing = false;
+        return;
+    }
+    _image = {};
+    setState(State::Failed);
+}
+
+void NetworkImage::setState(State state) {
+    if (state == _state) return;
+    _state = state;
+    updateSpinner();
+    update();
+    emit stateChanged(state);
+}
+
+void NetworkImage::updateSpinner() {
+    const bool run = _spinner && _state == State::Loading && isVisible();
+    if (run && _spin.state() != QAbstractAnimation::Running) {
+        _spin.start();
+    } else if (!run && _spin.state() == QAbstractAnimation::Running) {
+        _spin.stop();
+    }
+}
+
+QSize NetworkImage::targetSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+bool NetworkImage::needsLargerImage(const ImageCache::Decoded& decoded) const {
+    if (!decoded.reduced) return false;
+    const QSize target = targetSize();
+    if (target.isEmpty()) return false;
+    // Drawn larger than decoded: it would look soft.
+    return decoded.image.size().scaled(target, aspectMode(_fit)).width() >
+           decoded.image.width() + 1;
+}
+
+void NetworkImage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = rect();
+    if (_cornerRadius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(box, _cornerRadius, _cornerRadius);
+        painter.setClipPath(clip);
+    }
+    if (!_image.isNull()) {
+        paintImage(painter, box);
+    } else if (_state == State::Loading) {
+        if (_spinner) {
+            const qreal side = std::clamp(std::min(box.width(), box.height()) - 4, 4.0, 20.0);
+            QRectF ring(QPointF(), QSizeF(side, side));
+            ring.moveCenter(box.center());
+            QPen pen(QColor(theme::focusCyan), 2);
+            pen.setCapStyle(Qt::RoundCap);
+            painter.setPen(pen);
+            const int start = -qRound(_spin.currentValue().toReal() * 16);
+            painter.drawArc(ring.adjusted(1, 1, -1, -1), start, 270 * 16);
+        }
+    } else if (_fallback) {
+        _fallback(painter, box);
+    }
+}
+
+void NetworkImage::paintImage(QPainter& painter, const QRectF& box) const {
+    const QSizeF size = _image.size();
+    if (size.isEmpty() || box.isEmpty()) return;
+    if (_fit == ImageFit::Cover) {
+        const qreal scale = std::max(box.width() / size.width(), box.height() / size.height());
+        const QSizeF shown(box.width() / scale, box.height() / scale);
+        const QRectF source(
+            QPointF((size.width() - shown.width()) / 2, (size.height() - shown.height()) / 2),
+            shown);
+        painter.drawImage(box, _image, source);
+    } else {
+        const qreal scale = std::min(box.width() / size.width(), box.height() / size.height());
+        QRectF target(QPointF(), size * scale);
+        target.moveCenter(box.center());
+        painter.drawImage(target, _image);
+    }
+}
+
+void NetworkImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Decoded for a smaller size than the view has now: decode again (from
+    // the cache), keeping the current image until then.
+    if (_state == State::Ready && !_reply && !_refreshing && needsLargerImage({_image, _reduced})) {
+        ++_generation;
+        _refreshing = true;
+        request(QUrl(_url));
+    }
+}
+
+void NetworkImage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateSpinner();
+}
+
+void NetworkImage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateSpinner();
+}
+
+}  // namespace kit::ui
