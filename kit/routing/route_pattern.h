@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kit::routing {
+
+// One route's path pattern, such as "/channels/:apiId/:type": literal
+// segments match themselves exactly (case-sensitive, compared in the encoded
+// form the location carries), a ":name" segment matches any one non-empty
+// segment and hands it on percent-decoded.
+class RoutePattern {
+public:
+    // Throws std::invalid_argument when the pattern does not begin with "/",
+    // has an empty segment or parameter name, or names a parameter twice.
+    explicit RoutePattern(const QString& pattern);
+
+    const QString& text() const { return _text; }
+    const QStringList& parameterNames() const { return _parameterNames; }
+
+    // The decoded parameters when the path matches the whole pattern.
+    std::optional<QHash<QString, QString>> match(const QString& path) const;
+
+private:
+    QString _text;
+    QStringList _segments;
+    QStringList _parameterNames;
+};
+
+// The path of a location: without its query and fragment, "/" when empty,
+// and without a trailing slash. A path that does not begin with "/" matches
+// no pattern.
+QString locationPath(const QString& location);
+
+}  // namespace kit::routing
