@@ -1,0 +1,50 @@
+#include "kit/ui/text_field.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+
+#include "kit/ui/focus.h"
+
+namespace kit::ui {
+
+TextField::TextField(const QString& debugLabel, QWidget* parent) : QLineEdit(parent) {
+    makeFocusStop(this, debugLabel);
+}
+
+void TextField::requestKeyboard() {
+    QGuiApplication::inputMethod()->show();
+    emit keyboardRequested();
+}
+
+bool TextField::event(QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && _keyHandler) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (_keyHandler(key)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void TextField::keyPressEvent(QKeyEvent* event) {
+    if (_keyboardOnActivation && keyPhase(event) == KeyPhase::Down &&
+        (event->key() == Qt::Key_Select || isEnterKey(event))) {
+        requestKeyboard();
+    }
+    // The line edit takes what it edits with; the rest it leaves unhandled.
+    QLineEdit::keyPressEvent(event);
+    if (isBackKey(event) || event->key() == Qt::Key_Select) event->ignore();
+}
+
+void TextField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    emit focusChanged(true);
+}
+
+void TextField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    emit focusChanged(false);
+}
+
+}  // namespace kit::ui
