@@ -68,10 +68,6 @@ void ProviderSubscription::close() {
     _core.reset();
 }
 
-bool ProviderSubscription::isActive() const {
-    return _id != 0 && !_core.expired();
-}
-
 // --- Ref -------------------------------------------------------------------
 
 std::shared_ptr<detail::ContainerCore> Ref::lockCore() const {

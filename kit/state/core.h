@@ -136,7 +136,6 @@ public:
     ProviderSubscription& operator=(const ProviderSubscription&) = delete;
 
     void close();
-    bool isActive() const;
 
 private:
     friend class detail::ContainerCore;
@@ -220,10 +219,8 @@ public:
     ContainerCore& core() const { return _core; }
     const ProviderId& id() const { return _id; }
     const char* name() const { return _name; }
-    quint64 version() const { return _version; }
     quint64 generation() const { return _generation; }
     bool disposed() const { return _disposed; }
-    bool building() const { return _building; }
     virtual bool hasError() const = 0;
 
 protected:

@@ -74,7 +74,10 @@ private:
                                      quint64 generation, Create create) {
         AsyncValue<T> outcome;
         try {
-            outcome = AsyncValue<T>::data(co_await create(*ref));
+            // Named, not a temporary inside co_await: g++ 12 mishandles those.
+            QCoro::Task<T> task = create(*ref);
+            T result = co_await std::move(task);
+            outcome = AsyncValue<T>::data(std::move(result));
         } catch (...) {
             outcome = AsyncValue<T>::error(std::current_exception());
         }
@@ -183,7 +186,8 @@ QCoro::Task<T> awaitSettled(std::weak_ptr<FutureElement<T>> weak) {
         const AsyncValue<T> value = element->current();
         if (!value.isLoading()) co_return value.value();
         element.reset();
-        co_await NextChange<FutureElement<T>>{weak};
+        NextChange<FutureElement<T>> next{weak};
+        co_await next;
     }
 }
 
@@ -212,8 +216,6 @@ public:
         : _id(std::move(id)), _create(std::move(create)), _lifetime(lifetime), _name(name) {}
 
     const detail::ProviderId& id() const { return _id; }
-    const char* name() const { return _name; }
-    Lifetime lifetime() const { return _lifetime; }
 
     // Selector protocol (read/watch/listen accept providers and their accessors).
     const Derived& provider() const { return static_cast<const Derived&>(*this); }

@@ -17,6 +17,26 @@
 //           widget->show(w.watch(hitsProvider));   // an AsyncValue<QStringList>
 //       });
 //   watcher->rebuild();
+//
+// Rules the rest of the application relies on:
+// - read() and watch() always give the current value: whatever is out of date
+//   is recomputed first. Listeners and watchers are told on the next turn of
+//   the event loop, once per batch of changes; a provider whose inputs changed
+//   several times is recomputed once.
+// - A new value equal (operator==) to the old one notifies nobody. Types
+//   without operator== always count as changed.
+// - A future provider's computation that was overtaken (invalidation, changed
+//   watched value, disposal) never publishes its result.
+// - An auto-dispose provider goes on the event-loop turn after its last
+//   listener, watcher or awaiting read(p.future()) is gone; a plain read()
+//   does not hold it. It starts afresh on next use.
+// - A notifier provider makes a new notifier on every rebuild; the old one is
+//   unmounted at once (mounted() false, setState ignored).
+// - The creation function (and a family's key) stays alive until its
+//   computation ends, so coroutine lambdas may capture and take the key by
+//   reference; the Ref passed in is valid for the whole coroutine.
+// - g++ 12 may destroy a temporary awaiter written inside the co_await
+//   expression twice: name such an awaiter first (see awaitSettled).
 
 #include "kit/state/async_value.h"
 #include "kit/state/container.h"

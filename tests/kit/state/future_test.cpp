@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ struct FailureCase {
     bool afterWait;
     bool standardException;
     const char* message;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StateFutureFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -104,6 +106,7 @@ struct StaleCase {
     const char* name;
     Cause cause;
     bool oldFinishesFirst;
+    friend void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StateFutureStale : public ::testing::TestWithParam<StaleCase> {};
@@ -216,6 +219,7 @@ struct UnsettledCase {
     const char* name;
     int newSource;
     bool inputChanges;
+    friend void PrintTo(const UnsettledCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StateFutureUnsettled : public ::testing::TestWithParam<UnsettledCase> {};

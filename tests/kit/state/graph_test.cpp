@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -79,6 +80,7 @@ struct DiamondCase {
     const char* name;
     bool listenToTop;        // notified by the container, or pulled by reads
     bool topWatchesSource;   // the top also watches the shared source directly
+    friend void PrintTo(const DiamondCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StateDiamond : public ::testing::TestWithParam<DiamondCase> {};
@@ -151,7 +153,8 @@ TEST(StateGraph, DependenciesFollowTheLatestBuild) {
         const QString text = ref.watch(query);
         if (text.size() < 3) return QStringList();
         const auto all = ref.watch(catalogue);
-        return all.hasValue() ? all.value().filter(text) : QStringList();
+        const QStringList* titles = all.valueOrNull();
+        return titles ? titles->filter(text) : QStringList();
     }};
     ProviderContainer container;
     auto subscription = container.listen(results, [](const QStringList&) {});

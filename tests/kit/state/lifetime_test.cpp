@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ enum class Use { Listener, WatchedByAProvider, ReadOnly };
 struct AutoDisposeCase {
     const char* name;
     Use use;
+    friend void PrintTo(const AutoDisposeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StateAutoDispose : public ::testing::TestWithParam<AutoDisposeCase> {};

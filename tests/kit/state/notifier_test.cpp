@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ enum class End { Invalidate, WatchedValueChanged, LastListenerGone, ContainerEnd
 struct EndCase {
     const char* name;
     End end;
+    friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StateNotifierEnd : public ::testing::TestWithParam<EndCase> {};
