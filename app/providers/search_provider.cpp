@@ -1,0 +1,171 @@
+#include "app/providers/search_provider.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "app/models/account.h"
+#include "app/models/tv_series.h"
+#include "app/models/vod_movie.h"
+#include "app/providers/catalogue_providers.h"
+#include "app/providers/playlist_provider.h"
+#include "app/services/isar_service.h"
+
+using kit::state::AsyncValue;
+using kit::state::Lifetime;
+using kit::state::Ref;
+
+// ---- index ------------------------------------------------------------------
+
+SearchIndex::SearchIndex(QList<SearchResultItem> hits) : _hits(std::move(hits)) {
+    qsizetype total = 0;
+    for (const SearchResultItem& hit : _hits) total += hit.title.size();
+    _titles.reserve(total);
+    _ends.reserve(_hits.size());
+    for (const SearchResultItem& hit : _hits) {
+        _titles += hit.title.toLower();
+        _ends.append(_titles.size());
+    }
+}
+
+QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
+    const QString needle = text.toString().toLower();
+    if (needle.isEmpty()) return _hits;
+    QList<SearchResultItem> kept;
+    const QStringView titles(_titles);
+    const auto endsBegin = _ends.cbegin();
+    auto hitEnd = endsBegin;
+    qsizetype from = 0;
+    // One scan of all titles: each match found is checked to lie inside one
+    // title; the scan then goes on after that title.
+    for (;;) {
+        const qsizetype at = titles.indexOf(needle, from);
+        if (at < 0) break;
+        hitEnd = std::upper_bound(hitEnd, _ends.cend(), at);
+        if (at + needle.size() <= *hitEnd) {
+            kept.append(_hits[hitEnd - endsBegin]);
+            from = *hitEnd;
+            ++hitEnd;
+            if (hitEnd == _ends.cend()) break;
+        } else {
+            from = at + 1;
+        }
+    }
+    return kept;
+}
+
+// ---- sources ----------------------------------------------------------------
+
+namespace {
+
+struct Credentials {
+    QString serverUrl;
+    QString username;
+    QString password;
+
+    explicit Credentials(const Account& account)
+        : serverUrl(account.serverUrl.value_or(QString())),
+          username(account.username.value_or(QString())),
+          password(account.password.value_or(QString())) {}
+};
+
+QCoro::Task<QList<SearchResultItem>> liveHits(Ref& ref) {
+    const std::optional<Account> account = co_await watchActiveAccount(ref);
+    if (!account) co_return QList<SearchResultItem>();
+    const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
+    QList<Channel> channels = co_await isar->getAllChannels(account->playlistId());
+    if (channels.isEmpty() && account->hasXtreamCredentials()) {
+        const Credentials c(*account);
+        const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
+        channels = co_await live->getAllLiveStreams(c.serverUrl, c.username, c.password);
+    }
+    QList<SearchResultItem> hits;
+    hits.reserve(channels.size());
+    for (const Channel& channel : channels) hits.append(SearchResultItem::fromChannel(channel));
+    co_return hits;
+}
+
+QCoro::Task<QList<SearchResultItem>> movieHits(Ref& ref) {
+    const std::optional<Account> account = co_await watchActiveAccount(ref);
+    if (!account || !account->hasXtreamCredentials()) co_return QList<SearchResultItem>();
+    const Credentials c(*account);
+    const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
+    const QList<VodMovie> movies = co_await vod->getAllMovies(c.serverUrl, c.username, c.password);
+    QList<SearchResultItem> hits;
+    hits.reserve(movies.size());
+    for (const VodMovie& movie : movies) hits.append(SearchResultItem::fromMovie(movie));
+    co_return hits;
+}
+
+QCoro::Task<QList<SearchResultItem>> seriesHits(Ref& ref) {
+    const std::optional<Account> account = co_await watchActiveAccount(ref);
+    if (!account || !account->hasXtreamCredentials()) co_return QList<SearchResultItem>();
+    const Credentials c(*account);
+    const std::shared_ptr<SeriesRepository> repository = ref.read(seriesRepositoryProvider);
+    const QList<TvSeries> series =
+        co_await repository->getAllSeries(c.serverUrl, c.username, c.password);
+    QList<SearchResultItem> hits;
+    hits.reserve(series.size());
+    for (const TvSeries& one : series) hits.append(SearchResultItem::fromSeries(one));
+    co_return hits;
+}
+
+// The three sources joined; rebuilt only when a source changes, not per keystroke.
+struct JoinedHits {
+    bool loading = true;
+    std::shared_ptr<const SearchIndex> index;
+};
+
+bool loadingFirstValue(const AsyncValue<QList<SearchResultItem>>& source) {
+    return source.isLoading() && !source.hasValue() && !source.hasError();
+}
+
+const kit::state::Provider<JoinedHits> joinedHitsProvider{
+    [](Ref& ref) {
+        ref.watch(activePlaylistIdProvider);
+        const AsyncValue<QList<SearchResultItem>> live = ref.watch(allLiveChannelsSearchProvider);
+        const AsyncValue<QList<SearchResultItem>> movies = ref.watch(allVodMoviesSearchProvider);
+        const AsyncValue<QList<SearchResultItem>> series = ref.watch(allSeriesSearchProvider);
+        JoinedHits joined;
+        if (loadingFirstValue(live) || loadingFirstValue(movies) || loadingFirstValue(series)) {
+            return joined;
+        }
+        QList<SearchResultItem> hits;
+        for (const auto* source : {&live, &movies, &series}) {
+            // A failed source has no value: it adds nothing.
+            if (const QList<SearchResultItem>* value = source->valueOrNull()) hits.append(*value);
+        }
+        joined.loading = false;
+        joined.index = std::make_shared<const SearchIndex>(std::move(hits));
+        return joined;
+    },
+    Lifetime::KeepAlive, "joinedSearchHits"};
+
+}  // namespace
+
+const kit::state::StateProvider<QString> searchQueryProvider{
+    [](Ref& ref) {
+        ref.watch(activePlaylistIdProvider);
+        return QString();
+    },
+    Lifetime::KeepAlive, "searchQueryProvider"};
+
+const kit::state::FutureProvider<QList<SearchResultItem>> allLiveChannelsSearchProvider{
+    [](Ref& ref) { return liveHits(ref); }, Lifetime::KeepAlive, "allLiveChannelsSearchProvider"};
+const kit::state::FutureProvider<QList<SearchResultItem>> allVodMoviesSearchProvider{
+    [](Ref& ref) { return movieHits(ref); }, Lifetime::KeepAlive, "allVodMoviesSearchProvider"};
+const kit::state::FutureProvider<QList<SearchResultItem>> allSeriesSearchProvider{
+    [](Ref& ref) { return seriesHits(ref); }, Lifetime::KeepAlive, "allSeriesSearchProvider"};
+
+const kit::state::Provider<AsyncValue<QList<SearchResultItem>>> searchResultsProvider{
+    [](Ref& ref) {
+        using Result = AsyncValue<QList<SearchResultItem>>;
+        ref.watch(activePlaylistIdProvider);
+        const QString text = ref.watch(searchQueryProvider).trimmed();
+        // Below the minimum the sources are not watched, so nothing is fetched.
+        if (text.size() < kMinQueryLength) return Result::data(QList<SearchResultItem>());
+        const JoinedHits joined = ref.watch(joinedHitsProvider);
+        if (joined.loading) return Result::loading();
+        return Result::data(joined.index->filter(text));
+    },
+    Lifetime::KeepAlive, "searchResultsProvider"};

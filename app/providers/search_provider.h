@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+#include "app/models/search_result_item.h"
+#include "kit/state/async_value.h"
+#include "kit/state/providers.h"
+
+// The hits of every source of one playlist, joined, with their titles in
+// lower case laid out back to back once, so that each keystroke filters
+// them in one pass without converting or copying a title.
+class SearchIndex {
+public:
+    SearchIndex() = default;
+    explicit SearchIndex(QList<SearchResultItem> hits);
+
+    const QList<SearchResultItem>& hits() const { return _hits; }
+
+    // The hits whose title in lower case contains text in lower case, in
+    // their order: a plain substring match, no accent folding. An empty
+    // text keeps every hit.
+    QList<SearchResultItem> filter(QStringView text) const;
+
+private:
+    QList<SearchResultItem> _hits;
+    // Lower-case titles, back to back; hit i's ends at _ends[i].
+    QString _titles;
+    QList<qsizetype> _ends;
+};
+
+// The search text as typed; "" at first and for every new active playlist.
+extern const kit::state::StateProvider<QString> searchQueryProvider;
+
+// The sources of the active playlist, computed on the first search of
+// kMinQueryLength characters or more and then kept for the playlist.
+// Live: the stored rows of the playlist (of every kind), or the provider
+// API's live streams when nothing is stored.
+extern const kit::state::FutureProvider<QList<SearchResultItem>> allLiveChannelsSearchProvider;
+// From the provider API only.
+extern const kit::state::FutureProvider<QList<SearchResultItem>> allVodMoviesSearchProvider;
+extern const kit::state::FutureProvider<QList<SearchResultItem>> allSeriesSearchProvider;
+
+// Shorter texts (after trimming) match nothing and fetch nothing.
+inline constexpr qsizetype kMinQueryLength = 3;
+
+// The hits whose title contains the trimmed text: live, then movies, then
+// series. Loading while a source loads its first value; a source that
+// failed contributes no hits.
+extern const kit::state::Provider<kit::state::AsyncValue<QList<SearchResultItem>>>
+    searchResultsProvider;

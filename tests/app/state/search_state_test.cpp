@@ -1,0 +1,194 @@
+#include "app/providers/playlist_provider.h"
+#include "app/providers/search_provider.h"
+#include "tests/app/state/state_fixture.h"
+
+using kit::testing::runTask;
+using kit::testing::waitUntil;
+using tavrin::testing::FakePanel;
+
+namespace {
+
+SearchResultItem hit(const QString& title) {
+    SearchResultItem item;
+    item.id = title;
+    item.title = title;
+    item.type = QStringLiteral("live");
+    return item;
+}
+
+QStringList titlesOf(const QList<SearchResultItem>& hits) {
+    QStringList titles;
+    for (const SearchResultItem& h : hits) titles.append(h.title);
+    return titles;
+}
+
+QStringList describe(const QList<SearchResultItem>& hits) {
+    QStringList lines;
+    for (const SearchResultItem& h : hits) lines.append(h.type + ":" + h.title);
+    return lines;
+}
+
+struct FilterCase {
+    const char* name;
+    QString text;
+    QStringList expected;
+};
+
+class SearchFilter : public ::testing::TestWithParam<FilterCase> {};
+
+// The titles lie back to back in the index: a match must not run from one
+// title into the next, and a title matching twice is one hit.
+TEST_P(SearchFilter, KeepsTitlesContainingTheTextInLowerCase) {
+    const SearchIndex index({hit("Alpha One"), hit(""), hit("beta"), hit("ÉCOLE"), hit("école"),
+                             hit("noël"), hit("noel"), hit("abc"), hit("def"), hit("xyzxyz"),
+                             hit("İstanbul")});
+    EXPECT_EQ(titlesOf(index.filter(GetParam().text)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchFilter,
+    ::testing::Values(FilterCase{"CapitalsFindLowerCase", "ALP", {"Alpha One"}},
+                      FilterCase{"LowerCaseFindsCapitals", "éco", {"ÉCOLE", "école"}},
+                      FilterCase{"AtTheEndOfATitle", "one", {"Alpha One"}},
+                      FilterCase{"AfterAnEmptyTitle", "bet", {"beta"}},
+                      FilterCase{"PlainLetterIsNotAccented", "noe", {"noel"}},
+                      FilterCase{"AccentedLetterMatchesItself", "noë", {"noël"}},
+                      FilterCase{"NotAcrossTwoTitles", "cde", {}},
+                      FilterCase{"WholeNextTitle", "def", {"def"}},
+                      FilterCase{"TwiceInOneTitleIsOneHit", "xyz", {"xyzxyz"}},
+                      FilterCase{"LowerCaseOfTheWholeTitle", "i̇st", {"İstanbul"}},
+                      FilterCase{"NothingMatches", "zzz", {}}),
+    [](const auto& info) { return info.param.name; });
+
+class SearchState : public AppStateTest {
+protected:
+    void type(const QString& text) {
+        container->read(searchQueryProvider.notifier())->setState(text);
+    }
+    kit::state::AsyncValue<QList<SearchResultItem>> results() {
+        return container->read(searchResultsProvider);
+    }
+    QList<SearchResultItem> settledResults() {
+        EXPECT_TRUE(waitUntil([&] { return !results().isLoading(); }));
+        const auto value = results();
+        if (!value.hasValue()) {
+            ADD_FAILURE() << "no hits: " << value.errorMessage().toStdString();
+            return {};
+        }
+        return value.value();
+    }
+    void activate(const Account& account) {
+        runTask(
+            container->read(activePlaylistIdProvider.notifier())->setActive(account.playlistId()));
+        settleActiveId();
+    }
+};
+
+TEST_F(SearchState, ShortTextsFetchNothingAndTheThirdCharacterStartsTheSources) {
+    activate(saveXtream("Panel", "u"));
+    for (const char* text : {"", "u", "mo", "  mo  ", "\tmo\n"}) {
+        type(text);
+        const auto value = results();
+        ASSERT_TRUE(value.hasValue()) << text;
+        EXPECT_TRUE(value.value().isEmpty()) << text;
+    }
+    drain();
+    EXPECT_TRUE(panel.requests().empty());
+
+    type("  Mov ");
+    EXPECT_TRUE(results().isLoading());
+    EXPECT_EQ(describe(settledResults()), QStringList({"movie:u Movie"}));
+    EXPECT_EQ(requests("get_live_streams", "u"), 1u);
+    EXPECT_EQ(requests("get_vod_streams", "u"), 1u);
+    EXPECT_EQ(requests("get_series", "u"), 1u);
+
+    // Further keystrokes only filter.
+    type("Movi");
+    EXPECT_EQ(describe(settledResults()), QStringList({"movie:u Movie"}));
+    type("u ");
+    EXPECT_TRUE(settledResults().isEmpty());
+    type("u O");
+    EXPECT_EQ(describe(settledResults()), QStringList({"live:u One"}));
+    drain();
+    EXPECT_EQ(panel.requests().size(), 3u);
+}
+
+TEST_F(SearchState, SynchronisedXtreamPlaylistFindsAMovieTwice) {
+    const Account account = saveXtream("Panel", "u");
+    Channel storedMovie = channel("http://movie/201.mkv", "u Movie", "10");
+    storedMovie.logo = QStringLiteral("http://posters/201.jpg");
+    storeRows(account.playlistId(), {}, {channel("http://live/101", "u One", "1"), storedMovie});
+    activate(account);
+
+    type("movie");
+    const QList<SearchResultItem> hits = settledResults();
+    ASSERT_EQ(describe(hits), QStringList({"live:u Movie", "movie:u Movie"}));
+    EXPECT_EQ(hits[0].id, "http://movie/201.mkv");
+    EXPECT_EQ(hits[0].imageUrl, "http://posters/201.jpg");
+    ASSERT_TRUE(hits[0].channel);
+    EXPECT_EQ(hits[0].channel->url, "http://movie/201.mkv");
+    EXPECT_FALSE(hits[0].containerExtension);
+    EXPECT_EQ(hits[1].id, "201");
+    EXPECT_EQ(hits[1].containerExtension, "mkv");
+    EXPECT_FALSE(hits[1].channel);
+    // The stored rows stand in for the provider's live list.
+    EXPECT_EQ(requests("get_live_streams", "u"), 0u);
+}
+
+TEST_F(SearchState, NeverSynchronisedXtreamPlaylistTakesLiveHitsFromTheApi) {
+    const Account account = saveXtream("Panel", "u");
+    activate(account);
+    type("one");
+    const QList<SearchResultItem> hits = settledResults();
+    ASSERT_EQ(describe(hits), QStringList({"live:u One"}));
+    EXPECT_EQ(hits[0].id, panel.url() + "/live/u/secret/101.ts");
+    EXPECT_EQ(requests("get_live_streams", "u"), 1u);
+}
+
+TEST_F(SearchState, M3uPlaylistHasOnlyStoredLiveHits) {
+    const Account account = saveM3uUrl("List", panel.url() + "/list.m3u");
+    storeRows(account.playlistId(), {},
+              {channel("http://a/1", "News One"), channel("", "News Two")});
+    activate(account);
+    type("news");
+    const QList<SearchResultItem> hits = settledResults();
+    ASSERT_EQ(describe(hits), QStringList({"live:News One", "live:News Two"}));
+    EXPECT_EQ(hits[0].id, "http://a/1");
+    ASSERT_TRUE(hits[1].channel);
+    EXPECT_EQ(hits[1].id, QString::number(hits[1].channel->id));
+    EXPECT_TRUE(panel.requests().empty());
+}
+
+TEST_F(SearchState, FailedSeriesRequestLeavesLiveAndMovieHits) {
+    panel.route(kApi, "get_series", FakePanel::status(500));
+    panel.route(kApi, "get_vod_streams",
+                FakePanel::json(R"([{"stream_id":201,"name":"Shared name"}])"));
+    panel.route(kApi, "get_live_streams",
+                FakePanel::json(R"([{"stream_id":101,"name":"Shared name"}])"));
+    activate(saveXtream("Panel", "u"));
+    type("shared");
+    EXPECT_EQ(describe(settledResults()), QStringList({"live:Shared name", "movie:Shared name"}));
+    EXPECT_TRUE(container->read(allSeriesSearchProvider).hasError());
+}
+
+TEST_F(SearchState, PlaylistSwitchDropsTheSourcesAndTheText) {
+    const Account first = saveXtream("First", "a");
+    const Account second = saveXtream("Second", "b");
+    activate(first);
+    type("show");
+    EXPECT_EQ(describe(settledResults()), QStringList({"series:a Show"}));
+
+    runTask(
+        container->read(savedPlaylistsProvider.notifier())->switchPlaylist(second.playlistId()));
+    EXPECT_EQ(container->read(searchQueryProvider), "");
+    EXPECT_TRUE(settledResults().isEmpty());
+    drain();
+    EXPECT_EQ(requests("get_series", "b"), 0u) << "nothing is fetched before the next search";
+
+    type("show");
+    EXPECT_EQ(describe(settledResults()), QStringList({"series:b Show"}));
+    EXPECT_EQ(requests("get_series", "a"), 1u);
+    EXPECT_EQ(requests("get_series", "b"), 1u);
+}
+
+}  // namespace
