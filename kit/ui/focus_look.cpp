@@ -1,97 +1,20 @@
 #include "kit/ui/focus_look.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cmath>
-#include <vector>
+
+#include "kit/ui/shadow_cache.h"
 
 namespace kit::ui {
 
 namespace {
 
-// A box shadow's blur radius as a Gaussian sigma.
-qreal sigmaFor(qreal blur) {
-    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
-}
-
 qreal reachOf(const Shadow& s) {
-    return s.spread + 3 * sigmaFor(s.blur) +
+    return s.spread + 3 * blurSigma(s.blur) +
            std::max(std::abs(s.offset.x()), std::abs(s.offset.y()));
-}
-
-// One pass of a box blur of the given radius over every channel, along rows
-// (horizontal) or columns. Pixels beyond the image count as transparent.
-void boxBlurPass(std::vector<int>& channels, int width, int height, int radius, bool horizontal) {
-    if (radius <= 0) return;
-    const int lines = horizontal ? height : width;
-    const int length = horizontal ? width : height;
-    const int window = 2 * radius + 1;
-    std::vector<int> line(static_cast<size_t>(length) * 4);
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> size_t {
-            const int x = horizontal ? i : l;
-            const int y = horizontal ? l : i;
-            return (static_cast<size_t>(y) * width + x) * 4;
-        };
-        for (int i = 0; i < length; ++i) {
-            for (int c = 0; c < 4; ++c) line[static_cast<size_t>(i) * 4 + c] = channels[at(i) + c];
-        }
-        int sum[4] = {0, 0, 0, 0};
-        for (int i = 0; i <= radius && i < length; ++i) {
-            for (int c = 0; c < 4; ++c) sum[c] += line[static_cast<size_t>(i) * 4 + c];
-        }
-        for (int i = 0; i < length; ++i) {
-            for (int c = 0; c < 4; ++c) channels[at(i) + c] = sum[c] / window;
-            const int enter = i + radius + 1;
-            const int leave = i - radius;
-            for (int c = 0; c < 4; ++c) {
-                if (enter < length) sum[c] += line[static_cast<size_t>(enter) * 4 + c];
-                if (leave >= 0) sum[c] -= line[static_cast<size_t>(leave) * 4 + c];
-            }
-        }
-    }
-}
-
-// Three box blurs approximate a Gaussian of the given sigma.
-void gaussianBlur(QImage& image, qreal sigma) {
-    if (sigma <= 0) return;
-    const int n = 3;
-    const double ideal = std::sqrt(12.0 * sigma * sigma / n + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) --lower;
-    const int upper = lower + 2;
-    const double mIdeal =
-        (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4);
-    const int m = static_cast<int>(std::round(mIdeal));
-
-    const int width = image.width();
-    const int height = image.height();
-    std::vector<int> channels(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-            channels[i] = qAlpha(row[x]);
-            channels[i + 1] = qRed(row[x]);
-            channels[i + 2] = qGreen(row[x]);
-            channels[i + 3] = qBlue(row[x]);
-        }
-    }
-    for (int pass = 0; pass < n; ++pass) {
-        const int radius = ((pass < m ? lower : upper) - 1) / 2;
-        boxBlurPass(channels, width, height, radius, true);
-        boxBlurPass(channels, width, height, radius, false);
-    }
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const size_t i = (static_cast<size_t>(y) * width + x) * 4;
-            row[x] = qRgba(channels[i + 1], channels[i + 2], channels[i + 3], channels[i]);
-        }
-    }
 }
 
 }  // namespace
@@ -132,7 +55,6 @@ FocusLookEffect::FocusLookEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
 void FocusLookEffect::setLook(const FocusLook& look) {
     _look = look;
-    _shadowCache.clear();
     updateBoundingRect();
     update();
 }
@@ -159,50 +81,15 @@ QRectF FocusLookEffect::boundingRectFor(const QRectF& sourceRect) const {
     return QRectF(c + (r.topLeft() - c) * scale, c + (r.bottomRight() - c) * scale).toAlignedRect();
 }
 
-const FocusLookEffect::Blurred& FocusLookEffect::shadowImage(const Shadow& shadow,
-                                                             const QSizeF& size) {
-    const QString key = QStringLiteral("%1x%2 %3 %4 %5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(shadow.color.rgba())
-                            .arg(shadow.blur)
-                            .arg(shadow.spread);
-    auto found = _shadowCache.constFind(key);
-    if (found != _shadowCache.constEnd()) return *found;
-    if (_shadowCache.size() > 16) _shadowCache.clear();
-
-    const qreal sigma = sigmaFor(shadow.blur);
-    const int pad = static_cast<int>(std::ceil(3 * sigma));
-    const QRectF shape(-shadow.spread, -shadow.spread, size.width() + 2 * shadow.spread,
-                       size.height() + 2 * shadow.spread);
-    const QPoint origin(static_cast<int>(std::floor(shape.left())) - pad,
-                        static_cast<int>(std::floor(shape.top())) - pad);
-    const QSize imageSize(static_cast<int>(std::ceil(shape.width())) + 2 * pad + 2,
-                          static_cast<int>(std::ceil(shape.height())) + 2 * pad + 2);
-    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(shadow.color);
-        const QRectF local = shape.translated(-origin);
-        if (_look.round) {
-            p.drawEllipse(local);
-        } else {
-            const qreal radius = std::max(_look.cornerRadius + shadow.spread, 0.0);
-            p.drawRoundedRect(local, radius, radius);
-        }
-    }
-    gaussianBlur(image, sigma);
-    return *_shadowCache.insert(key, Blurred{image, QPointF(origin)});
-}
-
 void FocusLookEffect::drawShadows(QPainter* painter, const QList<Shadow>& shadows,
                                   const QRectF& box, qreal opacity) {
+    // A set shown at no opacity is not even blurred: a grid's cards open at
+    // rest and never make their highlight images until highlighted.
     if (opacity <= 0) return;
     for (const Shadow& shadow : shadows) {
-        const Blurred& blurred = shadowImage(shadow, box.size());
+        const ShadowImage blurred =
+            shadowImage({box.size(), _look.cornerRadius, _look.round, shadow.blur, shadow.spread,
+                         shadow.color.rgba64()});
         painter->setOpacity(opacity);
         painter->drawImage(box.topLeft() + blurred.origin + shadow.offset, blurred.image);
     }

@@ -14,8 +14,6 @@
 #include <QColor>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
-#include <QHash>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -94,17 +92,11 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
-    struct Blurred {
-        QImage image;
-        QPointF origin;  // top left relative to the control's top left
-    };
-    const Blurred& shadowImage(const Shadow& shadow, const QSizeF& size);
     void drawShadows(QPainter* painter, const QList<Shadow>& shadows, const QRectF& box,
                      qreal opacity);
 
     FocusLook _look;
     qreal _progress = 0;
-    QHash<QString, Blurred> _shadowCache;
 };
 
 // Paint helpers for the control's own painting.
