@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/models/account.h"
@@ -29,28 +30,37 @@ SearchIndex::SearchIndex(QList<SearchResultItem> hits) : _hits(std::move(hits)) 
 }
 
 QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
-    const QString needle = text.toString().toLower();
-    if (needle.isEmpty()) return _hits;
-    QList<SearchResultItem> kept;
-    const QStringView titles(_titles);
+    const QString lowered = text.toString().toLower();
+    if (lowered.isEmpty()) return _hits;
+    // std::u16string_view::find looks for the first character with memchr's
+    // speed; QStringView::indexOf is several times slower on long texts.
+    const std::u16string_view titles(reinterpret_cast<const char16_t*>(_titles.utf16()),
+                                     std::size_t(_titles.size()));
+    const std::u16string_view needle(reinterpret_cast<const char16_t*>(lowered.utf16()),
+                                     std::size_t(lowered.size()));
+    // Positions first, then one exact allocation for the hits.
+    QList<qsizetype> matches;
     const auto endsBegin = _ends.cbegin();
     auto hitEnd = endsBegin;
-    qsizetype from = 0;
+    std::size_t from = 0;
     // One scan of all titles: each match found is checked to lie inside one
     // title; the scan then goes on after that title.
     for (;;) {
-        const qsizetype at = titles.indexOf(needle, from);
-        if (at < 0) break;
-        hitEnd = std::upper_bound(hitEnd, _ends.cend(), at);
-        if (at + needle.size() <= *hitEnd) {
-            kept.append(_hits[hitEnd - endsBegin]);
-            from = *hitEnd;
+        const std::size_t at = titles.find(needle, from);
+        if (at == std::u16string_view::npos) break;
+        hitEnd = std::upper_bound(hitEnd, _ends.cend(), qsizetype(at));
+        if (qsizetype(at + needle.size()) <= *hitEnd) {
+            matches.append(hitEnd - endsBegin);
+            from = std::size_t(*hitEnd);
             ++hitEnd;
             if (hitEnd == _ends.cend()) break;
         } else {
             from = at + 1;
         }
     }
+    QList<SearchResultItem> kept;
+    kept.reserve(matches.size());
+    for (const qsizetype index : matches) kept.append(_hits[index]);
     return kept;
 }
 
