@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,22 +36,25 @@ auto runInBackground(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>> {
         std::conditional_t<std::is_void_v<R>, bool, R> value{};
         std::exception_ptr error;
     };
-    QFuture<Outcome> future = QtConcurrent::run([fn = std::move(fn)]() mutable {
-        Outcome out;
+    // The outcome travels in a slot of its own, not as the future's result:
+    // a QFuture keeps its own copy of the result, so an implicitly shared
+    // value (a QList of many records) would arrive shared and be copied
+    // element by element on the caller's thread at its first change.
+    auto slot = std::make_shared<Outcome>();
+    QFuture<void> future = QtConcurrent::run([fn = std::move(fn), slot]() mutable {
         try {
             if constexpr (std::is_void_v<R>) {
                 fn();
             } else {
-                out.value = fn();
+                slot->value = fn();
             }
         } catch (...) {
-            out.error = std::current_exception();
+            slot->error = std::current_exception();
         }
-        return out;
     });
-    Outcome out = co_await future;
-    if (out.error) std::rethrow_exception(out.error);
-    if constexpr (!std::is_void_v<R>) co_return std::move(out.value);
+    co_await future;
+    if (slot->error) std::rethrow_exception(slot->error);
+    if constexpr (!std::is_void_v<R>) co_return std::move(slot->value);
 }
 
 }  // namespace kit

@@ -19,6 +19,10 @@ set_tests_properties(bench_db_store PROPERTIES
 add_test(NAME bench_grid_open COMMAND grid_open --runs 1)
 set_tests_properties(bench_grid_open PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   PASS_REGULAR_EXPRESSION "grid_open: 50 items [0-9.]+ ms [0-9]+ widgets, 50000 items [0-9.]+ ms [0-9]+ widgets" TIMEOUT 120)
+# One synchronisation of the small catalogue served as an Xtream panel by the benchmark itself.
+add_test(NAME bench_sync COMMAND sync_bench --serve ${CMAKE_BINARY_DIR}/bench-data/catalogue --data-dir ${CMAKE_BINARY_DIR}/bench-data/sync-db)
+set_tests_properties(bench_sync PROPERTIES FIXTURES_REQUIRED bench_catalogue
+  PASS_REGULAR_EXPRESSION "sync_bench: 20 categories, 350 channels, [0-9]+ ms" TIMEOUT 120)
 add_test(NAME bench_search_filter COMMAND search_filter --live 200 --movies 100 --series 50 --rounds 1)
 set_tests_properties(bench_search_filter PROPERTIES
   PASS_REGULAR_EXPRESSION "search_filter: 350 hits, 44 queries, median [0-9.]+ us per query" TIMEOUT 120)

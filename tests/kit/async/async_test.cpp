@@ -1,6 +1,7 @@
 #include "kit/async/async.h"
 #include "kit/async/run_task.h"
 
+#include <QList>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -48,4 +49,15 @@ TEST(Async, FireAndForgetRunsToCompletionAndSwallowsErrors) {
     kit::fireAndForget(work(false));
     kit::fireAndForget(work(true));
     EXPECT_TRUE(kit::testing::waitUntil([&] { return steps == 2; }));
+}
+
+TEST(Async, BackgroundResultArrivesUnshared) {
+    // A result still shared with the future would be copied element by
+    // element at its first change, on the UI thread.
+    auto task = []() -> QCoro::Task<bool> {
+        auto make = [] { return QList<int>(100000, 7); };
+        QList<int> list = co_await kit::runInBackground(std::move(make));
+        co_return list.isDetached();
+    };
+    EXPECT_TRUE(runTask(task()));
 }

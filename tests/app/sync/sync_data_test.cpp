@@ -1,0 +1,428 @@
+// Playlist synchronisation against a fake panel and a real database: the
+// states and messages of a run, what is stored, what a failed run keeps,
+// favourites across a refresh, overlapping requests and M3U sources.
+#include "sync_fixture.h"
+
+#include "kit/async/run_task.h"
+#include "kit/net/url.h"
+#include "tests/support/log_capture.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+using kit::testing::runTask;
+using tavrin::testing::FakePanel;
+using tavrin::testing::LogCapture;
+
+std::vector<QString> urlsOf(const std::vector<Channel>& channels) {
+    std::vector<QString> urls;
+    for (const Channel& c : channels) urls.push_back(c.url);
+    return urls;
+}
+
+std::vector<QString> favouriteUrlsOf(const std::vector<Channel>& channels) {
+    std::vector<QString> urls;
+    for (const Channel& c : channels) {
+        if (c.isFavorite) urls.push_back(c.url);
+    }
+    return urls;
+}
+
+TEST_F(SyncFixture, ProviderRunStoresTheFreshCatalogueAndStampsTheAccount) {
+    routeCatalogue();
+    Account account = saveXtreamAccount();
+    backdate(account);
+    const QString id = account.playlistId();
+    storeRows({category("stale", 0, id)}, {channel("http://stale/1.ts", id)});
+
+    EXPECT_EQ(describe(container->read(syncDataProvider)), "data: Ready");
+    auto keepAlive = container->listen(syncDataProvider, [](const auto&) {});
+    auto notifier = container->read(syncDataProvider.notifier());
+    auto running = notifier->syncPlaylist(id);
+    const auto during = container->read(syncDataProvider);
+    EXPECT_TRUE(during.isLoading());
+    EXPECT_FALSE(during.hasValue());  // loading without the previous value
+    const QDateTime started = QDateTime::currentDateTime();
+    runTask(std::move(running));
+    EXPECT_EQ(describe(container->read(syncDataProvider)), "data: Sync Complete");
+
+    std::vector<std::string> actions;
+    for (const auto& request : panel.requests()) actions.push_back(*request.param("action"));
+    EXPECT_EQ(actions, (std::vector<std::string>{"get_live_categories", "get_live_streams",
+                                                 "get_vod_categories", "get_vod_streams",
+                                                 "get_series_categories", "get_series"}));
+
+    const auto categories = categoriesInDb();
+    std::vector<std::pair<QString, qint64>> kinds;
+    for (const Category& c : categories) {
+        EXPECT_EQ(c.playlistId, id);
+        kinds.emplace_back(c.apiId.value_or("-"), c.type);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::pair<QString, qint64>>{
+                         {"1", 0}, {"2", 0}, {"10", 1}, {"20", 2}}));
+    const auto channels = channelsInDb();
+    EXPECT_EQ(urlsOf(channels), (std::vector<QString>{liveUrl("101"), liveUrl("102"),
+                                                      movieUrl("201", "mkv"), "4711"}));
+    for (const Channel& c : channels) EXPECT_EQ(c.playlistId, id);
+    EXPECT_EQ(channels[3].logo, "http://c/1.jpg");
+    EXPECT_EQ(channels[3].groupTitle, "20");
+
+    const auto stored = accountInDb(account.id);
+    ASSERT_TRUE(stored && stored->lastUpdated);
+    EXPECT_GE(*stored->lastUpdated, started.addSecs(-1));
+}
+
+TEST_F(SyncFixture, OtherPlaylistsKeepTheirRows) {
+    routeCatalogue();
+    const Account other = saveXtreamAccount("Other");
+    const Account account = saveXtreamAccount("This");
+    storeRows({category("o", 0, other.playlistId()), category("t", 0, account.playlistId())},
+              {channel("http://other/1.ts", other.playlistId(), true),
+               channel("http://this/1.ts", account.playlistId())});
+
+    EXPECT_EQ(describe(sync(account.playlistId())), "data: Sync Complete");
+
+    int otherChannels = 0;
+    for (const Channel& c : channelsInDb()) {
+        EXPECT_NE(c.url, "http://this/1.ts");
+        if (c.playlistId == other.playlistId()) {
+            ++otherChannels;
+            EXPECT_TRUE(c.isFavorite);
+        }
+    }
+    EXPECT_EQ(otherChannels, 1);
+    const auto categories = categoriesInDb();
+    EXPECT_EQ(std::count_if(categories.begin(), categories.end(),
+                            [&](const Category& c) { return c.playlistId == other.playlistId(); }),
+              1);
+}
+
+TEST_F(SyncFixture, AbsentIdRefreshesTheActivePlaylist) {
+    routeCatalogue();
+    saveXtreamAccount("First");
+    const Account active = saveXtreamAccount("Second");  // saved last, so active
+    EXPECT_EQ(describe(sync()), "data: Sync Complete");
+    const auto channels = channelsInDb();
+    ASSERT_FALSE(channels.empty());
+    for (const Channel& c : channels) EXPECT_EQ(c.playlistId, active.playlistId());
+}
+
+TEST_F(SyncFixture, NoPlaylistChangesNothing) {
+    routeCatalogue();
+    // Legacy rows without an owner belong to playlist "1"; nothing may delete them.
+    Category legacyCategory = category("legacy", 0, QString());
+    legacyCategory.playlistId.reset();
+    Channel legacyChannel = channel("http://legacy/1.ts", QString(), true);
+    legacyChannel.playlistId.reset();
+    storeRows({legacyCategory}, {legacyChannel});
+
+    EXPECT_EQ(describe(sync()), "error: No playlist found");
+    saveXtreamAccount();
+    EXPECT_EQ(describe(sync("42")), "error: No playlist found");
+    EXPECT_EQ(describe(sync("not a number")), "error: No playlist found");
+
+    EXPECT_EQ(channelsInDb().size(), 1u);
+    EXPECT_EQ(categoriesInDb().size(), 1u);
+    EXPECT_TRUE(panel.requests().empty());
+}
+
+struct MidwayFailure {
+    const char* label;
+    const char* action;
+    FakePanel::Reply reply;
+    const char* message;
+};
+
+const MidwayFailure kMidwayFailures[] = {
+    {"first list unavailable", "get_live_categories", FakePanel::status(500), "HTTP 500"},
+    {"live streams refused", "get_live_streams", FakePanel::status(403), "HTTP 403"},
+    {"movie list cut short", "get_vod_streams",
+     FakePanel::json(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])").truncated(12),
+     "Connection closed"},
+    {"movie list broken JSON", "get_vod_streams", FakePanel::json(R"([{"stream_id":1},)"),
+     "Invalid JSON in reply: "},
+    {"series categories unavailable", "get_series_categories", FakePanel::status(500),
+     "HTTP 500"},
+};
+
+// Names the case in test output (gtest would otherwise dump its bytes).
+void PrintTo(const MidwayFailure& c, std::ostream* out) { *out << c.label; }
+
+class SyncMidwayFailure : public SyncFixture,
+                          public ::testing::WithParamInterface<MidwayFailure> {};
+
+TEST_P(SyncMidwayFailure, KeepsTheOldCatalogueAndItsFavourites) {
+    const MidwayFailure& c = GetParam();
+    routeCatalogue();
+    panel.route("/player_api.php", c.action, c.reply);
+    Account account = saveXtreamAccount();
+    backdate(account);
+    const QString id = account.playlistId();
+    storeRows({category("old-live", 0, id), category("old-series", 2, id)},
+              {channel(liveUrl("101"), id, true), channel("http://old/2.ts", id),
+               channel("4711", id, true)});
+    const auto categoriesBefore = categoriesInDb();
+    const auto channelsBefore = channelsInDb();
+
+    const auto state = sync(id);
+
+    ASSERT_TRUE(state.hasError()) << describe(state);
+    EXPECT_TRUE(state.errorMessage().startsWith(c.message)) << describe(state);
+    EXPECT_EQ(categoriesInDb(), categoriesBefore);
+    EXPECT_EQ(channelsInDb(), channelsBefore);
+    EXPECT_EQ(accountInDb(account.id)->lastUpdated, account.lastUpdated);
+
+    // The favourites survive to the next good run.
+    routeCatalogue();
+    EXPECT_EQ(describe(sync(id)), "data: Sync Complete");
+    EXPECT_EQ(favouriteUrlsOf(channelsInDb()), (std::vector<QString>{liveUrl("101"), "4711"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SyncMidwayFailure, ::testing::ValuesIn(kMidwayFailures),
+                         [](const auto& info) {
+                             std::string name = info.param.label;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(SyncFixture, FavouritesFollowTheirAddress) {
+    routeCatalogue();
+    const Account account = saveXtreamAccount();
+    const QString id = account.playlistId();
+    storeRows({}, {channel(liveUrl("101"), id, true),             // comes back
+                   channel(movieUrl("201", "mp4"), id, true),     // now mkv: a new address
+                   channel("4711", id, true),                     // series rows match by id
+                   channel(liveUrl("102"), id, false)});
+
+    EXPECT_EQ(describe(sync(id)), "data: Sync Complete");
+
+    EXPECT_EQ(favouriteUrlsOf(channelsInDb()), (std::vector<QString>{liveUrl("101"), "4711"}));
+    EXPECT_EQ(channelsInDb().size(), 4u);
+}
+
+TEST_F(SyncFixture, OverlappingRequestsShareOneRun) {
+    routeCatalogue();
+    panel.route("/player_api.php", "get_live_categories",
+                FakePanel::json(R"([{"category_id":"1","category_name":"News"}])")
+                    .delayed(std::chrono::milliseconds(300)));
+    const Account account = saveXtreamAccount();
+
+    auto second = containerFor(isar);
+    auto keepFirst = container->listen(syncDataProvider, [](const auto&) {});
+    auto keepSecond = second->listen(syncDataProvider, [](const auto&) {});
+    auto first = container->read(syncDataProvider.notifier())->syncPlaylist(account.playlistId());
+    auto joined = second->read(syncDataProvider.notifier())->syncPlaylist();  // the active one
+    EXPECT_TRUE(second->read(syncDataProvider).isLoading());
+    runTask(std::move(first));
+    runTask(std::move(joined));
+
+    EXPECT_EQ(describe(container->read(syncDataProvider)), "data: Sync Complete");
+    EXPECT_EQ(describe(second->read(syncDataProvider)), "data: Sync Complete");
+    EXPECT_EQ(panel.requests("/player_api.php", "get_live_categories").size(), 1u);
+    EXPECT_EQ(panel.requests("/player_api.php", "get_series").size(), 1u);
+    EXPECT_EQ(channelsInDb().size(), 4u);  // stored once, not twice
+
+    // A later request starts a run of its own, and a shared failure reaches both.
+    panel.route("/player_api.php", "get_live_categories",
+                FakePanel::status(500).delayed(std::chrono::milliseconds(300)));
+    auto failing = container->read(syncDataProvider.notifier())->syncPlaylist();
+    auto joinedFailing = second->read(syncDataProvider.notifier())->syncPlaylist();
+    runTask(std::move(failing));
+    runTask(std::move(joinedFailing));
+    EXPECT_EQ(describe(container->read(syncDataProvider)), "error: HTTP 500");
+    EXPECT_EQ(describe(second->read(syncDataProvider)), "error: HTTP 500");
+    EXPECT_EQ(panel.requests("/player_api.php", "get_live_categories").size(), 2u);
+}
+
+TEST_F(SyncFixture, RunFinishesWhenNothingWatchesTheNotifier) {
+    routeCatalogue();
+    const Account account = saveXtreamAccount();
+    // No listener: the auto-disposing notifier goes away during the run, but
+    // the run still stores what it fetched.
+    runTask(container->read(syncDataProvider.notifier())->syncPlaylist(account.playlistId()));
+    EXPECT_EQ(channelsInDb().size(), 4u);
+}
+
+const char* const kPlaylist =
+    "#EXTM3U\n"
+    "#EXTINF:-1 tvg-logo=\"http://l/1.png\" group-title=\"News\",First\n"
+    "http://stream/1.ts\n"
+    "#EXTINF:-1 group-title=\"Films\",Film\n"
+    "http://stream/2.mkv\n";
+
+struct M3uCase {
+    const char* label;
+    // Builds the account from the fixture's file path and panel address.
+    std::function<Account(const QString& file, const QString& url)> account;
+    const char* outcome;
+    bool expectsRows;
+};
+
+Account m3uAccount(const char* kind) {
+    Account a;
+    a.name = QStringLiteral("M3U");
+    a.loginType = QString::fromLatin1(kind);
+    return a;
+}
+
+const M3uCase kM3uCases[] = {
+    {"local file",
+     [](const QString& file, const QString&) {
+         Account a = m3uAccount("local_file");
+         a.filePath = file;
+         return a;
+     },
+     "data: Sync Complete", true},
+    {"local file path in serverUrl",
+     [](const QString& file, const QString&) {
+         Account a = m3uAccount("local_m3u");
+         a.serverUrl = file;
+         return a;
+     },
+     "data: Sync Complete", true},
+    {"local file empty path",
+     [](const QString& file, const QString&) {
+         Account a = m3uAccount("local_file");
+         a.filePath = QString();
+         a.serverUrl = file;
+         return a;
+     },
+     "error: Local M3U file path is missing.", false},
+    {"local file missing",
+     [](const QString& file, const QString&) {
+         Account a = m3uAccount("local_file");
+         a.filePath = file + ".gone";
+         return a;
+     },
+     "error: ", false},
+    {"remote address",
+     [](const QString&, const QString& url) {
+         Account a = m3uAccount("m3u_url");
+         a.m3uUrl = url + "/list.m3u";
+         return a;
+     },
+     "data: Sync Complete", true},
+    {"remote address in serverUrl",
+     [](const QString&, const QString& url) {
+         Account a = m3uAccount("m3u");
+         a.serverUrl = url + "/list.m3u";
+         return a;
+     },
+     "data: Sync Complete", true},
+    {"remote address empty",
+     [](const QString&, const QString&) {
+         Account a = m3uAccount("m3u_url");
+         a.m3uUrl = QString();
+         return a;
+     },
+     "error: M3U URL is missing.", false},
+    {"remote address not found",
+     [](const QString&, const QString& url) {
+         Account a = m3uAccount("m3u_url");
+         a.m3uUrl = url + "/missing.m3u";
+         return a;
+     },
+     "error: Server Error 404: ", false},
+    {"remote file without header",
+     [](const QString&, const QString& url) {
+         Account a = m3uAccount("m3u_url");
+         a.m3uUrl = url + "/not-m3u.txt";
+         return a;
+     },
+     "error: Invalid M3U file format. Must start with #EXTM3U.", false},
+};
+
+void PrintTo(const M3uCase& c, std::ostream* out) { *out << c.label; }
+
+class SyncM3u : public SyncFixture, public ::testing::WithParamInterface<M3uCase> {};
+
+TEST_P(SyncM3u, ReadsTheSourceOrKeepsTheOldRows) {
+    const M3uCase& c = GetParam();
+    const QString file = dir.filePath("list.m3u");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(kPlaylist);
+    }
+    panel.serveFile("/list.m3u", file.toStdString(), "audio/x-mpegurl");
+    panel.route("/not-m3u.txt", FakePanel::text("hello"));
+    Account account = saveAccount(c.account(file, panel.url()));
+    backdate(account);
+    const QString id = account.playlistId();
+    storeRows({category("old", 0, id)}, {channel("http://stream/1.ts", id, true),
+                                         channel("http://old/9.ts", id, true)});
+    const auto channelsBefore = channelsInDb();
+
+    const auto state = sync(id);
+
+    EXPECT_EQ(describe(state).rfind(c.outcome, 0), 0u) << describe(state);
+    if (!c.expectsRows) {
+        EXPECT_EQ(channelsInDb(), channelsBefore);
+        EXPECT_EQ(accountInDb(account.id)->lastUpdated, account.lastUpdated);
+        return;
+    }
+    const auto channels = channelsInDb();
+    EXPECT_EQ(urlsOf(channels),
+              (std::vector<QString>{"http://stream/1.ts", "http://stream/2.mkv"}));
+    EXPECT_EQ(favouriteUrlsOf(channels), (std::vector<QString>{"http://stream/1.ts"}));
+    std::vector<std::pair<QString, qint64>> kinds;
+    for (const Category& category : categoriesInDb()) {
+        EXPECT_EQ(category.playlistId, id);
+        kinds.emplace_back(category.name, category.type);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::pair<QString, qint64>>{{"News", 0}, {"Films", 1}, {"All", 0}}));
+    EXPECT_GT(accountInDb(account.id)->lastUpdated, account.lastUpdated);
+    EXPECT_TRUE(panel.requests("/player_api.php").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SyncM3u, ::testing::ValuesIn(kM3uCases),
+                         [](const auto& info) {
+                             std::string name = info.param.label;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(SyncFixture, RemoteM3uWithPanelCredentialsGoesThroughTheProviderApi) {
+    routeCatalogue();
+    Account account = m3uAccount("m3u_url");
+    account.m3uUrl = panel.url() + "/get.php?username=user&type=m3u_plus";
+    account.serverUrl = panel.url();
+    account.username = QStringLiteral("user");
+    account.password = kSyncPassword;
+    account = saveAccount(account);
+
+    EXPECT_EQ(describe(sync(account.playlistId())), "data: Sync Complete");
+    EXPECT_EQ(panel.requests("/get.php").size(), 0u);
+    EXPECT_EQ(panel.requests("/player_api.php", "get_series").size(), 1u);
+    EXPECT_EQ(urlsOf(channelsInDb()).back(), "4711");
+}
+
+TEST_F(SyncFixture, LogNeverHoldsThePassword) {
+    LogCapture log;
+    routeCatalogue();
+    const Account xtream = saveXtreamAccount();
+    EXPECT_EQ(describe(sync(xtream.playlistId())), "data: Sync Complete");
+    panel.route("/player_api.php", "get_vod_streams", FakePanel::json("[{").truncated(1));
+    EXPECT_TRUE(sync(xtream.playlistId()).hasError());
+
+    // An M3U address of a panel carries the credentials in its query.
+    Account m3u = m3uAccount("m3u_url");
+    m3u.m3uUrl = panel.url() + "/get.php?username=user&password=" +
+                 kit::net::percentEncode(kSyncPassword) + "&type=m3u";
+    panel.route("/get.php", FakePanel::text(kPlaylist, "audio/x-mpegurl"));
+    m3u = saveAccount(m3u);
+    EXPECT_EQ(describe(sync(m3u.playlistId())), "data: Sync Complete");
+    panel.route("/get.php", FakePanel::text("denied", "text/plain", 401));
+    EXPECT_TRUE(sync(m3u.playlistId()).hasError());
+
+    EXPECT_FALSE(log.lines().isEmpty());
+    EXPECT_FALSE(log.contains(kSyncPassword));
+    EXPECT_FALSE(log.contains(kit::net::percentEncode(kSyncPassword)));
+    EXPECT_FALSE(log.contains(QStringLiteral("pa%20ss")));
+    EXPECT_FALSE(log.contains(QStringLiteral("pa+ss")));
+}
+
+}  // namespace
