@@ -199,8 +199,8 @@ QCoro::Task<void> openFreshStorage(const QString& dataDir) {
     if (!QDir().mkpath(dataDir)) throw std::runtime_error("cannot create " + dataDir.toStdString());
     const QDir dir(dataDir);
     const QString database = dir.filePath(QLatin1String(IsarService::kDatabaseFileName));
-    for (const QString& path : {database, database + "-wal", database + "-shm",
-                                dir.filePath("preferences.json")}) {
+    for (const QString& path :
+         {database, database + "-wal", database + "-shm", dir.filePath("preferences.json")}) {
         removeFile(path);
     }
     kit::security::setKeyFolder(dir.filePath("keys"));
@@ -363,20 +363,22 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
     clock.start();
     Catalogue catalogue = co_await fetchAll(o);
     const qint64 fetchMs = clock.elapsed();
-    std::printf("phase decode: %lld ms (download and decode %lld ms, less the download), "
-                "longest UI stall %lld ms\n",
-                static_cast<long long>(std::max<qint64>(0, fetchMs - downloadMs)),
-                static_cast<long long>(fetchMs), static_cast<long long>(stalls.stop()));
+    std::printf(
+        "phase decode: %lld ms (download and decode %lld ms, less the download), "
+        "longest UI stall %lld ms\n",
+        static_cast<long long>(std::max<qint64>(0, fetchMs - downloadMs)),
+        static_cast<long long>(fetchMs), static_cast<long long>(stalls.stop()));
 
     QList<Category> categories = joined(std::move(catalogue.categories));
     QList<Channel> channels = joined(std::move(catalogue.channels));
     stalls.start();
     clock.start();
     co_await isar->replacePlaylistData(playlistId, categories, channels);
-    std::printf("phase store: %lld ms for %lld categories and %lld channels in one transaction, "
-                "longest UI stall %lld ms\n",
-                static_cast<long long>(clock.elapsed()), static_cast<long long>(categories.size()),
-                static_cast<long long>(channels.size()), static_cast<long long>(stalls.stop()));
+    std::printf(
+        "phase store: %lld ms for %lld categories and %lld channels in one transaction, "
+        "longest UI stall %lld ms\n",
+        static_cast<long long>(clock.elapsed()), static_cast<long long>(categories.size()),
+        static_cast<long long>(channels.size()), static_cast<long long>(stalls.stop()));
 
     std::printf("sync_bench: %lld categories, %lld channels, %lld ms\n",
                 static_cast<long long>(categoryCount), static_cast<long long>(channelCount),

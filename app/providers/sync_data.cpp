@@ -42,11 +42,13 @@ struct Catalogue {
 QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account account) {
     M3uPlaylist playlist;
     if (account.type() == QLatin1String("local_file")) {
-        const QString path = account.filePath ? *account.filePath : account.serverUrl.value_or(QString());
+        const QString path =
+            account.filePath ? *account.filePath : account.serverUrl.value_or(QString());
         if (path.isEmpty()) throw SyncError("Local M3U file path is missing.");
         playlist = co_await parser.parseLocalM3U(path);
     } else {
-        const QString url = account.m3uUrl ? *account.m3uUrl : account.serverUrl.value_or(QString());
+        const QString url =
+            account.m3uUrl ? *account.m3uUrl : account.serverUrl.value_or(QString());
         if (url.isEmpty()) throw SyncError("M3U URL is missing.");
         playlist = co_await parser.fetchAndParseM3U(url);
     }

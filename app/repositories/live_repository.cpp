@@ -45,13 +45,12 @@ QCoro::Task<QList<Channel>> LiveRepository::getAllLiveStreams(QString serverUrl,
 }
 
 QCoro::Task<QList<Channel>> LiveRepository::getStreamsByCategory(QString serverUrl,
-                                                                 QString username,
-                                                                 QString password,
+                                                                 QString username, QString password,
                                                                  QString categoryId) const {
-    return fetchStreams(QStringLiteral("Error fetching Live streams for category %1: ")
-                            .arg(categoryId),
-                        std::move(serverUrl), std::move(username), std::move(password),
-                        std::pair{QStringLiteral("category_id"), categoryId});
+    return fetchStreams(
+        QStringLiteral("Error fetching Live streams for category %1: ").arg(categoryId),
+        std::move(serverUrl), std::move(username), std::move(password),
+        std::pair{QStringLiteral("category_id"), categoryId});
 }
 
 QCoro::Task<QList<Category>> LiveRepository::getCategories(QString serverUrl, QString username,
@@ -63,14 +62,13 @@ QCoro::Task<QList<Category>> LiveRepository::getCategories(QString serverUrl, QS
         if (reply.status == 200) co_return parseCategories(reply.body);
     } catch (...) {
         logger.info(QStringLiteral("Error fetching Live categories: ") +
-                 kit::errorMessage(std::current_exception()));
+                    kit::errorMessage(std::current_exception()));
     }
     co_return QList<Category>();
 }
 
 QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body, const QString& serverUrl,
-                                                const QString& username,
-                                                const QString& password) {
+                                                const QString& username, const QString& password) {
     QList<Channel> channels;
     if (body.isEmpty()) return channels;
     forEachArrayObject(body, [&](const JsonMembers& members) {

@@ -38,7 +38,5 @@ public:
 
 // Plain and keep-alive: the repository holds nothing, so one instance serves all.
 inline const kit::state::Provider<std::shared_ptr<LiveRepository>> liveRepositoryProvider{
-    [](kit::state::Ref&) {
-        return std::make_shared<LiveRepository>();
-    },
+    [](kit::state::Ref&) { return std::make_shared<LiveRepository>(); },
     kit::state::Lifetime::KeepAlive, "liveRepositoryProvider"};

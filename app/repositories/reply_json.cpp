@@ -53,9 +53,8 @@ void check(simdjson::error_code error) {
 }
 
 std::string_view trimmedToken(std::string_view token) {
-    while (!token.empty() &&
-           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
-            token.back() == '\r')) {
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
+                              token.back() == '\r')) {
         token.remove_suffix(1);
     }
     return token;

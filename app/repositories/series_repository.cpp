@@ -23,8 +23,8 @@ auto loggedDecode(const QString& prefix, Fn decode) {
 }
 // Nothing is caught here: transport errors, bad statuses and bodies that are
 // not JSON all reach the caller.
-QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, QString serverUrl,
-                                         QString username, QString password,
+QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, QString serverUrl, QString username,
+                                         QString password,
                                          std::optional<std::pair<QString, QString>> extra) {
     // Named values only around co_await: g++ 12 destroys temporaries of a
     // co_await expression (a capturing lambda, say) twice.
@@ -65,8 +65,7 @@ QCoro::Task<QList<SeriesCategory>> SeriesRepository::getSeriesCategories(QString
 }
 
 QCoro::Task<QJsonObject> SeriesRepository::getSeriesInfo(QString serverUrl, QString username,
-                                                         QString password,
-                                                         QString seriesId) const {
+                                                         QString password, QString seriesId) const {
     const QString action = QStringLiteral("get_series_info");
     const std::optional<std::pair<QString, QString>> extra =
         std::pair{QStringLiteral("series_id"), seriesId};
@@ -81,9 +80,8 @@ QCoro::Task<QJsonObject> SeriesRepository::getSeriesInfo(QString serverUrl, QStr
 
 QList<TvSeries> SeriesRepository::parseSeries(const QByteArray& body) {
     QList<TvSeries> series;
-    forEachArrayObject(body, [&](const JsonMembers& members) {
-        series.append(TvSeries::fromMembers(members));
-    });
+    forEachArrayObject(
+        body, [&](const JsonMembers& members) { series.append(TvSeries::fromMembers(members)); });
     return series;
 }
 
@@ -91,10 +89,9 @@ QList<SeriesCategory> SeriesRepository::parseSeriesCategories(const QByteArray& 
     return loggedDecode(QStringLiteral("Error parsing series categories: "), [&] {
         const QJsonValue value = decodeJson(body);
         if (!value.isArray()) {
-            throw SeriesError(
-                (QStringLiteral("Expected a List of categories, but received: ") +
-                 jsonTypeName(value))
-                    .toStdString());
+            throw SeriesError((QStringLiteral("Expected a List of categories, but received: ") +
+                               jsonTypeName(value))
+                                  .toStdString());
         }
         QList<SeriesCategory> categories;
         for (const QJsonValue& element : value.toArray()) {

@@ -48,7 +48,5 @@ public:
 
 // Plain and keep-alive: the repository holds nothing, so one instance serves all.
 inline const kit::state::Provider<std::shared_ptr<SeriesRepository>> seriesRepositoryProvider{
-    [](kit::state::Ref&) {
-        return std::make_shared<SeriesRepository>();
-    },
+    [](kit::state::Ref&) { return std::make_shared<SeriesRepository>(); },
     kit::state::Lifetime::KeepAlive, "seriesRepositoryProvider"};

@@ -41,8 +41,7 @@ QCoro::Task<QList<VodMovie>> VodRepository::getAllMovies(QString serverUrl, QStr
                        std::move(username), std::move(password), std::nullopt);
 }
 
-QCoro::Task<QList<VodMovie>> VodRepository::getMoviesByCategory(QString serverUrl,
-                                                                QString username,
+QCoro::Task<QList<VodMovie>> VodRepository::getMoviesByCategory(QString serverUrl, QString username,
                                                                 QString password,
                                                                 QString categoryId) const {
     return fetchMovies(QStringLiteral("Error fetching movies for category %1: ").arg(categoryId),
@@ -59,7 +58,7 @@ QCoro::Task<QList<VodCategory>> VodRepository::getCategories(QString serverUrl, 
         if (reply.status == 200) co_return parseCategories(reply.body);
     } catch (...) {
         logger.info(QStringLiteral("Error fetching VOD categories: ") +
-                 kit::errorMessage(std::current_exception()));
+                    kit::errorMessage(std::current_exception()));
     }
     co_return QList<VodCategory>();
 }
@@ -75,16 +74,15 @@ QCoro::Task<QJsonObject> VodRepository::getVodInfo(QString serverUrl, QString us
         if (reply.status == 200) co_return decodeJson(reply.body).toObject();
     } catch (...) {
         logger.info(QStringLiteral("Error fetching VOD info for %1: %2")
-                     .arg(vodId, kit::errorMessage(std::current_exception())));
+                        .arg(vodId, kit::errorMessage(std::current_exception())));
     }
     co_return QJsonObject();
 }
 
 QList<VodMovie> VodRepository::parseVodMovies(const QByteArray& body) {
     QList<VodMovie> movies;
-    forEachArrayObject(body, [&](const JsonMembers& members) {
-        movies.append(VodMovie::fromMembers(members));
-    });
+    forEachArrayObject(
+        body, [&](const JsonMembers& members) { movies.append(VodMovie::fromMembers(members)); });
     return movies;
 }
 

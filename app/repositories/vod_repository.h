@@ -38,7 +38,5 @@ public:
 
 // Plain and keep-alive: the repository holds nothing, so one instance serves all.
 inline const kit::state::Provider<std::shared_ptr<VodRepository>> vodRepositoryProvider{
-    [](kit::state::Ref&) {
-        return std::make_shared<VodRepository>();
-    },
+    [](kit::state::Ref&) { return std::make_shared<VodRepository>(); },
     kit::state::Lifetime::KeepAlive, "vodRepositoryProvider"};

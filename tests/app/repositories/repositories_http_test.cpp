@@ -133,13 +133,12 @@ const FailureCase kFailures[] = {
     {"getAllLiveStreams", Fault::Transport, "Error fetching all Live streams: ", nullptr},
     {"getAllLiveStreams", Fault::Status500, nullptr, nullptr},
     {"getAllLiveStreams", Fault::NotJson, "Error fetching all Live streams: Invalid JSON", nullptr},
-    {"getStreamsByCategory", Fault::Transport, "Error fetching Live streams for category 7: ",
-     nullptr},
+    {"getStreamsByCategory", Fault::Transport,
+     "Error fetching Live streams for category 7: ", nullptr},
     {"getStreamsByCategory", Fault::Status500, nullptr, nullptr},
     {"getStreamsByCategory", Fault::NotJson, "Error fetching Live streams for category 7: Invalid",
      nullptr},
-    {"LiveRepository.getCategories", Fault::Transport, "Error fetching Live categories: ",
-     nullptr},
+    {"LiveRepository.getCategories", Fault::Transport, "Error fetching Live categories: ", nullptr},
     {"LiveRepository.getCategories", Fault::Status500, nullptr, nullptr},
     {"LiveRepository.getCategories", Fault::NotJson, "Error fetching Live categories: Invalid",
      nullptr},
@@ -297,21 +296,20 @@ TEST(RepositoryHttp, StreamListsDecodeOnTheWorkerAndKeepReplyOrder) {
     EXPECT_EQ(movies[1].rating, "4.50");
 
     // A JSON object where a list belongs is an empty list, not an error.
-    EXPECT_TRUE(kit::testing::runTask(SeriesRepository().getAllSeries(panel.url(), kUser,
-                                                                      kPassword))
-                    .isEmpty());
+    EXPECT_TRUE(
+        kit::testing::runTask(SeriesRepository().getAllSeries(panel.url(), kUser, kPassword))
+            .isEmpty());
 }
 
 TEST(RepositoryHttp, OtherSuccessStatusesAreNotSuccess) {
     FakePanel panel;
     panel.route("/player_api.php", FakePanel::kAnyAction, FakePanel::json("[{}]", 203));
-    EXPECT_TRUE(kit::testing::runTask(LiveRepository().getAllLiveStreams(panel.url(), kUser,
-                                                                         kPassword))
-                    .isEmpty());
-    EXPECT_THROW(
-        kit::testing::runTask(SeriesRepository().getSeriesCategories(panel.url(), kUser,
-                                                                     kPassword)),
-        SeriesError);
+    EXPECT_TRUE(
+        kit::testing::runTask(LiveRepository().getAllLiveStreams(panel.url(), kUser, kPassword))
+            .isEmpty());
+    EXPECT_THROW(kit::testing::runTask(
+                     SeriesRepository().getSeriesCategories(panel.url(), kUser, kPassword)),
+                 SeriesError);
 }
 
 TEST(RepositoryHttp, MovieCategoriesSkipANumberElement) {

@@ -38,7 +38,9 @@ const ShapeCase kShapes[] = {
     {"two values", "[] []", -1},
 };
 
-void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class StreamListShapes : public ::testing::TestWithParam<ShapeCase> {};
 

@@ -61,8 +61,8 @@ TEST_F(SyncFixture, ProviderRunStoresTheFreshCatalogueAndStampsTheAccount) {
         EXPECT_EQ(c.playlistId, id);
         kinds.emplace_back(c.apiId.value_or("-"), c.type);
     }
-    EXPECT_EQ(kinds, (std::vector<std::pair<QString, qint64>>{
-                         {"1", 0}, {"2", 0}, {"10", 1}, {"20", 2}}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::pair<QString, qint64>>{{"1", 0}, {"2", 0}, {"10", 1}, {"20", 2}}));
     const auto channels = channelsInDb();
     EXPECT_EQ(urlsOf(channels), (std::vector<QString>{liveUrl("101"), liveUrl("102"),
                                                       movieUrl("201", "mkv"), "4711"}));
@@ -144,12 +144,13 @@ const MidwayFailure kMidwayFailures[] = {
      "Connection closed"},
     {"movie list broken JSON", "get_vod_streams", FakePanel::json(R"([{"stream_id":1},)"),
      "Invalid JSON in reply: "},
-    {"series categories unavailable", "get_series_categories", FakePanel::status(500),
-     "HTTP 500"},
+    {"series categories unavailable", "get_series_categories", FakePanel::status(500), "HTTP 500"},
 };
 
 // Names the case in test output (gtest would otherwise dump its bytes).
-void PrintTo(const MidwayFailure& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const MidwayFailure& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class SyncMidwayFailure : public SyncFixture,
                           public ::testing::WithParamInterface<MidwayFailure> {};
@@ -192,9 +193,9 @@ TEST_F(SyncFixture, FavouritesFollowTheirAddress) {
     routeCatalogue();
     const Account account = saveXtreamAccount();
     const QString id = account.playlistId();
-    storeRows({}, {channel(liveUrl("101"), id, true),             // comes back
-                   channel(movieUrl("201", "mp4"), id, true),     // now mkv: a new address
-                   channel("4711", id, true),                     // series rows match by id
+    storeRows({}, {channel(liveUrl("101"), id, true),          // comes back
+                   channel(movieUrl("201", "mp4"), id, true),  // now mkv: a new address
+                   channel("4711", id, true),                  // series rows match by id
                    channel(liveUrl("102"), id, false)});
 
     EXPECT_EQ(describe(sync(id)), "data: Sync Complete");
@@ -335,7 +336,9 @@ const M3uCase kM3uCases[] = {
      "error: Invalid M3U file format. Must start with #EXTM3U.", false},
 };
 
-void PrintTo(const M3uCase& c, std::ostream* out) { *out << c.label; }
+void PrintTo(const M3uCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class SyncM3u : public SyncFixture, public ::testing::WithParamInterface<M3uCase> {};
 
@@ -352,8 +355,8 @@ TEST_P(SyncM3u, ReadsTheSourceOrKeepsTheOldRows) {
     Account account = saveAccount(c.account(file, panel.url()));
     backdate(account);
     const QString id = account.playlistId();
-    storeRows({category("old", 0, id)}, {channel("http://stream/1.ts", id, true),
-                                         channel("http://old/9.ts", id, true)});
+    storeRows({category("old", 0, id)},
+              {channel("http://stream/1.ts", id, true), channel("http://old/9.ts", id, true)});
     const auto channelsBefore = channelsInDb();
 
     const auto state = sync(id);
@@ -373,17 +376,17 @@ TEST_P(SyncM3u, ReadsTheSourceOrKeepsTheOldRows) {
         EXPECT_EQ(category.playlistId, id);
         kinds.emplace_back(category.name, category.type);
     }
-    EXPECT_EQ(kinds, (std::vector<std::pair<QString, qint64>>{{"News", 0}, {"Films", 1}, {"All", 0}}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::pair<QString, qint64>>{{"News", 0}, {"Films", 1}, {"All", 0}}));
     EXPECT_GT(accountInDb(account.id)->lastUpdated, account.lastUpdated);
     EXPECT_TRUE(panel.requests("/player_api.php").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, SyncM3u, ::testing::ValuesIn(kM3uCases),
-                         [](const auto& info) {
-                             std::string name = info.param.label;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Sources, SyncM3u, ::testing::ValuesIn(kM3uCases), [](const auto& info) {
+    std::string name = info.param.label;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
 
 TEST_F(SyncFixture, RemoteM3uWithPanelCredentialsGoesThroughTheProviderApi) {
     routeCatalogue();
@@ -410,8 +413,9 @@ TEST_F(SyncFixture, LogNeverHoldsThePassword) {
 
     // An M3U address of a panel carries the credentials in its query.
     Account m3u = m3uAccount("m3u_url");
-    m3u.m3uUrl = panel.url() + "/get.php?username=user&password=" +
-                 kit::net::percentEncode(kSyncPassword) + "&type=m3u";
+    m3u.m3uUrl = panel.url() +
+                 "/get.php?username=user&password=" + kit::net::percentEncode(kSyncPassword) +
+                 "&type=m3u";
     panel.route("/get.php", FakePanel::text(kPlaylist, "audio/x-mpegurl"));
     m3u = saveAccount(m3u);
     EXPECT_EQ(describe(sync(m3u.playlistId())), "data: Sync Complete");

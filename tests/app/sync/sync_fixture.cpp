@@ -11,7 +11,8 @@ void SyncFixture::SetUp() {
     ASSERT_TRUE(dir.isValid());
     kit::security::setKeyFolder(dir.filePath("keys"));
     prefs = std::make_unique<kit::storage::Preferences>(dir.filePath("preferences.json"));
-    db = runTask(kit::storage::ObjectDb::open(dir.filePath("catalogue.sqlite"), catalogueSchemas()));
+    db =
+        runTask(kit::storage::ObjectDb::open(dir.filePath("catalogue.sqlite"), catalogueSchemas()));
     isar = std::make_shared<IsarService>(*db, *prefs);
     container = containerFor(isar);
 }
@@ -77,11 +78,17 @@ void SyncFixture::backdate(Account& account) {
     account = *accountInDb(account.id);
 }
 
-std::vector<Category> SyncFixture::categoriesInDb() { return runTask(db->getAll<Category>()); }
+std::vector<Category> SyncFixture::categoriesInDb() {
+    return runTask(db->getAll<Category>());
+}
 
-std::vector<Channel> SyncFixture::channelsInDb() { return runTask(db->getAll<Channel>()); }
+std::vector<Channel> SyncFixture::channelsInDb() {
+    return runTask(db->getAll<Channel>());
+}
 
-std::optional<Account> SyncFixture::accountInDb(qint64 id) { return runTask(db->get<Account>(id)); }
+std::optional<Account> SyncFixture::accountInDb(qint64 id) {
+    return runTask(db->get<Account>(id));
+}
 
 kit::state::AsyncValue<QString> SyncFixture::sync(std::optional<QString> playlistId) {
     auto keepAlive = container->listen(syncDataProvider, [](const auto&) {});
@@ -114,8 +121,8 @@ QString SyncFixture::liveUrl(const QString& streamId) const {
 }
 
 QString SyncFixture::movieUrl(const QString& streamId, const QString& extension) const {
-    return panel.url() + "/movie/user/" + kit::net::percentEncode(kSyncPassword) + "/" +
-           streamId + "." + extension;
+    return panel.url() + "/movie/user/" + kit::net::percentEncode(kSyncPassword) + "/" + streamId +
+           "." + extension;
 }
 
 std::string describe(const kit::state::AsyncValue<QString>& state) {
