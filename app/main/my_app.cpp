@@ -1,13 +1,14 @@
 #include "app/main/my_app.h"
 
-#include "app/main/main.h"
-#include "kit/async/async.h"
-#include "kit/ui/theme.h"
-
 #include <QApplication>
-#include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
+
+#include "app/main/main.h"
+#include "kit/async/async.h"
+#include "kit/routing/router_view.h"
+#include "kit/state/provider_watcher.h"
+#include "kit/ui/theme.h"
 
 namespace {
 
@@ -27,35 +28,30 @@ QPalette darkPalette() {
     return p;
 }
 
-// Stands in for the router's pages until the route table exists.
-QWidget* startingPage() {
-    auto* label = new QLabel(QStringLiteral("Tavrin IPTV Player is starting"));
-    label->setObjectName(QStringLiteral("StartingPage"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #FFFFFF; font-size: 28px;"));
-    return label;
-}
-
 }  // namespace
 
-MyApp::MyApp(QWidget* parent) : QWidget(parent), _layout(new QVBoxLayout(this)) {
+MyApp::MyApp(kit::state::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), _scope(container), _view(new kit::routing::RouterView(this)) {
     setObjectName(QStringLiteral("MyApp"));
     setWindowTitle(QString::fromLatin1(title));
     setPalette(darkPalette());
     setAutoFillBackground(true);
-    _layout->setContentsMargins(0, 0, 0, 0);
-    _layout->setSpacing(0);
-    setPage(startingPage());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_view);
+    _watcher = new kit::state::ProviderWatcher(
+        container, this,
+        [this](kit::state::ProviderWatcher& w) { _view->setRouter(w.watch(goRouterProvider)); });
+    _watcher->rebuild();
     kit::fireAndForget(enableImmersiveMode(), "immersive mode");
 }
 
-void MyApp::setPage(QWidget* page) {
-    if (_page) _page->deleteLater();
-    _page = page;
-    if (page) {
-        _layout->addWidget(page);
-        page->show();
-    }
+QWidget* MyApp::page() const {
+    return _view->currentPage();
+}
+
+kit::routing::Router* MyApp::router() const {
+    return _view->router();
 }
 
 void MyApp::resizeEvent(QResizeEvent* event) {

@@ -1,27 +1,38 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
-class QVBoxLayout;
+#include "app/routing/app_router.h"
 
-// The root view: the theme, and the page the router shows, filling the window.
+namespace kit::routing {
+class Router;
+class RouterView;
+}  // namespace kit::routing
+
+namespace kit::state {
+class ProviderContainer;
+class ProviderWatcher;
+}  // namespace kit::state
+
+// The root view: the theme, and the page the router of goRouterProvider
+// shows, filling the window. Its screens use the given container.
 class MyApp : public QWidget {
 public:
-    explicit MyApp(QWidget* parent = nullptr);
+    explicit MyApp(kit::state::ProviderContainer& container = kit::state::rootContainer(),
+                   QWidget* parent = nullptr);
 
     static constexpr const char* title = "Tavrin IPTV Player";
 
-    // Shows a page in place of the current one (which is deleted); null shows
-    // an empty area.
-    void setPage(QWidget* page);
-    QWidget* page() const { return _page; }
+    // The router's top page; null while it has none (an empty area shows).
+    QWidget* page() const;
+    kit::routing::Router* router() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    QVBoxLayout* _layout;
-    QPointer<QWidget> _page;
+    PageContainerScope _scope;
+    kit::routing::RouterView* _view;
+    kit::state::ProviderWatcher* _watcher;
 };

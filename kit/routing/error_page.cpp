@@ -1,13 +1,13 @@
 #include "kit/routing/error_page.h"
 
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
 #include "kit/ui/focus.h"
 #include "kit/ui/focus_look.h"
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/theme.h"
-
-#include <QLabel>
-#include <QPainter>
-#include <QVBoxLayout>
 
 namespace kit::routing {
 
@@ -15,7 +15,8 @@ namespace {
 
 class HomeButton final : public kit::ui::FocusableControl {
 public:
-    explicit HomeButton(QWidget* parent) : FocusableControl(QStringLiteral("error_page_home"), parent) {
+    explicit HomeButton(QWidget* parent)
+        : FocusableControl(QStringLiteral("error_page_home"), parent) {
         setFixedSize(180, 48);
         kit::ui::FocusLook look;
         look.cornerRadius = 24;

@@ -1,7 +1,6 @@
 #include "kit/routing/route_pattern.h"
 
 #include <QUrl>
-
 #include <stdexcept>
 
 namespace kit::routing {
@@ -14,7 +13,9 @@ QStringList segmentsOf(const QString& path) {
     return path.mid(1).split(QLatin1Char('/'));
 }
 
-bool isParameter(const QString& segment) { return segment.startsWith(QLatin1Char(':')); }
+bool isParameter(const QString& segment) {
+    return segment.startsWith(QLatin1Char(':'));
+}
 
 }  // namespace
 

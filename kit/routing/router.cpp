@@ -1,12 +1,11 @@
 #include "kit/routing/router.h"
 
-#include "kit/log/log.h"
-#include "kit/routing/error_page.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
-
 #include <algorithm>
+
+#include "kit/log/log.h"
+#include "kit/routing/error_page.h"
 
 namespace kit::routing {
 
@@ -49,8 +48,10 @@ PopGuard::PopGuard(QWidget* owner, bool canPop) : QObject(owner), _canPop(canPop
 Router::Router(const QList<Route>& routes, const QString& initialLocation,
                PageBuilder errorPageBuilder, QObject* parent)
     : QObject(parent),
-      _errorPageBuilder(errorPageBuilder ? std::move(errorPageBuilder) : PageBuilder(builtInErrorPage)) {
-    for (const Route& route : routes) _routes.emplace_back(RoutePattern(route.pattern), route.build);
+      _errorPageBuilder(errorPageBuilder ? std::move(errorPageBuilder)
+                                         : PageBuilder(builtInErrorPage)) {
+    for (const Route& route : routes)
+        _routes.emplace_back(RoutePattern(route.pattern), route.build);
     _stack.push_back(build(initialLocation, {}));
 }
 
@@ -60,6 +61,7 @@ Router::~Router() {
 }
 
 void Router::go(const QString& location, const QVariant& extra) {
+    routerLog.info(QStringLiteral("go %1").arg(location));
     Entry entry = build(location, extra);
     auto previous = std::exchange(_stack, {});
     _stack.push_back(std::move(entry));
@@ -68,6 +70,7 @@ void Router::go(const QString& location, const QVariant& extra) {
 }
 
 PageCompletion Router::push(const QString& location, const QVariant& extra) {
+    routerLog.info(QStringLiteral("push %1").arg(location));
     _stack.push_back(build(location, extra));
     PageCompletion completion(_stack.back().outcome);
     emit stackChanged();
@@ -132,7 +135,9 @@ QList<QWidget*> Router::pages() const {
     return pages;
 }
 
-QWidget* Router::topPage() const { return _stack.empty() ? nullptr : _stack.back().page.data(); }
+QWidget* Router::topPage() const {
+    return _stack.empty() ? nullptr : _stack.back().page.data();
+}
 
 QString Router::location() const {
     for (auto it = _stack.rbegin(); it != _stack.rend(); ++it) {
@@ -195,7 +200,8 @@ void Router::pageDestroyed(QObject* page) {
         return e.page && e.page.data() != page;
     });
     if (gone == _stack.end()) return;
-    std::vector<Entry> removed(std::make_move_iterator(gone), std::make_move_iterator(_stack.end()));
+    std::vector<Entry> removed(std::make_move_iterator(gone),
+                               std::make_move_iterator(_stack.end()));
     _stack.erase(gone, _stack.end());
     emit stackChanged();
     for (Entry& entry : removed) resolve(entry.outcome, {});

@@ -15,15 +15,19 @@
 //   router->push("/channels/" + QUrl::toPercentEncoding(id), name);  // on top, with a payload
 //   auto closed = router->pushPage(new DetailsScreen(movie));        // a page without a location
 //   const QVariant result = co_await closed;         // when that page is popped
+//   closed.then([](const QVariant& result) { ... }); // or without a coroutine
 //   router->pop(result);                             // closes the top page
+//   new kit::routing::PopGuard(this);                // this page refuses Router::back()
+//
+// Name the completion before awaiting it: g++ 12 destroys temporaries of a
+// co_await expression twice, so `co_await router->push(QString(...))` is wrong.
 //
 // Pages are owned by the router: they are built when navigated to, stay
 // alive (hidden) while covered, and are deleted once removed from the stack.
 // A removed page's completion resolves on the next event-loop turn, with the
 // result given to pop() or an invalid QVariant when it was removed otherwise
-// (go, replacePage, the router's end).
-
-#include "kit/routing/route_pattern.h"
+// (go, replacePage, the router's end). go and push write the location (never
+// the payload) to the log.
 
 #include <QHash>
 #include <QList>
@@ -32,12 +36,13 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
-
 #include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "kit/routing/route_pattern.h"
 
 namespace kit::routing {
 
@@ -47,8 +52,8 @@ struct RouteMatch {
     QString path;      // locationPath(location)
     QString pattern;   // the matched route's pattern; empty for the error page
     QHash<QString, QString> pathParameters;  // percent-decoded
-    QVariant extra;    // the navigation's payload
-    QString error;     // for the error page: why no route was found
+    QVariant extra;                          // the navigation's payload
+    QString error;                           // for the error page: why no route was found
 
     // The decoded parameter, or fallback when the route has none of that name.
     QString pathParameter(const QString& name, const QString& fallback = {}) const {
@@ -86,7 +91,9 @@ public:
     void then(std::function<void(const QVariant&)> callback) const;
 
     bool await_ready() const noexcept { return isDone(); }
-    void await_suspend(std::coroutine_handle<> waiter) const { _outcome->waiters.push_back(waiter); }
+    void await_suspend(std::coroutine_handle<> waiter) const {
+        _outcome->waiters.push_back(waiter);
+    }
     QVariant await_resume() const { return *_outcome->result; }
 
 private:

@@ -1,8 +1,8 @@
 #include "kit/routing/router_view.h"
 
-#include "kit/ui/focus.h"
-
 #include <QApplication>
+
+#include "kit/ui/focus.h"
 
 namespace kit::routing {
 
@@ -26,7 +26,8 @@ void RouterView::setRouter(std::shared_ptr<Router> router) {
     _current = nullptr;
     _savedFocus.clear();
     _router = std::move(router);
-    if (_router) _stackWatch = connect(_router.get(), &Router::stackChanged, this, &RouterView::sync);
+    if (_router)
+        _stackWatch = connect(_router.get(), &Router::stackChanged, this, &RouterView::sync);
     sync();
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "kit/routing/router.h"
-
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
-
 #include <memory>
+
+#include "kit/routing/router.h"
 
 namespace kit::routing {
 

@@ -1,7 +1,12 @@
+#include "app/config/operator_settings.h"
 #include "app/main/main.h"
 #include "app/main/my_app.h"
+#include "app/routing/app_router.h"
 #include "app/services/isar_service.h"
 #include "kit/async/run_task.h"
+#include "kit/routing/router.h"
+#include "kit/state/container.h"
+#include "kit/storage/preferences.h"
 #include "runtime/include/tavrin_app_api.h"
 #include "runtime/include/tavrin_channels.h"
 
@@ -121,13 +126,41 @@ TEST(GlobalKeyHandler, EscapeTravellingToParentsActsOnce) {
     EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", "minimize"}));
 }
 
-TEST(MyApp, ShowsItsPageAndAnEmptyAreaWithoutOne) {
-    MyApp app;
+// The application's own state in a temporary folder: preferences, and a
+// portal address that refuses connections, so no test reaches the network.
+struct IsolatedApp {
+    QTemporaryDir dir;
+    IsolatedApp() {
+        kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
+        qputenv(operatorSettings::portalEndpointVariable, "http://127.0.0.1:9/portal");
+    }
+    ~IsolatedApp() { qunsetenv(operatorSettings::portalEndpointVariable); }
+};
+
+TEST(MyApp, ShowsTheRoutersPageStartingWithTheSplash) {
+    IsolatedApp isolated;
+    kit::state::ProviderContainer container;
+    MyApp app(container);
     ASSERT_NE(app.page(), nullptr);
-    EXPECT_EQ(app.page()->objectName(), "StartingPage");
+    EXPECT_EQ(app.page()->objectName(), "SplashScreen");
+    ASSERT_NE(app.router(), nullptr);
+    EXPECT_EQ(app.router()->location(), "/splash");
+    EXPECT_EQ(app.router(), container.read(goRouterProvider).get())
+        << "the router of goRouterProvider";
     EXPECT_EQ(app.windowTitle(), "Tavrin IPTV Player");
     EXPECT_EQ(app.palette().color(QPalette::Window), QColor::fromRgba(0xFF0B0E14));
-    app.setPage(nullptr);
+    app.resize(300, 200);
+    app.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&app));
+    EXPECT_EQ(app.page()->geometry(), app.rect()) << "the page fills the root view";
+}
+
+TEST(MyApp, ARouterWithoutAPageShowsAnEmptyArea) {
+    kit::state::ProviderContainer container({goRouterProvider.overrideWith([](kit::state::Ref&) {
+        return std::make_shared<kit::routing::Router>(QList<kit::routing::Route>{
+            {"/", [](const kit::routing::RouteMatch&) -> QWidget* { return nullptr; }}});
+    })});
+    MyApp app(container);
     EXPECT_EQ(app.page(), nullptr);
     app.resize(300, 200);
     app.show();
@@ -135,6 +168,7 @@ TEST(MyApp, ShowsItsPageAndAnEmptyAreaWithoutOne) {
 }
 
 TEST(AppMain, StartsInOrderAndRunsTheReadyChain) {
+    IsolatedApp isolated;
     QTemporaryDir dir;
     IsarService::setDatabaseFolder(dir.path());
     FakeWindowManager wm(false);

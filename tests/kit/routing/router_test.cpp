@@ -1,7 +1,6 @@
-#include "kit/async/run_task.h"
-#include "kit/routing/route_pattern.h"
 #include "kit/routing/router.h"
-#include "kit/routing/router_view.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoroTask>
 #include <QLabel>
@@ -9,12 +8,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include "kit/async/run_task.h"
+#include "kit/routing/route_pattern.h"
+#include "kit/routing/router_view.h"
 
 using kit::routing::PageCompletion;
 using kit::routing::PopGuard;
@@ -51,7 +51,9 @@ bool deletedSoon(const QList<QPointer<QWidget>>& pages) {
     });
 }
 
-TestPage* top(const Router& router) { return dynamic_cast<TestPage*>(router.topPage()); }
+TestPage* top(const Router& router) {
+    return dynamic_cast<TestPage*>(router.topPage());
+}
 
 // The result a completion resolves with.
 QCoro::Task<QVariant> awaitClosed(PageCompletion completion) {
@@ -92,8 +94,12 @@ TEST(RoutePattern, MatchesSegmentsAndDecodesParameters) {
 
 TEST(RoutePattern, LocationPathDropsQueryFragmentAndTrailingSlash) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "/"},          {"/", "/"},           {"/home/", "/home"},
-        {"/home?x=1", "/home"}, {"/home#top", "/home"}, {"/a%3Fb?c", "/a%3Fb"},
+        {"", "/"},
+        {"/", "/"},
+        {"/home/", "/home"},
+        {"/home?x=1", "/home"},
+        {"/home#top", "/home"},
+        {"/a%3Fb?c", "/a%3Fb"},
     };
     for (const auto& [location, path] : cases) {
         EXPECT_EQ(kit::routing::locationPath(location), path) << location;
@@ -250,9 +256,8 @@ TEST(Router, UnknownLocationShowsTheErrorPageThatLeadsHome) {
     EXPECT_EQ(page->objectName(), "RouterErrorPage");
     EXPECT_EQ(router.location(), "/nowhere");
     const auto labels = page->findChildren<QLabel*>();
-    const bool namesLocation = std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-        return l->text().contains("/nowhere");
-    });
+    const bool namesLocation = std::any_of(
+        labels.begin(), labels.end(), [](QLabel* l) { return l->text().contains("/nowhere"); });
     EXPECT_TRUE(namesLocation);
 
     RouterView view;
@@ -329,7 +334,8 @@ TEST(RouterView, ShowsTheTopPageAndRestoresFocusOfACoveredPage) {
     router->pop();
     EXPECT_TRUE(bottom->isVisible());
     EXPECT_EQ(bottom->geometry(), QRect(0, 0, 400, 300)) << "resized while covered";
-    EXPECT_TRUE(waitUntil([&] { return second->hasFocus(); })) << "focus comes back to where it was";
+    EXPECT_TRUE(waitUntil([&] { return second->hasFocus(); }))
+        << "focus comes back to where it was";
 
     // Without a router the view is empty and the pages go back to the router.
     view.setRouter(nullptr);

@@ -1,0 +1,153 @@
+#include "app/routing/app_router.h"
+
+#include <QVariantHash>
+#include <QVariantMap>
+#include <algorithm>
+#include <limits>
+
+#include "app/screens/placeholder_screen.h"
+#include "app/screens/splash_screen.h"
+
+using kit::routing::Route;
+using kit::routing::RouteMatch;
+
+namespace {
+
+kit::state::ProviderContainer* currentPageContainer = nullptr;
+
+int wholeNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+bool isText(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<QString>();
+}
+
+// The payload's entry, or an invalid value when the payload is no map.
+QVariant payloadEntry(const QVariant& payload, const QString& key) {
+    if (payload.metaType() == QMetaType::fromType<QVariantMap>()) return payload.toMap().value(key);
+    if (payload.metaType() == QMetaType::fromType<QVariantHash>())
+        return payload.toHash().value(key);
+    return {};
+}
+
+std::optional<int> wholeNumberValue(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort: {
+            const qlonglong n = value.toLongLong();
+            return int(std::clamp<qlonglong>(n, std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max()));
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// A route whose screen is not built yet.
+kit::routing::PageBuilder notBuiltYet(const QString& screen,
+                                      QVariantMap (*arguments)(const RouteMatch&) = nullptr) {
+    return [screen, arguments](const RouteMatch& match) -> QWidget* {
+        return new PlaceholderScreen(screen, match.pattern,
+                                     arguments ? arguments(match) : QVariantMap());
+    };
+}
+
+QList<Route> routes() {
+    return {
+        {"/splash",
+         [](const RouteMatch&) -> QWidget* { return new SplashScreen(pageContainer()); }},
+        {"/", notBuiltYet("PlaylistSelectionScreen")},
+        {"/playlists", notBuiltYet("PlaylistSelectionScreen")},
+        {"/login", notBuiltYet("LoginScreen")},
+        {"/m3u_login", notBuiltYet("M3uLoginScreen")},
+        {"/dashboard", notBuiltYet("DashboardScreen")},
+        {"/live_tv_dashboard", notBuiltYet("LiveTvDashboardScreen")},
+        {"/movies_dashboard", notBuiltYet("MoviesDashboardScreen")},
+        {"/series_dashboard", notBuiltYet("SeriesDashboardScreen")},
+        {"/history", notBuiltYet("HistoryScreen")},
+        {"/categories/:type", notBuiltYet("CategoryListScreen",
+                                          [](const RouteMatch& m) {
+                                              return QVariantMap{{"type", categoryListType(m)}};
+                                          })},
+        {"/channels/:apiId/:type",
+         notBuiltYet(
+             "ChannelListScreen",
+             [](const RouteMatch& m) {
+                 const auto a = channelListArguments(m);
+                 return QVariantMap{{"apiId", a.apiId}, {"type", a.type}, {"title", a.title}};
+             })},
+        {"/player", notBuiltYet("VideoPlayerScreen",
+                                [](const RouteMatch& m) {
+                                    const auto a = videoPlayerArguments(m);
+                                    return QVariantMap{{"url", a.url}, {"title", a.title}};
+                                })},
+        {"/live_player", notBuiltYet("LiveVideoPlayerScreen",
+                                     [](const RouteMatch& m) {
+                                         const auto a = liveVideoPlayerArguments(m);
+                                         return QVariantMap{
+                                             {"channels", QVariant::fromValue(a.channels)},
+                                             {"initialIndex", a.initialIndex}};
+                                     })},
+    };
+}
+
+}  // namespace
+
+int categoryListType(const RouteMatch& match) {
+    return wholeNumber(match.pathParameter("type"));
+}
+
+ChannelListArguments channelListArguments(const RouteMatch& match) {
+    ChannelListArguments a;
+    a.apiId = match.pathParameter("apiId");
+    a.type = wholeNumber(match.pathParameter("type"));
+    if (isText(match.extra)) a.title = match.extra.toString();
+    return a;
+}
+
+VideoPlayerArguments videoPlayerArguments(const RouteMatch& match) {
+    VideoPlayerArguments a;
+    if (const QVariant url = payloadEntry(match.extra, "url"); isText(url)) a.url = url.toString();
+    if (const QVariant title = payloadEntry(match.extra, "title"); isText(title))
+        a.title = title.toString();
+    return a;
+}
+
+LiveVideoPlayerArguments liveVideoPlayerArguments(const RouteMatch& match) {
+    LiveVideoPlayerArguments a;
+    const QVariant channels = payloadEntry(match.extra, "channels");
+    if (channels.metaType() == QMetaType::fromType<QList<Channel>>())
+        a.channels = channels.value<QList<Channel>>();
+    a.initialIndex = wholeNumberValue(payloadEntry(match.extra, "initialIndex")).value_or(0);
+    return a;
+}
+
+std::shared_ptr<kit::routing::Router> goRouter(kit::state::Ref&) {
+    return std::make_shared<kit::routing::Router>(routes(), QStringLiteral("/splash"));
+}
+
+const kit::state::Provider<std::shared_ptr<kit::routing::Router>> goRouterProvider{
+    [](kit::state::Ref& ref) { return goRouter(ref); }, kit::state::Lifetime::AutoDispose,
+    "goRouterProvider"};
+
+kit::state::ProviderContainer& pageContainer() {
+    return currentPageContainer ? *currentPageContainer : kit::state::rootContainer();
+}
+
+PageContainerScope::PageContainerScope(kit::state::ProviderContainer& container)
+    : _previous(currentPageContainer) {
+    currentPageContainer = &container;
+}
+
+PageContainerScope::~PageContainerScope() {
+    currentPageContainer = _previous;
+}

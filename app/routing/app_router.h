@@ -1,0 +1,70 @@
+#pragma once
+
+// The application's route table: the locations of its top-level screens and
+// the arguments each screen takes from the location and the payload.
+//
+// Screens navigate through the router of their page:
+//   auto* router = kit::routing::Router::of(this);
+//   router->go("/dashboard");
+//   router->push("/channels/" + QUrl::toPercentEncoding(category.apiId) + "/1", category.name);
+//   router->push("/live_player", QVariantMap{{"channels", QVariant::fromValue(channels)},
+//                                            {"initialIndex", index}});
+// A value placed in a location is percent-encoded by the caller; the screen
+// gets it decoded.
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "app/models/channel.h"
+#include "kit/routing/router.h"
+#include "kit/state/container.h"
+#include "kit/state/providers.h"
+
+// "/categories/:type": the "type" parameter as a whole number (0 live,
+// 1 movies, 2 series); 0 when absent or not a whole number.
+int categoryListType(const kit::routing::RouteMatch& match);
+
+// "/channels/:apiId/:type", payload: the title text.
+struct ChannelListArguments {
+    QString apiId;
+    int type = 0;
+    QString title = QStringLiteral("Channels");
+};
+ChannelListArguments channelListArguments(const kit::routing::RouteMatch& match);
+
+// "/player", payload: a map with "url" and "title" texts.
+struct VideoPlayerArguments {
+    QString url;
+    QString title = QStringLiteral("Unknown");
+};
+VideoPlayerArguments videoPlayerArguments(const kit::routing::RouteMatch& match);
+
+// "/live_player", payload: a map with "channels" (QList<Channel>) and
+// "initialIndex" (a whole number).
+struct LiveVideoPlayerArguments {
+    QList<Channel> channels;
+    int initialIndex = 0;
+};
+LiveVideoPlayerArguments liveVideoPlayerArguments(const kit::routing::RouteMatch& match);
+
+// The fourteen routes, starting at "/splash". An entry of the wrong type in
+// a payload, or a payload of the wrong form, gives that argument's default.
+std::shared_ptr<kit::routing::Router> goRouter(kit::state::Ref& ref);
+
+extern const kit::state::Provider<std::shared_ptr<kit::routing::Router>> goRouterProvider;
+
+// The container the routes' screens watch and read: the innermost live
+// scope's (the root view opens one), else the root container.
+kit::state::ProviderContainer& pageContainer();
+
+class PageContainerScope {
+public:
+    explicit PageContainerScope(kit::state::ProviderContainer& container);
+    ~PageContainerScope();
+    PageContainerScope(const PageContainerScope&) = delete;
+    PageContainerScope& operator=(const PageContainerScope&) = delete;
+
+private:
+    kit::state::ProviderContainer* _previous;
+};

@@ -1,0 +1,143 @@
+#include "app/screens/splash_screen.h"
+
+#include <QCoroTimer>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
+#include <exception>
+
+#include "app/providers/playlist_provider.h"
+#include "app/widgets/brand_logo.h"
+#include "kit/async/async.h"
+#include "kit/log/log.h"
+#include "kit/routing/router.h"
+#include "kit/state/container.h"
+#include "kit/ui/theme.h"
+
+namespace {
+
+const kit::Log splashLog("splash");
+
+constexpr qreal logoBox = 250;
+constexpr qreal gap = 40;
+constexpr qreal spinnerSize = 36;
+constexpr qreal spinnerStroke = 4;
+constexpr int spinnerPeriodMs = 1333;
+
+// A coarse timer may fire 5 % early; the minimum display time is a minimum.
+QCoro::Task<void> preciseDelay(std::chrono::milliseconds duration) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+// The ease-in curve: a cubic Bézier through (0.42, 0) and (1, 1).
+QEasingCurve easeIn() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(1.0, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+}  // namespace
+
+SplashScreen::SplashScreen(kit::state::ProviderContainer& container,
+                           std::chrono::milliseconds minimumDisplay, QWidget* parent)
+    : QWidget(parent),
+      _container(container),
+      _minimumDisplay(minimumDisplay),
+      _fadeCurve(easeIn()) {
+    setObjectName(QStringLiteral("SplashScreen"));
+
+    _animationController.setStartValue(0.0);
+    _animationController.setEndValue(1.0);
+    _animationController.setDuration(int(kFadeDuration.count()));
+    connect(&_animationController, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    _spinner.setStartValue(0.0);
+    _spinner.setEndValue(1.0);
+    _spinner.setDuration(spinnerPeriodMs);
+    _spinner.setLoopCount(-1);
+    connect(&_spinner, &QVariantAnimation::valueChanged, this,
+            [this] { update(spinnerRect().adjusted(-2, -2, 2, 2).toAlignedRect()); });
+
+    _animationController.start();
+    _spinner.start();
+    kit::fireAndForget(_initializeApp(), "splash start-up");
+}
+
+qreal SplashScreen::fadeOpacity() const {
+    return _fadeCurve.valueForProgress(_animationController.currentValue().toReal());
+}
+
+QCoro::Task<void> SplashScreen::_initializeApp() {
+    QPointer<SplashScreen> self(this);
+    // The minimum display time runs from now, alongside the import.
+    auto minimumDisplay = preciseDelay(_minimumDisplay);
+    auto check = _syncAndCheckSavedPlaylists();
+    const bool hasPlaylists = co_await std::move(check);
+    co_await std::move(minimumDisplay);
+    if (!self) co_return;
+    kit::routing::Router* router = kit::routing::Router::of(self);
+    if (!router || router->topPage() != self) co_return;
+    router->go(hasPlaylists ? QStringLiteral("/dashboard") : QStringLiteral("/"));
+}
+
+QCoro::Task<bool> SplashScreen::_syncAndCheckSavedPlaylists() {
+    std::shared_ptr<SavedPlaylistsNotifier> notifier;
+    try {
+        notifier = _container.read(savedPlaylistsProvider.notifier());
+    } catch (const std::exception& e) {
+        splashLog.warning(
+            QStringLiteral("The saved playlists are not available: %1").arg(e.what()));
+        co_return false;
+    }
+    try {
+        auto sync = notifier->syncRemotePlaylists();
+        co_await std::move(sync);
+    } catch (const std::exception& e) {
+        // No network or no portal: start with what is stored.
+        splashLog.info(QStringLiteral("Portal import skipped: %1").arg(e.what()));
+    }
+    bool found = false;
+    try {
+        auto load = notifier->loadPlaylists();
+        const QList<Account> playlists = co_await std::move(load);
+        found = !playlists.isEmpty();
+    } catch (const std::exception& e) {
+        splashLog.warning(
+            QStringLiteral("The saved playlists could not be loaded: %1").arg(e.what()));
+    }
+    co_return found;
+}
+
+QRectF SplashScreen::spinnerRect() const {
+    const qreal columnTop = (height() - (logoBox + gap + spinnerSize)) / 2;
+    return QRectF((width() - spinnerSize) / 2, columnTop + logoBox + gap, spinnerSize, spinnerSize);
+}
+
+void SplashScreen::paintEvent(QPaintEvent*) {
+    using namespace kit::ui;
+    QPainter p(this);
+    p.fillRect(rect(), QColor::fromRgba(theme::pageBackground));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(fadeOpacity());
+
+    const qreal columnTop = (height() - (logoBox + gap + spinnerSize)) / 2;
+    const QRectF box((width() - logoBox) / 2, columnTop, logoBox, logoBox);
+    if (const QImage& logo = brandLogo(); !logo.isNull()) p.drawImage(logoRectIn(box), logo);
+
+    // An arc that turns and grows and shrinks once per period.
+    const qreal t = _spinner.currentValue().toReal();
+    const qreal sweep = 20 + 250 * (0.5 - 0.5 * std::cos(2 * M_PI * t));
+    const qreal start = 360 * t * 2 + 125 * (1 - std::cos(M_PI * t));
+    QPen pen(QColor::fromRgba(theme::accentCyan), spinnerStroke);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    const qreal inset = spinnerStroke / 2;
+    p.drawArc(spinnerRect().adjusted(inset, inset, -inset, -inset), int(-start * 16),
+              int(-sweep * 16));
+}

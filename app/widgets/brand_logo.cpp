@@ -1,0 +1,54 @@
+#include "app/widgets/brand_logo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "kit/log/log.h"
+#include "runtime/include/tavrin_app_api.h"
+
+namespace {
+
+const QString logoAsset = QStringLiteral("images/logo_transparent.png");
+
+QString& fallbackFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString logoFile() {
+    const QString fromEngine = tavrin::runtime::assetPath(logoAsset);
+    if (!fromEngine.isEmpty()) return fromEngine;
+    const QString folder = fallbackFolder().isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                            QStringLiteral("/data/assets")
+                                                      : fallbackFolder();
+    return QDir(folder).filePath(logoAsset);
+}
+
+}  // namespace
+
+const QImage& brandLogo() {
+    static QImage logo;
+    static bool warned = false;
+    if (logo.isNull()) {
+        const QString file = logoFile();
+        if (!logo.load(file) && !warned) {
+            warned = true;
+            kit::Log("widgets").warning(QStringLiteral("The logo %1 cannot be read").arg(file));
+        }
+    }
+    return logo;
+}
+
+QRectF logoRectIn(const QRectF& box) {
+    QSizeF size = brandLogo().size();
+    if (size.isEmpty()) return {};
+    if (size.width() > box.width() || size.height() > box.height())
+        size.scale(box.size(), Qt::KeepAspectRatio);
+    QRectF rect(QPointF(), size);
+    rect.moveCenter(box.center());
+    return rect;
+}
+
+void setFallbackAssetFolder(const QString& folder) {
+    fallbackFolder() = folder;
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+
+#include "app/config/operator_settings.h"
+#include "app/providers/playlist_provider.h"
+#include "app/screens/splash_screen.h"
+#include "kit/async/run_task.h"
+#include "kit/routing/router.h"
+#include "tests/app/shell/shell_fixture.h"
+
+using namespace std::chrono_literals;
+using kit::routing::Route;
+using kit::routing::RouteMatch;
+using kit::routing::Router;
+using kit::testing::waitUntil;
+
+namespace {
+
+// A router whose first page is a splash with a short minimum display time,
+// and whose other routes are plain pages named by their location.
+class Splash : public ShellFixture {
+protected:
+    std::unique_ptr<Router> start(std::chrono::milliseconds minimumDisplay) {
+        const auto named = [](const RouteMatch& m) -> QWidget* {
+            auto* page = new QWidget;
+            page->setObjectName(m.pattern);
+            return page;
+        };
+        QList<Route> routes{
+            {"/splash",
+             [this, minimumDisplay](const RouteMatch&) -> QWidget* {
+                 return new SplashScreen(*container, minimumDisplay);
+             }},
+            {"/", named},
+            {"/dashboard", named},
+            {"/login", named},
+        };
+        clock.start();
+        return std::make_unique<Router>(routes, "/splash");
+    }
+
+    // Waits for the splash to leave; the location it went to and when.
+    QString decided(Router& router, int timeoutMs = 15000) {
+        const bool left = waitUntil([&] { return router.location() != "/splash"; }, timeoutMs);
+        elapsedMs = clock.elapsed();
+        return left ? router.location() : QStringLiteral("(still on the splash)");
+    }
+
+    QElapsedTimer clock;
+    qint64 elapsedMs = 0;
+};
+
+const std::string kOffer = R"([{"id":"p1","playlist_name":"Portal","server_url":"http://p.example",
+                                "username":"u","password":"pw"}])";
+
+}  // namespace
+
+TEST_F(Splash, WithoutNetworkDecidesBySavedPlaylistsAfterTheMinimumTime) {
+    struct Case {
+        const char* label;
+        bool savedPlaylist;
+        const char* expected;
+    };
+    for (const Case c :
+         {Case{"no playlist", false, "/"}, Case{"a saved playlist", true, "/dashboard"}}) {
+        SCOPED_TRACE(c.label);
+        if (c.savedPlaylist) saveXtreamAccount("Mine");
+        auto router = start(400ms);
+        EXPECT_EQ(decided(*router), c.expected);
+        EXPECT_GE(elapsedMs, 400) << "never before the minimum display time";
+        EXPECT_FALSE(router->canPop()) << "the splash is replaced, not covered";
+    }
+}
+
+TEST_F(Splash, APlaylistImportedFromThePortalCounts) {
+    portalOffers(kOffer);
+    auto router = start(100ms);
+    EXPECT_EQ(decided(*router), "/dashboard");
+    const QList<Account> saved = kit::testing::runTask(isar->getAllPlaylists());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.front().name, "Portal");
+    EXPECT_EQ(portal.requests().size(), 1u);
+}
+
+TEST_F(Splash, ASlowPortalKeepsTheSplashUntilItAnswers) {
+    portalOffers(kOffer, 1500ms);
+    auto router = start(100ms);
+    EXPECT_EQ(decided(*router), "/dashboard");
+    EXPECT_GE(elapsedMs, 1500);
+}
+
+TEST_F(Splash, FailingPortalAnswerIsIgnored) {
+    portal.route(kPortalPath, tavrin::testing::FakePanel::json("not json", 500));
+    qputenv(operatorSettings::portalEndpointVariable, (portal.url() + kPortalPath).toUtf8());
+    saveXtreamAccount("Mine");
+    auto router = start(100ms);
+    EXPECT_EQ(decided(*router), "/dashboard");
+}
+
+TEST_F(Splash, AFailingLoadCountsAsNoPlaylist) {
+    // The database service is not there: every read fails.
+    scope.reset();
+    container = std::make_unique<kit::state::ProviderContainer>(std::vector<kit::state::Override>{
+        isarServiceProvider.overrideWith([](kit::state::Ref&) -> std::shared_ptr<IsarService> {
+            throw std::runtime_error("database gone");
+        })});
+    scope.emplace(*container);
+    auto router = start(100ms);
+    EXPECT_EQ(decided(*router), "/");
+    EXPECT_TRUE(container->read(savedPlaylistsProvider).hasError());
+}
+
+TEST_F(Splash, ASplashThatIsNoLongerShownDoesNotNavigate) {
+    auto router = start(300ms);
+    router->go("/login");
+    EXPECT_FALSE(waitUntil([&] { return router->location() != "/login"; }, 1000));
+}
+
+TEST_F(Splash, DrawsTheLogoCentredOnTheDarkPageAndFadesIn) {
+    SplashScreen splash(*container, 10s);  // stays up while it is looked at
+    EXPECT_DOUBLE_EQ(splash.fadeOpacity(), 0.0) << "starts invisible";
+    splash.resize(1280, 720);
+    const QImage first = splash.grab().toImage();
+    EXPECT_EQ(first.pixelColor(640, 322), QColor::fromRgba(0xFF0B0E14)) << "nothing shows yet";
+
+    ASSERT_TRUE(waitUntil([&] { return splash.fadeOpacity() == 1.0; }, 5000));
+    const QImage image = splash.grab().toImage();
+    // The column (250 logo box, 40 gap, 36 spinner) is centred; the logo
+    // (1200 x 360) is fitted to 250 x 75 in the middle of its box, so it
+    // spans x 515..765 and y 285..360. Its cyan triangle sits in its left
+    // fifth, and its right half is white text.
+    EXPECT_EQ(image.pixelColor(2, 2), QColor::fromRgba(0xFF0B0E14));
+    EXPECT_EQ(image.pixelColor(1277, 717), QColor::fromRgba(0xFF0B0E14));
+    const QColor triangle = image.pixelColor(550, 322);
+    EXPECT_LT(triangle.red(), 40);
+    EXPECT_GT(triangle.green(), 200);
+    EXPECT_GT(triangle.blue(), 200);
+    EXPECT_EQ(image.pixelColor(640, 270), QColor::fromRgba(0xFF0B0E14)) << "above the fitted logo";
+    // The spinner's ring in the theme's cyan accent, 40 below the logo box.
+    const int spinnerTop = 487;
+    bool ring = false;
+    for (int x = 622; x <= 658; ++x) {
+        for (int y = spinnerTop; y <= spinnerTop + 36; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            ring = ring || (c.green() > 200 && c.blue() > 200 && c.red() < 80);
+        }
+    }
+    EXPECT_TRUE(ring);
+}
