@@ -6,6 +6,7 @@
 
 #include "kit/log/log.h"
 #include "kit/routing/error_page.h"
+#include "kit/routing/router_view.h"
 
 namespace kit::routing {
 
@@ -147,11 +148,17 @@ QString Router::location() const {
 }
 
 Router* Router::of(const QWidget* widgetInPage) {
+    if (!widgetInPage) return nullptr;
     for (const QWidget* w = widgetInPage; w; w = w->parentWidget()) {
         const QVariant link = w->property(routerProperty);
+        // A closed page keeps an empty link: it navigates no more.
         if (link.isValid()) return qobject_cast<Router*>(link.value<QObject*>());
     }
-    return nullptr;
+    // Overlays such as dialogs sit in the window beside the pages.
+    QWidget* window = widgetInPage->window();
+    auto* view = qobject_cast<RouterView*>(window);
+    if (!view) view = window->findChild<RouterView*>();
+    return view ? view->router() : nullptr;
 }
 
 Router::Entry Router::build(const QString& location, const QVariant& extra) {
@@ -184,7 +191,7 @@ void Router::close(std::vector<Entry> entries, const QVariant& result) {
     for (Entry& entry : entries) {
         if (QWidget* page = entry.page) {
             disconnect(page, &QObject::destroyed, this, &Router::pageDestroyed);
-            page->setProperty(routerProperty, QVariant());
+            page->setProperty(routerProperty, QVariant::fromValue<QObject*>(nullptr));
             page->hide();
             // Later: the page may be the one whose event handler navigated.
             page->deleteLater();

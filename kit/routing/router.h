@@ -160,7 +160,9 @@ public:
     // The location of the topmost page that has one.
     QString location() const;
 
-    // The router whose page holds the widget, or nullptr.
+    // The router whose page holds the widget; for a widget outside the
+    // pages (a dialog overlay) the router of the window's RouterView;
+    // nullptr for a widget of a closed page or with no router around.
     static Router* of(const QWidget* widgetInPage);
 
 signals:

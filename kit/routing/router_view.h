@@ -14,6 +14,8 @@ namespace kit::routing {
 // had when it was covered. Without a router, or when the top page is
 // missing, it shows an empty area.
 class RouterView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit RouterView(QWidget* parent = nullptr);
     ~RouterView() override;

@@ -337,6 +337,18 @@ TEST(RouterView, ShowsTheTopPageAndRestoresFocusOfACoveredPage) {
     EXPECT_TRUE(waitUntil([&] { return second->hasFocus(); }))
         << "focus comes back to where it was";
 
+    // Overlays of the window reach the router too; closed pages do not.
+    QWidget overlayWindow;
+    auto* overlay = new QLabel(&view);
+    EXPECT_EQ(Router::of(overlay), router.get());
+    EXPECT_EQ(Router::of(&overlayWindow), nullptr) << "another window";
+    router->push("/home");
+    QPointer<QWidget> closing = router->topPage();
+    auto* insideClosing = new QLabel(closing);
+    router->pop();
+    ASSERT_FALSE(closing.isNull()) << "deleted later";
+    EXPECT_EQ(Router::of(insideClosing), nullptr);
+
     // Without a router the view is empty and the pages go back to the router.
     view.setRouter(nullptr);
     EXPECT_EQ(view.currentPage(), nullptr);
