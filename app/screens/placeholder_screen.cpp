@@ -7,7 +7,7 @@
 
 PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& route,
                                      QVariantMap arguments, QWidget* parent)
-    : QWidget(parent), _route(route), _arguments(std::move(arguments)) {
+    : QWidget(parent), _arguments(std::move(arguments)) {
     using namespace kit::ui;
     setObjectName(screenName);
     setAutoFillBackground(true);

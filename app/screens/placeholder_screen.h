@@ -4,18 +4,15 @@
 #include <QVariantMap>
 #include <QWidget>
 
-// The page of a route whose screen is not built yet: it names the screen and
-// the route, and keeps the arguments the route handed over.
+// The page of a route whose screen is not built yet: it names the screen (its
+// objectName) and the route, and keeps the arguments the route handed over.
 class PlaceholderScreen : public QWidget {
 public:
     PlaceholderScreen(const QString& screenName, const QString& route, QVariantMap arguments = {},
                       QWidget* parent = nullptr);
 
-    QString screenName() const { return objectName(); }
-    const QString& route() const { return _route; }
     const QVariantMap& arguments() const { return _arguments; }
 
 private:
-    QString _route;
     QVariantMap _arguments;
 };

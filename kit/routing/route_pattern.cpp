@@ -25,13 +25,14 @@ RoutePattern::RoutePattern(const QString& pattern) : _text(pattern) {
     };
     if (!pattern.startsWith(QLatin1Char('/'))) fail("must begin with \"/\"");
     _segments = segmentsOf(pattern);
+    QStringList names;
     for (const QString& segment : _segments) {
         if (segment.isEmpty()) fail("has an empty segment");
         if (!isParameter(segment)) continue;
         const QString name = segment.mid(1);
         if (name.isEmpty()) fail("has a parameter without a name");
-        if (_parameterNames.contains(name)) fail("names a parameter twice");
-        _parameterNames.append(name);
+        if (names.contains(name)) fail("names a parameter twice");
+        names.append(name);
     }
 }
 

@@ -18,7 +18,6 @@ public:
     explicit RoutePattern(const QString& pattern);
 
     const QString& text() const { return _text; }
-    const QStringList& parameterNames() const { return _parameterNames; }
 
     // The decoded parameters when the path matches the whole pattern.
     std::optional<QHash<QString, QString>> match(const QString& path) const;
@@ -26,7 +25,6 @@ public:
 private:
     QString _text;
     QStringList _segments;
-    QStringList _parameterNames;
 };
 
 // The path of a location: without its query and fragment, "/" when empty,
