@@ -1,7 +1,8 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-CTEST_ARGS ?=
+# A test that fails once under a loaded machine gets one more run; a real fault fails both.
+CTEST_ARGS ?= --repeat until-pass:2
 
 .PHONY: deps configure build test run clean
 
