@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
-#include <cmath>
 #include <exception>
 
 #include "app/providers/playlist_provider.h"
@@ -13,6 +12,7 @@
 #include "kit/log/log.h"
 #include "kit/routing/router.h"
 #include "kit/state/container.h"
+#include "kit/ui/spinner.h"
 #include "kit/ui/theme.h"
 
 namespace {
@@ -23,7 +23,6 @@ constexpr qreal logoBox = 250;
 constexpr qreal gap = 40;
 constexpr qreal spinnerSize = 36;
 constexpr qreal spinnerStroke = 4;
-constexpr int spinnerPeriodMs = 1333;
 
 // A coarse timer may fire 5 % early; the minimum display time is a minimum.
 QCoro::Task<void> preciseDelay(std::chrono::milliseconds duration) {
@@ -58,7 +57,7 @@ SplashScreen::SplashScreen(kit::state::ProviderContainer& container,
 
     _spinner.setStartValue(0.0);
     _spinner.setEndValue(1.0);
-    _spinner.setDuration(spinnerPeriodMs);
+    _spinner.setDuration(kit::ui::spinnerPeriodMs);
     _spinner.setLoopCount(-1);
     connect(&_spinner, &QVariantAnimation::valueChanged, this,
             [this] { update(spinnerRect().adjusted(-2, -2, 2, 2).toAlignedRect()); });
@@ -130,14 +129,6 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     const QRectF box((width() - logoBox) / 2, columnTop, logoBox, logoBox);
     if (const QImage& logo = brandLogo(); !logo.isNull()) p.drawImage(logoRectIn(box), logo);
 
-    // An arc that turns and grows and shrinks once per period.
-    const qreal t = _spinner.currentValue().toReal();
-    const qreal sweep = 20 + 250 * (0.5 - 0.5 * std::cos(2 * M_PI * t));
-    const qreal start = 360 * t * 2 + 125 * (1 - std::cos(M_PI * t));
-    QPen pen(QColor::fromRgba(theme::accentCyan), spinnerStroke);
-    pen.setCapStyle(Qt::SquareCap);
-    p.setPen(pen);
-    const qreal inset = spinnerStroke / 2;
-    p.drawArc(spinnerRect().adjusted(inset, inset, -inset, -inset), int(-start * 16),
-              int(-sweep * 16));
+    paintSpinnerArc(p, spinnerRect(), _spinner.currentValue().toReal(),
+                    QColor::fromRgba(theme::accentCyan), spinnerStroke);
 }
