@@ -27,15 +27,16 @@ QCoro::Task<void> ActivePlaylistIdNotifier::_init() {
     auto self = retain();
     const std::shared_ptr<IsarService> isar = _ref.read(isarServiceProvider);
     const std::optional<QString> stored = co_await isar->getActivePlaylistId();
-    setState(stored);
+    if (_requests == 0) setState(stored);
 }
 
 QCoro::Task<void> ActivePlaylistIdNotifier::setActive(std::optional<QString> playlistId) {
     auto self = retain();
+    const quint64 request = ++_requests;
     const std::shared_ptr<IsarService> isar = _ref.read(isarServiceProvider);
     auto store = isar->setActivePlaylistId(playlistId);
     co_await std::move(store);
-    setState(std::move(playlistId));
+    if (request == _requests) setState(std::move(playlistId));
 }
 
 // ---- saved playlists --------------------------------------------------------

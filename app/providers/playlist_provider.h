@@ -22,7 +22,8 @@ public:
     static std::shared_ptr<ActivePlaylistIdNotifier> create(kit::state::Ref ref);
 
     // Stores the id (and with it the playlist's name) first, then publishes
-    // it, so a watcher reacting to the new id finds it already stored.
+    // it, so a watcher reacting to the new id finds it already stored. When
+    // calls overlap, the latest one is published last and wins.
     QCoro::Task<void> setActive(std::optional<QString> playlistId);
 
 private:
@@ -31,6 +32,9 @@ private:
     QCoro::Task<void> _init();
 
     kit::state::Ref _ref;
+    // Counts setActive calls: a reply that finds a newer call started is
+    // dropped, and the first read never overwrites a chosen id.
+    quint64 _requests = 0;
 };
 
 // What addPlaylist stores with the new playlist besides the account.

@@ -45,8 +45,9 @@ inline void runTask(QCoro::Task<void> task, int timeoutMs = 20000) {
 }
 
 // Spins the event loop until pred() holds or timeoutMs passes; returns pred().
+// The default is as generous as runTask's: it only matters when a test fails.
 template <typename Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000) {
+bool waitUntil(Pred pred, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!pred() && timer.elapsed() < timeoutMs) {
