@@ -95,6 +95,24 @@ TEST_F(PlaylistState, SetActiveStoresTheIdBeforeWatchersSeeIt) {
               "Second");
 }
 
+// Watchers must not see the id flap back to an older choice: each flap
+// recomputes every catalogue list.
+TEST_F(PlaylistState, OverlappingChoicesPublishOnlyTheLatest) {
+    const Account first = saveXtream("First", "a");
+    const Account second = saveXtream("Second", "b");
+    std::vector<std::optional<QString>> seen;
+    auto subscription =
+        container->listen(activePlaylistIdProvider, [&](const auto& id) { seen.push_back(id); });
+    auto toFirst = active()->setActive(first.playlistId());
+    auto toSecond = active()->setActive(second.playlistId());
+    runTask(std::move(toFirst));
+    runTask(std::move(toSecond));
+    drain();
+    EXPECT_EQ(seen, std::vector<std::optional<QString>>({second.playlistId()}));
+    EXPECT_EQ(activeId(), second.playlistId());
+    EXPECT_EQ(storedActiveId(), second.playlistId());
+}
+
 struct AddCase {
     const char* name;
     std::optional<QList<Category>> categories;
