@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/screens/login/login_screen.h"
+#include "app/screens/login/m3u_login_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/splash_screen.h"
 
@@ -67,8 +69,10 @@ QList<Route> routes() {
          [](const RouteMatch&) -> QWidget* { return new SplashScreen(pageContainer()); }},
         {"/", notBuiltYet("PlaylistSelectionScreen")},
         {"/playlists", notBuiltYet("PlaylistSelectionScreen")},
-        {"/login", notBuiltYet("LoginScreen")},
-        {"/m3u_login", notBuiltYet("M3uLoginScreen")},
+        {"/login",
+         [](const RouteMatch&) -> QWidget* { return new LoginScreen(pageContainer()); }},
+        {"/m3u_login",
+         [](const RouteMatch&) -> QWidget* { return new M3uLoginScreen(pageContainer()); }},
         {"/dashboard", notBuiltYet("DashboardScreen")},
         {"/live_tv_dashboard", notBuiltYet("LiveTvDashboardScreen")},
         {"/movies_dashboard", notBuiltYet("MoviesDashboardScreen")},

@@ -16,6 +16,11 @@ void TextField::requestKeyboard() {
     emit keyboardRequested();
 }
 
+QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImEnterKeyType) return int(_enterKeyType);
+    return QLineEdit::inputMethodQuery(query);
+}
+
 bool TextField::event(QEvent* event) {
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && _keyHandler) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -37,6 +37,13 @@ public:
     // Asks the platform to show its on-screen keyboard for this field.
     void requestKeyboard();
 
+    // The label of the on-screen keyboard's action key (Next, Done, ...);
+    // the platform's default unless set.
+    void setEnterKeyType(Qt::EnterKeyType type) { _enterKeyType = type; }
+    Qt::EnterKeyType enterKeyType() const { return _enterKeyType; }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     void keyboardRequested();
     void focusChanged(bool hasFocus);
@@ -50,6 +57,7 @@ protected:
 private:
     KeyHandler _keyHandler;
     bool _keyboardOnActivation = false;
+    Qt::EnterKeyType _enterKeyType = Qt::EnterKeyDefault;
 };
 
 }  // namespace kit::ui

@@ -1,0 +1,65 @@
+#include "app/screens/login/login_screen.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <exception>
+#include <memory>
+
+#include "app/providers/playlist_provider.h"
+#include "app/services/xtream_api.h"
+#include "kit/state/container.h"
+#include "kit/ui/snack_bar.h"
+
+LoginScreen::LoginScreen(kit::state::ProviderContainer& container, QWidget* parent)
+    : LoginFormScreen(container, QStringLiteral("LoginScreen"),
+                      QStringLiteral("enter_xtream_details"), parent) {
+    using kit::ui::Icon;
+    _usernameField = addField(QStringLiteral("username_field"), Icon::Person,
+                              QStringLiteral("username_label"), true);
+    _passwordField =
+        addField(QStringLiteral("password_field"), Icon::Lock, QStringLiteral("password"), true);
+    _passwordField->input()->setEchoMode(QLineEdit::Password);
+    _serverUrlField = addField(QStringLiteral("server_url_field"), Icon::Link,
+                               QStringLiteral("server_url_label"), true);
+    finishForm();
+}
+
+QCoro::Task<void> LoginScreen::_login() {
+    QPointer<LoginScreen> self(this);
+    unfocus();
+    if (!validateForm()) co_return;
+    setLoading(true);
+
+    Account account;
+    account.setType(QStringLiteral("xtream"));
+    account.name = playlistName();
+    account.username = _usernameField->trimmedText();
+    account.password = _passwordField->trimmedText();
+    QString serverUrl = _serverUrlField->trimmedText();
+    if (serverUrl.endsWith(QLatin1Char('/'))) serverUrl.chop(1);
+    account.serverUrl = serverUrl;
+
+    try {
+        const std::shared_ptr<XtreamApi> api = _container.read(xtreamApiProvider);
+        auto check = api->authenticate(serverUrl, *account.username, *account.password);
+        const bool accepted = co_await std::move(check);
+        if (!self) co_return;
+        if (accepted) {
+            account.lastUpdated = QDateTime::currentDateTime();
+            AddPlaylistOptions options;
+            options.syncRemote = true;
+            const std::shared_ptr<SavedPlaylistsNotifier> playlists =
+                _container.read(savedPlaylistsProvider.notifier());
+            auto add = playlists->addPlaylist(account, options);
+            co_await std::move(add);
+            if (!self) co_return;
+            goToDashboard();
+        } else {
+            kit::ui::showSnackBar(this, text(QStringLiteral("invalid_credentials_error")));
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            kit::ui::showSnackBar(self, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+    if (self) self->setLoading(false);
+}

@@ -1,0 +1,127 @@
+#include "app/screens/login/m3u_login_screen.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QUrlQuery>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "app/providers/playlist_provider.h"
+#include "app/services/m3u_parser_service.h"
+#include "app/services/xtream_api.h"
+#include "kit/state/container.h"
+#include "kit/ui/snack_bar.h"
+
+namespace {
+
+// A failure this screen raises with a message of its own.
+class LoginFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the user reads for a failure: a message the application raised reads
+// "Exception: " and the message; the HTTP and database errors their own text.
+QString failureText(const std::exception& error) {
+    const QString message = QString::fromUtf8(error.what());
+    if (dynamic_cast<const LoginFailure*>(&error) || dynamic_cast<const M3uError*>(&error))
+        return QStringLiteral("Exception: ") + message;
+    return message;
+}
+
+int defaultPort(const QString& scheme) {
+    if (scheme == QLatin1String("http")) return 80;
+    if (scheme == QLatin1String("https")) return 443;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<PanelCredentials> panelCredentials(const QUrl& address) {
+    if (!address.path().contains(QLatin1String("/get.php"))) return std::nullopt;
+    // A panel reads its query as a form: '+' stands for a space.
+    QString encoded = address.query(QUrl::FullyEncoded);
+    encoded.replace(QLatin1Char('+'), QLatin1String("%20"));
+    const QUrlQuery query(encoded);
+    PanelCredentials credentials;
+    credentials.username = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
+    credentials.password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    if (credentials.username.isEmpty() || credentials.password.isEmpty()) return std::nullopt;
+
+    QUrl base;
+    base.setScheme(address.scheme());
+    base.setHost(address.host());
+    if (address.port() != -1 && address.port() != defaultPort(address.scheme()))
+        base.setPort(address.port());
+    credentials.serverUrl = base.toString(QUrl::FullyEncoded);
+    return credentials;
+}
+
+M3uLoginScreen::M3uLoginScreen(kit::state::ProviderContainer& container, QWidget* parent)
+    : LoginFormScreen(container, QStringLiteral("M3uLoginScreen"),
+                      QStringLiteral("enter_m3u_url_details"), parent) {
+    _urlField = addField(QStringLiteral("url_field"), kit::ui::Icon::Link,
+                         QStringLiteral("playlist_url_label"), true);
+    finishForm();
+}
+
+QCoro::Task<void> M3uLoginScreen::_login() {
+    QPointer<M3uLoginScreen> self(this);
+    unfocus();
+    if (!validateForm()) co_return;
+    setLoading(true);
+    const QString name = playlistName();
+    const QString address = _urlField->trimmedText();
+
+    if (!address.startsWith(QLatin1String("http://")) &&
+        !address.startsWith(QLatin1String("https://"))) {
+        kit::ui::showSnackBar(this, text(QStringLiteral("url_http_error")));
+        setLoading(false);
+        co_return;
+    }
+
+    Account account;
+    account.setType(QStringLiteral("m3u_url"));
+    account.name = name;
+    account.m3uUrl = address;
+    try {
+        const QUrl url(address);
+        if (!url.isValid()) throw LoginFailure("Invalid playlist address");
+        const std::shared_ptr<SavedPlaylistsNotifier> playlists =
+            _container.read(savedPlaylistsProvider.notifier());
+        AddPlaylistOptions options;
+        if (const std::optional<PanelCredentials> panel = panelCredentials(url)) {
+            const std::shared_ptr<XtreamApi> api = _container.read(xtreamApiProvider);
+            auto check = api->authenticate(panel->serverUrl, panel->username, panel->password);
+            const bool accepted = co_await std::move(check);
+            if (!accepted) throw LoginFailure("Invalid username, password, or server offline.");
+            account.serverUrl = panel->serverUrl;
+            account.username = panel->username;
+            account.password = panel->password;
+            options.syncRemote = true;
+        } else {
+            const std::shared_ptr<M3uParserService> parser = _container.read(m3uParserProvider);
+            auto fetch = parser->fetchAndParseM3U(address);
+            M3uPlaylist parsed = co_await std::move(fetch);
+            account.serverUrl = address;
+            options.initialChannels = std::move(parsed.first);
+            options.initialCategories = std::move(parsed.second);
+        }
+        // Left while the check or the download ran: nothing is stored.
+        if (!self) co_return;
+        account.lastUpdated = QDateTime::currentDateTime();
+        auto add = playlists->addPlaylist(account, options);
+        co_await std::move(add);
+        if (!self) co_return;
+        goToDashboard();
+    } catch (const std::exception& e) {
+        if (self) {
+            kit::ui::SnackBarOptions shown;
+            shown.durationMs = kFailureMessageMs;
+            shown.maxLines = 3;
+            kit::ui::showSnackBar(self, failureText(e), shown);
+        }
+    }
+    if (self) self->setLoading(false);
+}
