@@ -335,7 +335,7 @@ LoginFormScreen::LoginFormScreen(kit::state::ProviderContainer& container,
     auto* scrolled = new QWidget;
     scrolled->setAttribute(Qt::WA_TranslucentBackground);
     auto* centring = new QVBoxLayout(scrolled);
-    centring->setContentsMargins(24, 88, 48, 48);
+    centring->setContentsMargins(24, 48, 48, 48);
     centring->addStretch(1);
     centring->addWidget(_card, 0, Qt::AlignHCenter);
     centring->addStretch(1);

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/models/catalogue_db.h"
+#include "app/routing/app_router.h"
+#include "app/screens/login/login_screen.h"
+#include "app/screens/login/m3u_login_screen.h"
+#include "app/services/isar_service.h"
+#include "app/widgets/brand_logo.h"
+#include "kit/async/run_task.h"
+#include "kit/routing/router.h"
+#include "kit/routing/router_view.h"
+#include "kit/security/data_protection.h"
+#include "kit/state/container.h"
+#include "kit/storage/object_db.h"
+#include "kit/storage/preferences.h"
+#include "kit/ui/focus.h"
+#include "kit/ui/text_field.h"
+#include "tests/support/fake_panel.h"
+
+namespace {
+
+using kit::testing::waitUntil;
+
+const QColor page = QColor::fromRgba(0xFF0B0E14);
+
+QImage screenShot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+void keep(const QImage& image, const QString& name) {
+    QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+    image.save(QDir(TAVRIN_SCREENSHOT_DIR).filePath(name));
+}
+
+class LoginWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        setFallbackAssetFolder(QDir(TAVRIN_TEST_DATA_DIR "/../../assets").absolutePath());
+        kit::security::setKeyFolder(dir.filePath("keys"));
+        auto& preferences = kit::storage::Preferences::openInstance(dir.filePath("prefs.json"));
+        db = kit::testing::runTask(
+            kit::storage::ObjectDb::open(dir.filePath("default.sqlite"), catalogueSchemas()));
+        isar = std::make_shared<IsarService>(*db, preferences);
+        std::vector<kit::state::Override> overrides;
+        overrides.push_back(isarServiceProvider.overrideWithValue(isar));
+        container = std::make_unique<kit::state::ProviderContainer>(std::move(overrides));
+        scope.emplace(*container);
+    }
+    void TearDown() override {
+        window.reset();
+        router.reset();
+        scope.reset();
+        container.reset();
+        waitUntil([&] { return !isar || isar.use_count() == 1; }, 5000);
+        isar.reset();
+        db.reset();
+        kit::security::setKeyFolder(QString());
+    }
+
+    // Shows the location's screen in a 1280 x 720 window at the screen's origin.
+    QWidget* show(const QString& location) {
+        router = container->read(goRouterProvider);
+        router->go(location);
+        window = std::make_unique<kit::routing::RouterView>();
+        window->setRouter(router);
+        window->setGeometry(0, 0, 1280, 720);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return router->topPage();
+    }
+
+    kit::ui::TextField* field(const QString& label) {
+        return qobject_cast<kit::ui::TextField*>(kit::ui::findFocusStop(window.get(), label));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<kit::storage::ObjectDb> db;
+    std::shared_ptr<IsarService> isar;
+    std::unique_ptr<kit::state::ProviderContainer> container;
+    std::optional<PageContainerScope> scope;
+    std::shared_ptr<kit::routing::Router> router;
+    std::unique_ptr<kit::routing::RouterView> window;
+};
+
+}  // namespace
+
+TEST_F(LoginWindows, XtreamLoginScreen) {
+    QWidget* screen = show("/login");
+    ASSERT_TRUE(dynamic_cast<LoginScreen*>(screen));
+    field("username_field")->setText("alice");
+    field("password_field")->setText("secret");
+    field("password_field")->setFocus();
+    QTest::qWait(400);
+    const QImage image = screenShot();
+    keep(image, "xtream_login.png");
+    EXPECT_EQ(image.pixelColor(640, 700), page);
+    EXPECT_EQ(image.pixelColor(300, 690), page);
+
+    // Checking against a slow panel: the button shows its ring.
+    tavrin::testing::FakePanel panel;
+    panel.route("/player_api.php", tavrin::testing::FakePanel::kNoAction,
+                tavrin::testing::FakePanel::json(R"({"user_info":null})")
+                    .delayed(std::chrono::milliseconds(3000)));
+    field("server_url_field")->setText(panel.url());
+    QWidget* button = kit::ui::findFocusStop(window.get(), "save_and_connect");
+    button->setFocus();
+    QTest::qWait(300);
+    keep(screenShot(), "xtream_login_button_focused.png");
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::qWait(400);
+    keep(screenShot(), "xtream_login_checking.png");
+    ASSERT_TRUE(waitUntil([&] { return !static_cast<LoginScreen*>(screen)->isLoading(); }, 10000));
+    QTest::qWait(400);
+    keep(screenShot(), "xtream_login_refused.png");
+}
+
+TEST_F(LoginWindows, M3uLoginScreenWithARequiredField) {
+    QWidget* screen = show("/m3u_login");
+    ASSERT_TRUE(dynamic_cast<M3uLoginScreen*>(screen));
+    QWidget* button = kit::ui::findFocusStop(window.get(), "save_and_connect");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    kit::ui::findFocusStop(window.get(), "back")->setFocus();
+    QTest::qWait(400);
+    const QImage image = screenShot();
+    keep(image, "m3u_login_required.png");
+    EXPECT_EQ(image.pixelColor(640, 700), page);
+}
