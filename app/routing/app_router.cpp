@@ -8,6 +8,7 @@
 #include "app/screens/login/login_screen.h"
 #include "app/screens/login/m3u_login_screen.h"
 #include "app/screens/placeholder_screen.h"
+#include "app/screens/playlist_selection/playlist_selection_screen.h"
 #include "app/screens/splash_screen.h"
 
 using kit::routing::Route;
@@ -67,8 +68,10 @@ QList<Route> routes() {
     return {
         {"/splash",
          [](const RouteMatch&) -> QWidget* { return new SplashScreen(pageContainer()); }},
-        {"/", notBuiltYet("PlaylistSelectionScreen")},
-        {"/playlists", notBuiltYet("PlaylistSelectionScreen")},
+        {"/",
+         [](const RouteMatch&) -> QWidget* { return new PlaylistSelectionScreen(pageContainer()); }},
+        {"/playlists",
+         [](const RouteMatch&) -> QWidget* { return new PlaylistSelectionScreen(pageContainer()); }},
         {"/login",
          [](const RouteMatch&) -> QWidget* { return new LoginScreen(pageContainer()); }},
         {"/m3u_login",

@@ -29,6 +29,7 @@ constexpr std::array iconTable = {
     IconEntry{Icon::AttachFile, u"attach_file", 0xe226},
     IconEntry{Icon::CalendarToday, u"calendar_today", 0xe935},
     IconEntry{Icon::Close, u"close", 0xe5cd},
+    IconEntry{Icon::Dashboard, u"dashboard", 0xe871},
     IconEntry{Icon::Delete, u"delete", 0xe872},
     IconEntry{Icon::Dns, u"dns", 0xe875},
     IconEntry{Icon::Email, u"email", 0xe0be},

@@ -25,6 +25,7 @@ enum class Icon {
     AttachFile,
     CalendarToday,
     Close,
+    Dashboard,
     Delete,
     Dns,
     Email,

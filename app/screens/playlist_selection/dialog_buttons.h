@@ -1,0 +1,62 @@
+#pragma once
+
+// The text buttons of the selection screen's dialogs: a rounded box with a
+// centred label whose fill, border and text colour follow the focus, and an
+// optional spinner in the label's place. They run their action on a key-down
+// of Select, Enter or game button A, or a click; a "held" button (a running
+// import) still takes those keys but does nothing.
+
+#include <QColor>
+#include <QString>
+#include <functional>
+
+#include "kit/ui/focusable_control.h"
+
+namespace kit::ui {
+class Spinner;
+}
+
+namespace playlist_selection {
+
+struct DialogButtonLook {
+    QColor fill;
+    QColor border;
+    qreal borderWidth = 1;
+    QColor text;
+};
+
+class DialogButton : public kit::ui::FocusableControl {
+    Q_OBJECT
+
+public:
+    DialogButton(const QString& debugLabel, const QString& text, bool bold,
+                 QWidget* parent = nullptr);
+
+    void setLooks(const DialogButtonLook& rest, const DialogButtonLook& focused);
+    void setText(const QString& text);
+    QString text() const { return _text; }
+    void setOnTap(std::function<void()> onTap) { _onTap = std::move(onTap); }
+    // Held: keys and clicks are taken and ignored, the look is dimmed.
+    void setHeld(bool held);
+    bool isHeld() const { return _held; }
+    // A spinner of the text's colour instead of the text.
+    void setSpinner(bool shown, const QColor& color = Qt::black);
+    bool showsSpinner() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString _text;
+    bool _bold;
+    bool _held = false;
+    DialogButtonLook _rest;
+    DialogButtonLook _focused;
+    std::function<void()> _onTap;
+    kit::ui::Spinner* _spinner = nullptr;
+};
+
+}  // namespace playlist_selection

@@ -1,0 +1,131 @@
+#include "tests/app/playlist_selection/selection_fixture.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/providers/playlist_provider.h"
+#include "kit/async/run_task.h"
+#include "kit/ui/snack_bar.h"
+
+using kit::routing::Route;
+using kit::routing::RouteMatch;
+using kit::testing::runTask;
+using kit::testing::waitUntil;
+
+void SelectionFixture::open(const QString& location, QSize size) {
+    const auto named = [](const RouteMatch& m) -> QWidget* {
+        auto* page = new QWidget;
+        page->setObjectName(m.pattern);
+        return page;
+    };
+    const auto selection = [this](const RouteMatch&) -> QWidget* {
+        return new PlaylistSelectionScreen(*container);
+    };
+    QList<Route> routes{{"/", selection},
+                        {"/playlists", selection},
+                        {"/dashboard", named},
+                        {"/login", named},
+                        {"/m3u_login", named}};
+    _router = std::make_shared<kit::routing::Router>(routes, location);
+    window = std::make_unique<QWidget>();
+    window->setObjectName(QStringLiteral("window"));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    _view = new kit::routing::RouterView;
+    layout->addWidget(_view);
+    _view->setRouter(_router);
+    window->resize(size);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    kit::ui::SnackBarHost* host = kit::ui::SnackBarHost::of(window.get());
+    QObject::connect(host, &kit::ui::SnackBarHost::shown, window.get(),
+                     [this](const QString& text) { _snacks.append(text); });
+    // Loaded: the list has arrived and the start-up import has ended.
+    ASSERT_TRUE(waitUntil(
+        [&] { return screen() && container->read(savedPlaylistsProvider).hasValue(); }, 10000));
+    QTest::qWait(50);
+}
+
+void SelectionFixture::TearDown() {
+    window.reset();
+    _router.reset();
+    // The shell's tear-down waits for work still holding the database.
+    ShellFixture::TearDown();
+}
+
+PlaylistSelectionScreen* SelectionFixture::screen() const {
+    return _router ? qobject_cast<PlaylistSelectionScreen*>(_router->topPage()) : nullptr;
+}
+
+QWidget* SelectionFixture::focused() const {
+    return QApplication::focusWidget();
+}
+
+void SelectionFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* target = focused();
+    if (!target) target = QApplication::activeWindow();
+    ASSERT_NE(target, nullptr) << "nothing to send the key to";
+    QTest::keyClick(target, key, modifiers);
+    QTest::qWait(20);
+}
+
+bool SelectionFixture::focusIs(const QWidget* widget, int timeoutMs) const {
+    return waitUntil([&] { return widget && focused() == widget; }, timeoutMs);
+}
+
+bool SelectionFixture::arrowTo(const QWidget* target, Qt::Key arrow, int steps) {
+    for (int i = 0; i < steps && focused() != target; ++i) press(arrow);
+    return focused() == target;
+}
+
+QString SelectionFixture::writeFile(const QString& name, const QByteArray& content) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(content);
+    return path;
+}
+
+playlist_selection::SavedPlaylistTile* SelectionFixture::tileOf(const QString& playlistId) const {
+    if (!screen()) return nullptr;
+    for (auto* tile : screen()->tiles()) {
+        if (tile->data().account.playlistId() == playlistId) return tile;
+    }
+    return nullptr;
+}
+
+QJsonObject SelectionFixture::preferenceFile() const {
+    QFile file(prefsPath());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QList<Account> SelectionFixture::storedPlaylists() const {
+    return runTask(isar->getAllPlaylists());
+}
+
+QStringList SelectionFixture::snackTexts() const {
+    QStringList texts = _snacks;
+    if (!window) return texts;
+    if (auto* host = kit::ui::SnackBarHost::find(window.get())) {
+        if (host->isShowing() && !texts.contains(host->currentText()))
+            texts.append(host->currentText());
+        texts += host->queuedTexts();
+    }
+    return texts;
+}
+
+bool SelectionFixture::waitForSnack(const QString& text, int timeoutMs) const {
+    return waitUntil([&] { return snackTexts().contains(text); }, timeoutMs);
+}
+
+QWidget* shownTopLevel(const char* className) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->inherits(className)) return w;
+    }
+    return nullptr;
+}

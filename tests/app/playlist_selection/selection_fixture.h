@@ -1,0 +1,71 @@
+#pragma once
+
+// The selection screen in a shown window over the application's state in a
+// temporary folder (ShellFixture: real database and preference file, device
+// identity stored, portal unreachable unless offered). The router knows the
+// selection screen at "/" and "/playlists" and plain named pages for the
+// places it leads to.
+
+#include <QFile>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+#include "app/screens/playlist_selection/playlist_selection_screen.h"
+#include "app/screens/playlist_selection/selection_controls.h"
+#include "kit/routing/router.h"
+#include "kit/routing/router_view.h"
+#include "tests/app/shell/shell_fixture.h"
+
+class SelectionFixture : public ShellFixture {
+protected:
+    void TearDown() override;
+
+    // Shows the router at the location in a window of that size and waits
+    // until the screen has loaded its playlists.
+    void open(const QString& location = QStringLiteral("/"), QSize size = QSize(1280, 720));
+    PlaylistSelectionScreen* screen() const;
+    kit::routing::Router& router() const { return *_router; }
+
+    // Key clicks go to whatever has the focus, as from a remote.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QWidget* focused() const;
+    bool focusIs(const QWidget* widget, int timeoutMs = 3000) const;
+    // Moves the focus with arrows until `target` has it (at most `steps` presses).
+    bool arrowTo(const QWidget* target, Qt::Key arrow, int steps = 8);
+
+    // A file in the temporary folder.
+    QString writeFile(const QString& name, const QByteArray& content);
+
+    playlist_selection::SavedPlaylistTile* tileOf(const QString& playlistId) const;
+    // The open dialog's content of that type, or null.
+    template <typename T>
+    T* openDialog() const;
+
+    // Everything the store holds now, read from the file on disk.
+    QJsonObject preferenceFile() const;
+    QList<Account> storedPlaylists() const;
+
+    // Snack bar texts shown or waiting since the window opened, in order.
+    QStringList snackTexts() const;
+    bool waitForSnack(const QString& text, int timeoutMs = 8000) const;
+
+    std::unique_ptr<QWidget> window;
+
+private:
+    std::shared_ptr<kit::routing::Router> _router;
+    kit::routing::RouterView* _view = nullptr;
+    QStringList _snacks;
+};
+
+template <typename T>
+T* SelectionFixture::openDialog() const {
+    if (!window) return nullptr;
+    for (T* d : window->findChildren<T*>()) {
+        if (d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+// The one top-level window of that class that is shown, or null.
+QWidget* shownTopLevel(const char* className);

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+#include "app/screens/playlist_selection/delete_confirmation_dialog.h"
+#include "app/screens/playlist_selection/local_file_import_dialog.h"
+#include "kit/async/run_task.h"
+#include "kit/ui/focus.h"
+#include "tests/app/playlist_selection/selection_fixture.h"
+
+using kit::testing::runTask;
+using kit::testing::waitUntil;
+
+namespace {
+
+const QColor page = QColor::fromRgba(0xFF0B0E14);
+
+void keep(const QImage& image, const QString& name) {
+    QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
+    ASSERT_TRUE(image.save(QDir(TAVRIN_SCREENSHOT_DIR).filePath(name)));
+}
+
+// The window as it stands on the X screen.
+QImage shot(QWidget* window) {
+    QTest::qWait(120);
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool nearColour(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+class SelectionScreenshots : public SelectionFixture, public ::testing::WithParamInterface<QSize> {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        SelectionFixture::SetUp();
+    }
+
+    QString sizeName() const {
+        return QStringLiteral("%1x%2").arg(GetParam().width()).arg(GetParam().height());
+    }
+
+    void savePlaylists() {
+        Account xtream;
+        xtream.name = QStringLiteral("Living Room");
+        xtream.serverUrl = QStringLiteral("http://line.example.tv:8080");
+        xtream.username = QStringLiteral("family");
+        xtream.password = QStringLiteral("secret");
+        runTask(isar->saveAccount(xtream, false));
+        Account m3u;
+        m3u.name = QStringLiteral("World News");
+        m3u.setType(QStringLiteral("m3u_url"));
+        m3u.m3uUrl = QStringLiteral("https://lists.example.org/news/world.m3u8");
+        runTask(isar->saveAccount(m3u, true));
+        Account local;
+        local.name = QStringLiteral("Films at home");
+        local.setType(QStringLiteral("local_file"));
+        local.filePath = QStringLiteral("/home/ana/Videos/films.m3u");
+        runTask(isar->saveAccount(local, false));
+    }
+
+    void waitForEntry() {
+        ASSERT_TRUE(waitUntil([&] { return screen()->entryValue() >= 1.0; }, 5000));
+        QTest::qWait(300);  // the focus look settles
+    }
+};
+
+}  // namespace
+
+TEST_P(SelectionScreenshots, SavedView) {
+    savePlaylists();
+    open(QStringLiteral("/"), GetParam());
+    ASSERT_TRUE(screen()->showsSavedView());
+    waitForEntry();
+    const QImage image = shot(window.get());
+    keep(image, "saved_" + sizeName() + ".png");
+
+    // The active playlist comes first and its Refresh button has the focus.
+    auto* first = screen()->tiles().first();
+    EXPECT_EQ(first->nameText(), "World News");
+    EXPECT_TRUE(focusIs(first->refreshButton()));
+    // Its border is the cyan focus mark.
+    const QPoint edge = first->mapTo(window.get(), QPoint(first->width() / 2, 0));
+    EXPECT_TRUE(nearColour(image.pixelColor(edge.x(), edge.y() + 1), QColor(0, 255, 255), 90))
+        << image.pixelColor(edge).name().toStdString();
+}
+
+TEST_P(SelectionScreenshots, AddView) {
+    open(QStringLiteral("/"), GetParam());
+    ASSERT_FALSE(screen()->showsSavedView());
+    waitForEntry();
+    const QImage image = shot(window.get());
+    keep(image, "add_" + sizeName() + ".png");
+    // The focused Xtream card sits in the middle band and is lit.
+    QWidget* card = kit::ui::findFocusStop(screen(), "xtream_card");
+    ASSERT_TRUE(focusIs(card));
+    const QPoint top = card->mapTo(window.get(), QPoint(card->width() / 2, 1));
+    EXPECT_FALSE(nearColour(image.pixelColor(top), page, 20));
+}
+
+TEST_P(SelectionScreenshots, AddModeAndDialogs) {
+    savePlaylists();
+    open(QStringLiteral("/"), GetParam());
+    waitForEntry();
+    press(Qt::Key_Up);
+    QWidget* add = kit::ui::findFocusStop(screen(), "add_new_playlist_button");
+    ASSERT_TRUE(arrowTo(add, Qt::Key_Right));
+    QTest::qWait(250);
+    keep(shot(window.get()), "saved_header_focus_" + sizeName() + ".png");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(screen()->isAddMode());
+    QTest::qWait(300);
+    keep(shot(window.get()), "add_mode_" + sizeName() + ".png");
+
+    QWidget* local = kit::ui::findFocusStop(screen(), "local_file_card");
+    ASSERT_TRUE(arrowTo(local, Qt::Key_Right));
+    press(Qt::Key_Return);
+    playlist_selection::LocalFileImportDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (dialog = openDialog<playlist_selection::LocalFileImportDialog>()); }));
+    QTest::qWait(300);
+    keep(shot(window.get()), "import_dialog_" + sizeName() + ".png");
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(
+        waitUntil([&] { return !openDialog<playlist_selection::LocalFileImportDialog>(); }));
+
+    router().back();  // back to the saved view
+    ASSERT_TRUE(waitUntil([&] { return screen()->showsSavedView(); }));
+    auto* tile = screen()->tiles().at(1);
+    ASSERT_TRUE(focusIs(screen()->tiles().first()->refreshButton()));
+    ASSERT_TRUE(arrowTo(tile->refreshButton(), Qt::Key_Down));
+    ASSERT_TRUE(arrowTo(tile->openButton(), Qt::Key_Left));
+    QTest::qWait(250);
+    keep(shot(window.get()), "saved_second_focus_" + sizeName() + ".png");
+    ASSERT_TRUE(arrowTo(tile->deleteButton(), Qt::Key_Right));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] { return openDialog<playlist_selection::DeleteConfirmationDialog>() != nullptr; }));
+    QTest::qWait(300);
+    keep(shot(window.get()), "delete_dialog_" + sizeName() + ".png");
+    press(Qt::Key_Return);  // Cancel
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, SelectionScreenshots,
+                         ::testing::Values(QSize(1280, 720), QSize(1920, 1080)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
