@@ -204,10 +204,6 @@ void LoginField::setHint(const QString& hint) {
     _input->setPlaceholderText(hint);
 }
 
-QString LoginField::hint() const {
-    return _input->placeholderText();
-}
-
 bool LoginField::validate(const QString& requiredMessage) {
     const bool passes = !_required || passesRequiredRule(_input->text());
     _error->setText(passes ? QString() : requiredMessage);

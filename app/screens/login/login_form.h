@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/icons.h"
@@ -62,7 +61,6 @@ public:
 
     void setLabel(const QString& label);
     void setHint(const QString& hint);
-    QString hint() const;
 
     // Applies the required-field rule (nothing for an optional field); shows
     // `requiredMessage` under the field when it fails, clears it otherwise.
@@ -87,7 +85,6 @@ public:
     QString text() const { return _text; }
     // Busy: disabled, the ring instead of the label.
     void setBusy(bool busy);
-    bool isBusy() const { return _busy; }
     const kit::ui::Spinner* spinner() const { return _spinner; }
 
     QSize sizeHint() const override;

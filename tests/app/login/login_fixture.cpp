@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QUrl>
 
 #include "app/models/catalogue_db.h"
 #include "app/screens/login/login_screen.h"
@@ -48,6 +49,8 @@ void LoginFixture::TearDown() {
     db.reset();
     kit::security::setKeyFolder(QString());
     EXPECT_FALSE(log.contains(kTypedPassword)) << "a password reached the log";
+    EXPECT_FALSE(log.contains(QString::fromUtf8(QUrl::toPercentEncoding(kTypedPassword))))
+        << "an address holding a password reached the log";
 }
 
 void LoginFixture::open(const QString& location, bool overSelection) {

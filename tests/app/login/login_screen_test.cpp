@@ -9,6 +9,7 @@
 #include "app/providers/playlist_provider.h"
 #include "kit/async/run_task.h"
 #include "kit/security/data_protection.h"
+#include "kit/ui/focus.h"
 #include "kit/ui/spinner.h"
 #include "tests/app/login/login_fixture.h"
 
@@ -218,8 +219,17 @@ TEST_F(XtreamLogin, ABlankNameStoresTheDefaultNameShownAsTheHint) {
     runTask(isar->saveAccount(second));
 
     {
-        LoginScreen early(*container);
-        EXPECT_EQ(early.defaultName(), "Playlist 1") << "before the database service answers";
+        // Without an answer from the database service the first default stays.
+        kit::state::ProviderContainer without(std::vector<kit::state::Override>{
+            isarServiceProvider.overrideWith([](kit::state::Ref&) -> std::shared_ptr<IsarService> {
+                throw std::runtime_error("database gone");
+            })});
+        LoginScreen unanswered(without);
+        QTest::qWait(50);
+        EXPECT_EQ(unanswered.defaultName(), "Playlist 1");
+        auto* hint = qobject_cast<QLineEdit*>(kit::ui::findFocusStop(&unanswered, "name_field"));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->placeholderText(), "Playlist 1");
     }
     open("/login");
     ASSERT_TRUE(waitUntil([&] { return field("name_field")->placeholderText() == "Playlist 3"; }));
@@ -333,4 +343,34 @@ TEST_F(XtreamLogin, TextsFollowTheLanguage) {
     EXPECT_EQ(button->text(), "Enregistrer et connecter");
     submitAccount("", "", "", "");
     EXPECT_EQ(errorUnder("username_field"), "Requis");
+}
+
+TEST_F(XtreamLogin, LeavingWhileACheckRunsStoresNothingAndStaysAway) {
+    struct Case {
+        const char* location;
+        QString address;  // "{panel}" stands for the panel's address
+    };
+    panel.route("/player_api.php", FakePanel::kNoAction,
+                FakePanel::json(R"({"user_info":{}})").delayed(800ms));
+    panel.route("/list.m3u",
+                FakePanel::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1.ts\n").delayed(800ms));
+    for (const Case& c : {Case{"/login", "{panel}"}, Case{"/m3u_login", "{panel}/list.m3u"}}) {
+        SCOPED_TRACE(c.location);
+        open(c.location, true);
+        QString address = c.address;
+        address.replace("{panel}", panel.url());
+        if (field("server_url_field")) {
+            submitAccount("Mine", "bob", kTypedPassword, address);
+        } else {
+            submit({{"url_field", address}});
+        }
+        ASSERT_TRUE(screen()->isLoading());
+        stop("back")->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_EQ(router->location(), "/");
+        QTest::qWait(1500);
+        EXPECT_EQ(router->location(), "/") << "no navigation after the screen closed";
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_EQ(kit::ui::SnackBarHost::find(window.get()), nullptr);
+    }
 }
