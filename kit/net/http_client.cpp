@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "kit/async/async.h"
+
 namespace kit::net {
 
 namespace {
@@ -97,6 +99,62 @@ private:
     std::optional<Phase> _expired;
 };
 
+// Takes the reply body in pieces of at most kPieceBytes as they arrive. Qt
+// would otherwise gather a large body in the reply's buffer and hand it over
+// in one copy on this thread; and while the network thread keeps delivering,
+// this thread would not get back to its other events. With the reply's buffer
+// capped, the network thread waits for each piece to be taken, and each turn
+// of the event loop copies one piece at most.
+class BodyReader {
+public:
+    static constexpr qint64 kPieceBytes = 1 << 20;
+
+    explicit BodyReader(QNetworkReply* reply) : _reply(reply) {
+        reply->setReadBufferSize(kPieceBytes);
+        _connection =
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { drain(); });
+    }
+    ~BodyReader() { QObject::disconnect(_connection); }
+    BodyReader(const BodyReader&) = delete;
+    BodyReader& operator=(const BodyReader&) = delete;
+
+    // The whole body. A large one is joined on the background worker.
+    QCoro::Task<QByteArray> take() {
+        drain();
+        QList<QByteArray> pieces = std::move(_pieces);
+        qsizetype total = 0;
+        for (const QByteArray& piece : pieces) total += piece.size();
+        if (total > kPieceBytes) {
+            return kit::runInBackground(
+                [pieces = std::move(pieces), total] { return joined(pieces, total); });
+        }
+        return ready(joined(pieces, total));
+    }
+
+private:
+    static QCoro::Task<QByteArray> ready(QByteArray body) { co_return body; }
+
+    static QByteArray joined(const QList<QByteArray>& pieces, qsizetype total) {
+        if (pieces.size() == 1) return pieces.first();
+        QByteArray body;
+        body.reserve(total);
+        for (const QByteArray& piece : pieces) body.append(piece);
+        return body;
+    }
+
+    void drain() {
+        while (_reply->bytesAvailable() > 0) {
+            QByteArray piece = _reply->read(_reply->bytesAvailable());
+            if (piece.isEmpty()) break;
+            _pieces.append(std::move(piece));
+        }
+    }
+
+    QNetworkReply* _reply;
+    QMetaObject::Connection _connection;
+    QList<QByteArray> _pieces;
+};
+
 // Qt's own texts name the address in some cases ("Error transferring <url> ...").
 std::string transportMessage(const QNetworkReply& reply, const QUrl& url) {
     QString text = reply.errorString();
@@ -127,6 +185,7 @@ QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(verb == "POST" ? manager->post(request, body)
                                                                      : manager->get(request));
     Watchdog watchdog(reply.get(), options.timeouts, body.size());
+    BodyReader reader(reply.get());
 
     co_await reply.get();
 
@@ -141,10 +200,11 @@ QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, 
     HttpResponse response;
     response.status = status.toInt();
     response.contentType = reply->rawHeader("Content-Type");
-    response.body = reply->readAll();
     if (options.requireSuccessStatus && (response.status < 200 || response.status > 299)) {
         throw HttpStatusError(response.status);
     }
+    QCoro::Task<QByteArray> taking = reader.take();
+    response.body = co_await std::move(taking);
     co_return response;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -214,6 +215,38 @@ TEST(HttpClient, SteadyTrickleKeepsTheReceiveTimeOutButNotTheOverallLimit) {
     const auto error = failureOf<kit::net::TimeoutError>(
         strictClient({.receive = 500ms, .overall = 400ms}).get(at(panel, "/trickle")));
     EXPECT_STREQ(error.what(), "Request timed out");
+}
+
+// Bodies larger than one read of the reply arrive in many pieces; a lost,
+// repeated or reordered piece changes the bytes.
+TEST(HttpClient, LargeBodiesArriveWholeAndInOrder) {
+    FakePanel panel;
+    struct Case {
+        const char* label;
+        std::size_t size;
+        bool trickled;
+    };
+    const Case cases[] = {{"one byte", 1, false},
+                          {"one mebibyte", std::size_t(1) << 20, false},
+                          {"one byte past a mebibyte", (std::size_t(1) << 20) + 1, false},
+                          {"several mebibytes", 7'654'321, false},
+                          {"several mebibytes in bursts", 3'456'789, true}};
+    for (const Case& c : cases) {
+        std::string body(c.size, '\0');
+        std::uint32_t state = std::uint32_t(c.size);
+        for (char& byte : body) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        FakePanel::Reply reply = FakePanel::text(body, "application/octet-stream");
+        if (c.trickled) reply = reply.trickled(300'000, 5ms);
+        panel.route("/big", reply);
+
+        const HttpResponse response =
+            runTask(strictClient({.receive = 10s}).get(at(panel, "/big")));
+        EXPECT_EQ(response.body.size(), qsizetype(c.size)) << c.label;
+        EXPECT_TRUE(response.body.toStdString() == body) << c.label;
+    }
 }
 
 TEST(HttpClient, NoTimeOutUnlessConfigured) {
