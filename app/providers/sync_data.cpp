@@ -36,7 +36,8 @@ QString runKey(const IsarService& isar, const QString& playlistId) {
 
 struct Catalogue {
     QList<Category> categories;
-    QList<Channel> channels;
+    // The channel lists in source order, joined on the worker.
+    QList<QList<Channel>> channelLists;
 };
 
 QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account account) {
@@ -52,10 +53,15 @@ QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account acco
         if (url.isEmpty()) throw SyncError("M3U URL is missing.");
         playlist = co_await parser.fetchAndParseM3U(url);
     }
-    co_return Catalogue{std::move(playlist.second), std::move(playlist.first)};
+    Catalogue catalogue;
+    catalogue.categories = std::move(playlist.second);
+    catalogue.channelLists.append(std::move(playlist.first));
+    co_return catalogue;
 }
 
-// The six lists in order, each awaited before the next.
+// The six lists in order, each awaited before the next. Every one must
+// arrive: series that fail to load would otherwise replace the stored ones
+// with nothing.
 QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account) {
     const QString server = account.serverUrl.value_or(QString());
     const QString user = account.username.value_or(QString());
@@ -65,25 +71,48 @@ QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account) 
     QList<Category> vodCategories = co_await api.getVodCategories(server, user, password);
     QList<Channel> vodStreams = co_await api.getVodStreams(server, user, password);
     QList<Category> seriesCategories = co_await api.getSeriesCategories(server, user, password);
-    QList<Channel> seriesStreams = co_await api.getSeriesStreams(server, user, password);
+    QList<Channel> seriesStreams = co_await api.getSeriesStreamsOrThrow(server, user, password);
 
     Catalogue catalogue;
     catalogue.categories = std::move(liveCategories);
     catalogue.categories.append(std::move(vodCategories));
     catalogue.categories.append(std::move(seriesCategories));
-    // The stream lists can hold a hundred thousand rows each; joining them
-    // means a new array of all rows, built away from the UI thread.
-    auto join = [live = std::move(liveStreams), vod = std::move(vodStreams),
-                 series = std::move(seriesStreams)]() mutable {
-        QList<Channel> all;
-        all.reserve(live.size() + vod.size() + series.size());
-        all.append(std::move(live));
-        all.append(std::move(vod));
-        all.append(std::move(series));
-        return all;
-    };
-    catalogue.channels = co_await kit::runInBackground(std::move(join));
+    catalogue.channelLists.append(std::move(liveStreams));
+    catalogue.channelLists.append(std::move(vodStreams));
+    catalogue.channelLists.append(std::move(seriesStreams));
     co_return catalogue;
+}
+
+// Pure: runs on the worker, since the lists can hold a hundred thousand rows
+// each. A series row's url is its series id, so series favourites match by id.
+QList<Channel> joinWithFavourites(QList<QList<Channel>> lists, const QSet<QString>& favourites) {
+    qsizetype total = 0;
+    for (const QList<Channel>& list : lists) total += list.size();
+    QList<Channel> all;
+    all.reserve(total);
+    for (QList<Channel>& list : lists) {
+        for (Channel& channel : list) channel.isFavorite = favourites.contains(channel.url);
+        all.append(std::move(list));
+    }
+    return all;
+}
+
+// Not a coroutine: g++ 12 destroys a lambda's captures twice when the lambda
+// is built inside a co_await expression.
+QCoro::Task<QList<Channel>> joinInBackground(QList<QList<Channel>> lists,
+                                             QSet<QString> favourites) {
+    return kit::runInBackground(
+        [lists = std::move(lists), favourites = std::move(favourites)]() mutable {
+            return joinWithFavourites(std::move(lists), favourites);
+        });
+}
+
+// Freeing a whole catalogue's rows takes longer than a frame.
+void releaseInBackground(QList<Channel> channels) {
+    kit::fireAndForget(kit::runInBackground([channels = std::move(channels)]() mutable {
+                           const QList<Channel> released = std::move(channels);
+                       }),
+                       "releasing synchronised rows");
 }
 
 // Fetches the whole fresh catalogue into memory, then swaps it in with one
@@ -92,7 +121,7 @@ QCoro::Task<void> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
                           Account account) {
     const QString playlistId = account.playlistId();
     const QStringList favouriteList = co_await isar.getFavoriteUrls(playlistId);
-    const QSet<QString> favourites(favouriteList.begin(), favouriteList.end());
+    QSet<QString> favourites(favouriteList.begin(), favouriteList.end());
 
     const QString kind = account.type();
     const bool fromM3u = kind == QLatin1String("local_file") ||
@@ -104,12 +133,12 @@ QCoro::Task<void> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
         catalogue = co_await fetchFromProvider(api, account);
     }
 
-    // A series row's url is its series id, so series favourites match by id.
-    for (Channel& channel : catalogue.channels) {
-        channel.isFavorite = favourites.contains(channel.url);
-    }
-    co_await isar.replacePlaylistData(playlistId, catalogue.categories, catalogue.channels);
+    QCoro::Task<QList<Channel>> joining =
+        joinInBackground(std::move(catalogue.channelLists), std::move(favourites));
+    QList<Channel> channels = co_await std::move(joining);
+    co_await isar.replacePlaylistData(playlistId, catalogue.categories, channels);
     co_await isar.saveAccount(account, false);
+    releaseInBackground(std::move(channels));
 }
 
 }  // namespace

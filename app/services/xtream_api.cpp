@@ -281,6 +281,12 @@ QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreams(QString serverUrl, QStri
                       QStringLiteral("get_series"));
 }
 
+QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreamsOrThrow(QString serverUrl, QString username,
+                                                               QString password) const {
+    return streams(_client, std::move(serverUrl), std::move(username), std::move(password),
+                   QStringLiteral("get_series"), StreamKind::Series);
+}
+
 QString XtreamApi::streamUrl(const QString& serverUrl, const QString& kind, const QString& username,
                              const QString& password, const QString& streamId,
                              const QString& extension) {

@@ -52,6 +52,11 @@ public:
     // nothing: any error gives an empty list.
     QCoro::Task<QList<Channel>> getSeriesStreams(QString serverUrl, QString username,
                                                  QString password) const;
+    // The same rows, failing like the other stream operations: for the
+    // synchronisation, where an error read as "no series" would replace the
+    // stored series with nothing.
+    QCoro::Task<QList<Channel>> getSeriesStreamsOrThrow(QString serverUrl, QString username,
+                                                        QString password) const;
 
     // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
     // the user, password and id each percent-encoded as one path segment.

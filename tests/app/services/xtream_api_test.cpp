@@ -166,13 +166,16 @@ TEST_F(XtreamApiTest, SeriesRowsCarryTheBareSeriesId) {
         {"series_id":"12","cover":null}])"));
 
     const QList<Channel> series = runTask(api.getSeriesStreams(server, kUser, kPassword));
+    const QList<Channel> raising = runTask(api.getSeriesStreamsOrThrow(server, kUser, kPassword));
 
     const QList<Channel> expected = {
         channel("Show", "4711", "http://img/c.jpg", "9"),
         channel("Unknown", "12", std::nullopt, "Uncategorized"),
     };
     EXPECT_EQ(series, expected);
+    EXPECT_EQ(raising, expected);
     EXPECT_EQ(panel.requests().at(0).query, expectedQuery("get_series"));
+    EXPECT_EQ(panel.requests().at(1).query, expectedQuery("get_series"));
 }
 
 TEST_F(XtreamApiTest, LargeStreamListKeepsReplyOrder) {
@@ -244,6 +247,10 @@ std::vector<ListOperation> listOperations() {
         {"series", "get_series", true,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(api.getSeriesStreams(s, u, p));
+         }},
+        {"series, raising", "get_series", false,
+         [](const XtreamApi& api, QString s, QString u, QString p) {
+             return sizeOf(api.getSeriesStreamsOrThrow(s, u, p));
          }},
     };
 }

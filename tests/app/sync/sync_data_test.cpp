@@ -145,6 +145,13 @@ const MidwayFailure kMidwayFailures[] = {
     {"movie list broken JSON", "get_vod_streams", FakePanel::json(R"([{"stream_id":1},)"),
      "Invalid JSON in reply: "},
     {"series categories unavailable", "get_series_categories", FakePanel::status(500), "HTTP 500"},
+    // The last list too: read as "no series", it would replace the stored
+    // series rows and their favourites with nothing.
+    {"series streams unavailable", "get_series", FakePanel::status(500), "HTTP 500"},
+    {"series streams broken JSON", "get_series", FakePanel::json(R"([{"series_id":1},)"),
+     "Invalid JSON in reply: "},
+    {"series streams not objects", "get_series", FakePanel::json(R"([{"series_id":1},7])"),
+     "Expected a JSON object in the list, but received: number"},
 };
 
 // Names the case in test output (gtest would otherwise dump its bytes).
