@@ -382,7 +382,6 @@ LoginField* LoginFormScreen::addField(const QString& debugLabel, Icon icon, cons
     TextField* input = field->input();
     input->setKeyHandler([this, input](QKeyEvent* e) { return _handleKeyEvent(input, e); });
     _fields.append({field, labelKey});
-    if (_watcher) _watcher->rebuild();
     return field;
 }
 

@@ -116,7 +116,8 @@ protected:
 
     // The name field, first of the form, focused when the screen opens.
     LoginField* nameField() const { return _nameField; }
-    // Adds a field after the ones already added; its label is the key's text.
+    // Adds a field after the ones already added; its label is the key's text
+    // from finishForm() on.
     LoginField* addField(const QString& debugLabel, kit::ui::Icon icon, const QString& labelKey,
                          bool required);
     // Adds the button and links the fields' submit actions, each to the next.
