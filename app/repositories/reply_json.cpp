@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "kit/net/json_text.h"
+
 #include <simdjson.h>
 
 #include <string_view>
@@ -52,81 +54,18 @@ void check(simdjson::error_code error) {
     if (error) fail(error);
 }
 
-std::string_view trimmedToken(std::string_view token) {
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
-                              token.back() == '\r')) {
-        token.remove_suffix(1);
-    }
-    return token;
-}
-
-// On-demand parsing finds a number's extent without checking its grammar.
-bool isJsonNumber(std::string_view s) {
-    size_t i = 0;
-    auto digits = [&] {
-        const size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-        return i > start;
-    };
-    if (i < s.size() && s[i] == '-') ++i;
-    if (i < s.size() && s[i] == '0') {
-        ++i;
-    } else if (!digits()) {
-        return false;
-    }
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        if (!digits()) return false;
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (!digits()) return false;
-    }
-    return i == s.size();
-}
-
-// Reads (and so checks) one value; containers are taken as their raw text.
+// Reads (and so checks) one value by the shared rule; containers are taken
+// as their raw text.
 Member readValue(od::value& value) {
-    Member member;
-    od::json_type type;
-    check(value.type().get(type));
-    switch (type) {
-        case od::json_type::string:
-            check(value.get_string().get(member.text));
-            break;
-        case od::json_type::number: {
-            member.text = trimmedToken(value.raw_json_token());
-            if (!isJsonNumber(member.text)) fail(simdjson::NUMBER_ERROR);
-            break;
-        }
-        case od::json_type::boolean: {
-            bool flag = false;
-            check(value.get_bool().get(flag));
-            member.text = flag ? "true" : "false";
-            break;
-        }
-        case od::json_type::null: {
-            bool isNull = false;
-            check(value.is_null().get(isNull));
-            if (!isNull) fail(simdjson::N_ATOM_ERROR);
-            member.isNull = true;
-            break;
-        }
-        case od::json_type::array: {
-            od::array nested;
-            check(value.get_array().get(nested));
-            check(nested.raw_json().get(member.text));
-            break;
-        }
-        case od::json_type::object: {
-            od::object nested;
-            check(value.get_object().get(nested));
-            check(nested.raw_json().get(member.text));
-            break;
-        }
+    try {
+        const std::optional<std::string_view> text = kit::net::json::valueView(value);
+        Member member;
+        member.isNull = !text;
+        member.text = text.value_or(std::string_view());
+        return member;
+    } catch (const simdjson::simdjson_error& error) {
+        fail(error.error());
     }
-    return member;
 }
 
 Member readMember(od::field& field) {

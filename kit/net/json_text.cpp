@@ -12,8 +12,30 @@ std::string_view trimRight(std::string_view text) {
     return text;
 }
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// On-demand reading finds a number's extent without checking its grammar.
+bool isJsonNumber(std::string_view s) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == s.size();
 }
 
 }  // namespace
@@ -48,21 +70,35 @@ const char* typeName(simdjson::ondemand::json_type type) {
     return "null";
 }
 
-std::optional<QString> valueText(simdjson::ondemand::value value) {
+std::optional<std::string_view> valueView(simdjson::ondemand::value value) {
     switch (value.type()) {
         case simdjson::ondemand::json_type::null:
+            if (!bool(value.is_null())) throw simdjson::simdjson_error(simdjson::N_ATOM_ERROR);
             return std::nullopt;
         case simdjson::ondemand::json_type::string:
-            return fromView(value.get_string());
-        case simdjson::ondemand::json_type::number:
-            return fromView(trimRight(value.raw_json_token()));
+            return std::string_view(value.get_string());
+        case simdjson::ondemand::json_type::number: {
+            const std::string_view token = trimRight(value.raw_json_token());
+            if (!isJsonNumber(token)) throw simdjson::simdjson_error(simdjson::NUMBER_ERROR);
+            return token;
+        }
         case simdjson::ondemand::json_type::boolean:
-            return bool(value.get_bool()) ? QStringLiteral("true") : QStringLiteral("false");
+            return bool(value.get_bool()) ? std::string_view("true") : std::string_view("false");
+        case simdjson::ondemand::json_type::array: {
+            simdjson::ondemand::array array = value.get_array();
+            return std::string_view(array.raw_json());
+        }
         case simdjson::ondemand::json_type::object:
-        case simdjson::ondemand::json_type::array:
             break;
     }
-    return fromView(trimRight(simdjson::to_json_string(value)));
+    simdjson::ondemand::object object = value.get_object();
+    return std::string_view(object.raw_json());
+}
+
+std::optional<QString> valueText(simdjson::ondemand::value value) {
+    const std::optional<std::string_view> view = valueView(value);
+    if (!view) return std::nullopt;
+    return QString::fromUtf8(view->data(), static_cast<qsizetype>(view->size()));
 }
 
 }  // namespace kit::net::json

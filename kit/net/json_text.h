@@ -26,7 +26,14 @@ std::optional<std::string> syntaxError(const simdjson::padded_string& text);
 // "object", "array", "string", "number", "boolean" or "null".
 const char* typeName(simdjson::ondemand::json_type type);
 
+// The text of a value by the rule above; nothing for null. Reading checks the
+// value itself (a number's digits included) and throws simdjson_error when it
+// is malformed.
 std::optional<QString> valueText(simdjson::ondemand::value value);
+
+// The same text as a view into the parser's buffers (valid until it reads the
+// next document), into the source text, or into a fixed "true"/"false".
+std::optional<std::string_view> valueView(simdjson::ondemand::value value);
 
 // The texts of the named members, in the order of keys; the object's fields
 // are walked once, and of repeated keys the last one counts.

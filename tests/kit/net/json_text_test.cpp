@@ -39,6 +39,16 @@ TEST(JsonText, ReadsEveryValueAsItsText) {
     for (const Case& c : cases) EXPECT_EQ(memberOf(c.json, "v"), c.text) << c.json;
 }
 
+// On-demand reading does not check what it skips; a value that is read is
+// checked, so a reader that did not validate the whole text first still
+// refuses a broken one.
+TEST(JsonText, ReadingAMalformedValueFails) {
+    for (const char* broken : {R"({"v":01})", R"({"v":-})", R"({"v":1.})", R"({"v":2e})",
+                               R"({"v":nul})", R"({"v":tru})"}) {
+        EXPECT_THROW(memberOf(broken, "v"), simdjson::simdjson_error) << broken;
+    }
+}
+
 TEST(JsonText, ReadsSeveralMembersInOnePass) {
     const simdjson::padded_string text(
         std::string(R"({"b":"2","skip":{"deep":[1,{"x":null}]},"a":1,"c":null})"));
