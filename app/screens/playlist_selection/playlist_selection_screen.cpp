@@ -507,10 +507,9 @@ void PlaylistSelectionScreen::render() {
     _viewShown = true;
     auto* stack = static_cast<QStackedLayout*>(_savedView->parentWidget()->layout());
     stack->setCurrentWidget(savedView ? _savedView : _addView);
-    if (switched) {
+    // A new view, or the focused tile gone: the first focus goes to the list's head.
+    if (switched || _refocus) {
         if (QWidget* target = autofocusTarget()) kit::ui::focusAfterNextFrame(target);
-    } else if (_refocus) {
-        ensureFocus();
     }
     _refocus = false;
 }

@@ -38,21 +38,6 @@ const QByteArray kThreeChannels = kTwoChannels +
 
 class LocalFileFlow : public SelectionFixture {
 protected:
-    // Drives the open-file dialog with keys: the path into its file name
-    // field, then Enter.
-    void chooseInFileDialog(const QString& path) {
-        QPointer<QWidget> dialog;
-        ASSERT_TRUE(waitUntil([&] { return (dialog = shownTopLevel("QFileDialog")) != nullptr; }))
-            << "the open-file dialog did not open";
-        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(nameEdit, nullptr);
-        ASSERT_TRUE(focusIs(nameEdit)) << "the file name field has the focus";
-        QTest::keyClicks(focused(), path);
-        press(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }))
-            << "the open-file dialog closed";
-    }
-
     QJsonArray mirror() const {
         return QJsonDocument::fromJson(
                    preferenceFile().value("saved_playlists_v1").toString().toUtf8())
@@ -163,4 +148,86 @@ TEST_F(LocalFileFlow, AddRefreshAndDeleteWithKeysOnly) {
     EXPECT_EQ(screen()->addViewSubtitle(), "Choose how you want to add your playlist");
     EXPECT_EQ(screen()->topLeftButton()->objectName(), "refresh_playlists_button");
     EXPECT_TRUE(focusIs(kit::ui::findFocusStop(screen(), "xtream_card")));
+}
+
+TEST_F(LocalFileFlow, AFileThatCannotBeImportedShowsWhyAndStoresNothing) {
+    struct Case {
+        const char* what;
+        QByteArray content;
+        bool removeAfterChoosing;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not an M3U file", "just some notes\n", false,
+         "Exception: Invalid M3U file format. Must start with #EXTM3U."},
+        {"gone before Save & Load", kTwoChannels, true, nullptr},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = writeFile("list.m3u", c.content);
+        LocalFileImportDialog* dialog = openLocalFileDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->fileRow()->setFocus();
+        ASSERT_TRUE(focusIs(dialog->fileRow()));
+        press(Qt::Key_Return);
+        chooseInFileDialog(path);
+        ASSERT_TRUE(waitUntil([&] { return dialog->pickedPath() == path; }));
+        if (c.removeAfterChoosing) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+
+        dialog->saveButton()->setFocus();
+        ASSERT_TRUE(focusIs(dialog->saveButton()));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isBusy() && dialog->errorText(); }));
+        const QString error = *dialog->errorText();
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        } else {
+            EXPECT_TRUE(error.startsWith("Exception: ")) << error.toStdString();
+        }
+        EXPECT_TRUE(storedPlaylists().isEmpty());
+        EXPECT_FALSE(preferenceFile().contains("active_playlist_id"));
+        EXPECT_EQ(openDialog<LocalFileImportDialog>(), dialog) << "open for another try";
+        EXPECT_EQ(router().location(), "/");
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !openDialog<LocalFileImportDialog>(); }));
+    }
+}
+
+TEST_F(LocalFileFlow, SaveWithoutAFileAsksForOneAndABlankNameTakesTheDefault) {
+    const QString path = writeFile("tv.m3u8", kTwoChannels);
+    saveXtreamAccount("Playlist 1");
+    open();
+    screen()->findChild<QWidget*>("add_new_playlist_button")->setFocus();
+    press(Qt::Key_Return);
+    LocalFileImportDialog* dialog = openLocalFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->defaultName(), "Playlist 2");
+    EXPECT_EQ(dialog->fileRowText(), "No file selected");
+
+    dialog->saveButton()->setFocus();
+    press(Qt::Key_Return);
+    ASSERT_EQ(dialog->errorText(), "Please select a local .m3u / .m3u8 file first.");
+    EXPECT_FALSE(dialog->isBusy());
+
+    // A new choice clears the error line; spaces only in the name field.
+    dialog->nameField()->setFocus();
+    QTest::keyClicks(focused(), "   ");
+    dialog->fileRow()->setFocus();
+    press(Qt::Key_Space);  // not a key of the file row
+    EXPECT_EQ(shownTopLevel("QFileDialog"), nullptr);
+    press(Qt::Key_Return);
+    chooseInFileDialog(path);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->errorText().has_value(); }));
+    dialog->saveButton()->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(dialog->isBusy());
+    press(Qt::Key_Return);  // ignored while the import runs
+    ASSERT_TRUE(waitUntil([&] { return router().location() == "/dashboard"; }));
+    QList<Account> stored = storedPlaylists();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.last().name, "Playlist 2");
+    EXPECT_EQ(preferenceFile().value("active_playlist_id").toString(), stored.last().playlistId());
 }

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "app/providers/playlist_provider.h"
 #include "kit/async/run_task.h"
+#include "kit/ui/focus.h"
 #include "kit/ui/snack_bar.h"
+#include "kit/ui/text_field.h"
 
 using kit::routing::Route;
 using kit::routing::RouteMatch;
@@ -45,8 +49,8 @@ void SelectionFixture::open(const QString& location, QSize size) {
     QObject::connect(host, &kit::ui::SnackBarHost::shown, window.get(),
                      [this](const QString& text) { _snacks.append(text); });
     // Loaded: the list has arrived and the start-up import has ended.
-    ASSERT_TRUE(waitUntil(
-        [&] { return screen() && container->read(savedPlaylistsProvider).hasValue(); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return container->read(savedPlaylistsProvider).hasValue(); }, 10000));
     QTest::qWait(50);
 }
 
@@ -80,6 +84,30 @@ bool SelectionFixture::focusIs(const QWidget* widget, int timeoutMs) const {
 bool SelectionFixture::arrowTo(const QWidget* target, Qt::Key arrow, int steps) {
     for (int i = 0; i < steps && focused() != target; ++i) press(arrow);
     return focused() == target;
+}
+
+void SelectionFixture::chooseInFileDialog(const QString& path) {
+    QPointer<QWidget> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = shownTopLevel("QFileDialog")) != nullptr; }))
+        << "the open-file dialog did not open";
+    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameEdit, nullptr);
+    ASSERT_TRUE(focusIs(nameEdit)) << "the file name field has the focus";
+    QTest::keyClicks(focused(), path);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }))
+        << "the open-file dialog closed";
+}
+
+playlist_selection::LocalFileImportDialog* SelectionFixture::openLocalFileDialog() {
+    QWidget* local = kit::ui::findFocusStop(screen(), "local_file_card");
+    if (!local) return nullptr;
+    local->setFocus();
+    press(Qt::Key_Return);
+    playlist_selection::LocalFileImportDialog* dialog = nullptr;
+    waitUntil([&] { return (dialog = openDialog<playlist_selection::LocalFileImportDialog>()); });
+    if (dialog) focusIs(dialog->nameField());
+    return dialog;
 }
 
 QString SelectionFixture::writeFile(const QString& name, const QByteArray& content) {

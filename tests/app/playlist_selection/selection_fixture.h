@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/screens/playlist_selection/local_file_import_dialog.h"
 #include "app/screens/playlist_selection/playlist_selection_screen.h"
 #include "app/screens/playlist_selection/selection_controls.h"
 #include "kit/routing/router.h"
@@ -33,6 +34,12 @@ protected:
     bool focusIs(const QWidget* widget, int timeoutMs = 3000) const;
     // Moves the focus with arrows until `target` has it (at most `steps` presses).
     bool arrowTo(const QWidget* target, Qt::Key arrow, int steps = 8);
+
+    // Drives the open-file dialog with keys: the path into its file name
+    // field, then Enter.
+    void chooseInFileDialog(const QString& path);
+    // Opens the local file dialog from the add view's card.
+    playlist_selection::LocalFileImportDialog* openLocalFileDialog();
 
     // A file in the temporary folder.
     QString writeFile(const QString& name, const QByteArray& content);
