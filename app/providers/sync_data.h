@@ -10,12 +10,14 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/utils/error_text.h"
+
 // A refresh could not start or its source is not usable; what() is the
 // English sentence ("No playlist found", "Local M3U file path is missing.",
 // "M3U URL is missing.").
-class SyncError : public std::runtime_error {
+class SyncError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // Refreshes the stored catalogue of one playlist from its source (local M3U

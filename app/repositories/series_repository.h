@@ -14,10 +14,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/utils/error_text.h"
+
 // A series request failed; what() is the English sentence.
-class SeriesError : public std::runtime_error {
+class SeriesError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // Series categories, series and series details read from the provider API on

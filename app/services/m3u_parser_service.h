@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+
+#include "app/utils/error_text.h"
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,9 +22,9 @@
 using M3uPlaylist = std::pair<QList<Channel>, QList<Category>>;
 
 // Failures raised by the M3U parser; what() is the sentence shown to the user.
-class M3uError : public std::runtime_error {
+class M3uError : public AppError {
 public:
-    explicit M3uError(const std::string& message) : std::runtime_error(message) {}
+    explicit M3uError(const std::string& message) : AppError(message) {}
 };
 
 // The text of a byte buffer that must be UTF-8: the bytes without a leading

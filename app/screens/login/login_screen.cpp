@@ -7,6 +7,7 @@
 
 #include "app/providers/playlist_provider.h"
 #include "app/services/xtream_api.h"
+#include "app/utils/error_text.h"
 #include "kit/state/container.h"
 #include "kit/ui/snack_bar.h"
 
@@ -57,9 +58,10 @@ QCoro::Task<void> LoginScreen::_login() {
         } else {
             kit::ui::showSnackBar(this, text(QStringLiteral("invalid_credentials_error")));
         }
-    } catch (const std::exception& e) {
+    } catch (...) {
         if (self)
-            kit::ui::showSnackBar(self, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+            kit::ui::showSnackBar(self,
+                                  QStringLiteral("Error: ") + errorText(std::current_exception()));
     }
     if (self) self->setLoading(false);
 }

@@ -10,25 +10,17 @@
 #include "app/providers/playlist_provider.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
+#include "app/utils/error_text.h"
 #include "kit/state/container.h"
 #include "kit/ui/snack_bar.h"
 
 namespace {
 
 // A failure this screen raises with a message of its own.
-class LoginFailure : public std::runtime_error {
+class LoginFailure : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
-
-// What the user reads for a failure: a message the application raised reads
-// "Exception: " and the message; the HTTP and database errors their own text.
-QString failureText(const std::exception& error) {
-    const QString message = QString::fromUtf8(error.what());
-    if (dynamic_cast<const LoginFailure*>(&error) || dynamic_cast<const M3uError*>(&error))
-        return QStringLiteral("Exception: ") + message;
-    return message;
-}
 
 int defaultPort(const QString& scheme) {
     if (scheme == QLatin1String("http")) return 80;
@@ -115,12 +107,12 @@ QCoro::Task<void> M3uLoginScreen::_login() {
         co_await std::move(add);
         if (!self) co_return;
         goToDashboard();
-    } catch (const std::exception& e) {
+    } catch (...) {
         if (self) {
             kit::ui::SnackBarOptions shown;
             shown.durationMs = kFailureMessageMs;
             shown.maxLines = 3;
-            kit::ui::showSnackBar(self, failureText(e), shown);
+            kit::ui::showSnackBar(self, errorText(std::current_exception()), shown);
         }
     }
     if (self) self->setLoading(false);

@@ -51,6 +51,12 @@ void SelectionFixture::open(const QString& location, QSize size) {
     // Loaded: the list has arrived and the start-up import has ended.
     ASSERT_TRUE(
         waitUntil([&] { return container->read(savedPlaylistsProvider).hasValue(); }, 10000));
+    // The screen rebuilds on the next turns of the loop; under load that can
+    // take a while.
+    ASSERT_TRUE(waitUntil([&] {
+        return !screen() ||
+               screen()->tiles().size() == container->read(savedPlaylistsProvider).value().size();
+    }));
     QTest::qWait(50);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <future>
 
 #include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
@@ -103,8 +104,18 @@ TEST_F(SelectionScreen, AddModeComesAndGoesByButtonsAndBackRequests) {
 
 TEST_F(SelectionScreen, AManualPortalRefreshRunsOnceAndLeavesAddModeWhenItAdds) {
     saveXtreamAccount("Mine");
+    // The portal answers only once the test lets it, so the start-up import
+    // is still running when the manual refresh starts and shares it.
+    portalOffers(portalOffer("p1", "From portal"));
+    std::promise<void> answer;
+    const std::shared_future<void> answered = answer.get_future().share();
+    const std::string offer =
+        R"({"success":true,"playlists":)" + portalOffer("p1", "From portal") + "}";
+    portal.route(kPortalPath, FakePanel::kAnyAction, [answered, offer](const FakePanel::Request&) {
+        answered.wait_for(20s);
+        return FakePanel::json(offer);
+    });
     open();
-    portalOffers(portalOffer("p1", "From portal"), 600ms);
     FocusableActionButton* refresh = stop("header_refresh_button");
     activate(refresh);
     EXPECT_TRUE(screen()->isPortalSyncing());
@@ -113,6 +124,7 @@ TEST_F(SelectionScreen, AManualPortalRefreshRunsOnceAndLeavesAddModeWhenItAdds) 
 
     activate(stop("add_new_playlist_button"));
     ASSERT_TRUE(screen()->isAddMode());
+    answer.set_value();
     ASSERT_TRUE(waitForSnack("1 new playlist(s) synced from portal!"));
     EXPECT_FALSE(screen()->isPortalSyncing());
     EXPECT_FALSE(screen()->isAddMode());

@@ -207,7 +207,10 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
         [&] { return distance(screenShot().pixelColor(logo.inside), logo.colour) > 100; }));
     const QImage selection = screenShot();
     keep(selection, "after_splash_no_playlist.png");
-    EXPECT_EQ(selection.pixelColor(window.topLeft() + QPoint(5, 5)), page);
+    // The selection screen's corner: the start of its dark diagonal gradient.
+    EXPECT_LT(
+        distance(selection.pixelColor(window.topLeft() + QPoint(5, 5)), QColor(0x07, 0x0A, 0x10)),
+        12);
     EXPECT_EQ(closeAndWait(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <chrono>
+#include <thread>
 
 #include "app/models/catalogue_db.h"
 #include "app/providers/playlist_provider.h"
@@ -103,8 +105,14 @@ TEST_F(PlaylistState, OverlappingChoicesPublishOnlyTheLatest) {
     std::vector<std::optional<QString>> seen;
     auto subscription =
         container->listen(activePlaylistIdProvider, [&](const auto& id) { seen.push_back(id); });
+    // A busy database thread makes both choices wait behind the first read,
+    // whatever the machine's speed.
+    auto busy = IsarService::openDatabase()->writeTxn([](kit::storage::WriteTxn&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
     auto toFirst = active()->setActive(first.playlistId());
     auto toSecond = active()->setActive(second.playlistId());
+    runTask(std::move(busy));
     runTask(std::move(toFirst));
     runTask(std::move(toSecond));
     drain();
