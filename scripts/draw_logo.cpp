@@ -1,13 +1,11 @@
 // Draws the player's logo and program icons:
-//   <out>/images/logo_transparent.png  the mark and the word, on transparency
+//   <out>/images/logo_transparent.png  the emblem, on transparency
 //   <out>/icons/app_icon.png           256 px program icon (Linux window icon)
 //   <out>/icons/app_icon.ico           16 to 256 px, 32-bit (Windows resource)
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -54,21 +52,25 @@ QPainterPath playMark(const QRectF& box) {
     return path;
 }
 
-QImage drawLogo(const QString& family) {
-    QImage image(1200, 360, QImage::Format_ARGB32_Premultiplied);
+// The emblem: the play mark in a cyan-rimmed rounded square. Square, so it
+// fits the screens' logo boxes; the screens set the name beside it as text.
+QImage drawLogo() {
+    const qreal size = 512;
+    QImage image(512, 512, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    const qreal rim = size * 0.045;
+    const QRectF box(rim, rim, size - 2 * rim, size - 2 * rim);
+    QColor fill = cyan;
+    fill.setAlphaF(0.14);
+    painter.setBrush(fill);
+    painter.setPen(QPen(cyan, rim));
+    painter.drawRoundedRect(box, size * 0.22, size * 0.22);
     painter.setPen(Qt::NoPen);
     painter.setBrush(cyan);
-    painter.drawPath(playMark(QRectF(40, 50, 260, 260)));
-    QFont font(family);
-    font.setPixelSize(190);
-    font.setWeight(QFont::Bold);
-    font.setLetterSpacing(QFont::PercentageSpacing, 104);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(330, 0, 860, 360), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("TAVRIN"));
+    const qreal inset = size * 0.27;
+    painter.drawPath(playMark(QRectF(inset, inset, size - 2 * inset, size - 2 * inset)));
     return image;
 }
 
@@ -165,24 +167,18 @@ bool write(const QString& path, const QByteArray& bytes) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: draw_logo <Roboto-Bold.ttf> <output folder>\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: draw_logo <output folder>\n");
         return 2;
     }
-    const int fontId = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[1]));
-    if (fontId < 0) {
-        std::fprintf(stderr, "draw_logo: cannot load %s\n", argv[1]);
-        return 1;
-    }
-    const QString family = QFontDatabase::applicationFontFamilies(fontId).value(0);
-    const QDir out(QString::fromLocal8Bit(argv[2]));
+    const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("images"));
     out.mkpath(QStringLiteral("icons"));
-    const bool ok = drawLogo(family).save(out.filePath(QStringLiteral("images/logo_transparent.png"))) &&
+    const bool ok = drawLogo().save(out.filePath(QStringLiteral("images/logo_transparent.png"))) &&
                     drawIcon(256).save(out.filePath(QStringLiteral("icons/app_icon.png"))) &&
                     write(out.filePath(QStringLiteral("icons/app_icon.ico")), iconFile({16, 32, 48, 64, 128, 256}));
     if (!ok) {
-        std::fprintf(stderr, "draw_logo: cannot write into %s\n", argv[2]);
+        std::fprintf(stderr, "draw_logo: cannot write into %s\n", argv[1]);
         return 1;
     }
     return 0;

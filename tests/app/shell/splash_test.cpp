@@ -127,17 +127,18 @@ TEST_F(Splash, DrawsTheLogoCentredOnTheDarkPageAndFadesIn) {
 
     ASSERT_TRUE(waitUntil([&] { return splash.fadeOpacity() == 1.0; }, 5000));
     const QImage image = splash.grab().toImage();
-    // The column (250 logo box, 40 gap, 36 spinner) is centred; the logo
-    // (1200 x 360) is fitted to 250 x 75 in the middle of its box, so it
-    // spans x 515..765 and y 285..360. Its cyan triangle sits in its left
-    // fifth, and its right half is white text.
+    // The column (250 logo box, 40 gap, 36 spinner) is centred, so the
+    // square emblem fills x 515..765 and y 197..447: its cyan rim along the
+    // edges, its cyan play mark in the middle, the page above it.
     EXPECT_EQ(image.pixelColor(2, 2), QColor::fromRgba(0xFF0B0E14));
     EXPECT_EQ(image.pixelColor(1277, 717), QColor::fromRgba(0xFF0B0E14));
-    const QColor triangle = image.pixelColor(550, 322);
-    EXPECT_LT(triangle.red(), 40);
-    EXPECT_GT(triangle.green(), 200);
-    EXPECT_GT(triangle.blue(), 200);
-    EXPECT_EQ(image.pixelColor(640, 270), QColor::fromRgba(0xFF0B0E14)) << "above the fitted logo";
+    for (const QPoint at : {QPoint(650, 322), QPoint(526, 322), QPoint(640, 208)}) {
+        const QColor cyan = image.pixelColor(at);
+        EXPECT_LT(cyan.red(), 40) << at.x() << "," << at.y();
+        EXPECT_GT(cyan.green(), 200) << at.x() << "," << at.y();
+        EXPECT_GT(cyan.blue(), 200) << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(image.pixelColor(640, 190), QColor::fromRgba(0xFF0B0E14)) << "above the logo";
     // The spinner's ring in the theme's cyan accent, 40 below the logo box.
     const int spinnerTop = 487;
     bool ring = false;

@@ -58,8 +58,8 @@ QRect markedBox(const QImage& image, const QRect& area) {
 // logo is fitted into its box.
 struct ExpectedLogo {
     QRect visible;  // the logo's opaque pixels on the screen
-    QPoint inside;  // a point of its cyan triangle
-    QColor colour;  // the triangle's colour
+    QPoint inside;  // a point of its cyan play mark
+    QColor colour;  // the play mark's colour
     QRect box;      // the logo box
 };
 
@@ -76,8 +76,8 @@ ExpectedLogo expectedLogo(const QRect& window) {
     const qreal s = std::min({250.0 / logo.width(), 250.0 / logo.height(), 1.0});
     const QPointF origin = centre - QPointF(logo.width() * s / 2, logo.height() * s / 2);
     const auto map = [&](QPointF p) { return origin + p * s; };
-    // The triangle's middle: a fifth in, half way down.
-    const QPoint source(logo.width() * 3 / 20, logo.height() / 2);
+    // Inside the play mark: just right of the middle.
+    const QPoint source(logo.width() * 11 / 20, logo.height() / 2);
     ExpectedLogo e;
     e.visible = QRectF(map(opaque.topLeft()), map(opaque.bottomRight() + QPoint(1, 1))).toRect();
     e.inside = map(source).toPoint();
@@ -164,7 +164,7 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
     const QRect window = windowTitledGeometry(hostTitle);
     const ExpectedLogo logo = expectedLogo(window);
 
-    // Once faded in, the triangle has its own colour on the page colour.
+    // Once faded in, the play mark has its own colour on the page colour.
     QImage splash;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -183,8 +183,8 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
     // there, partly beyond the screen.
     const QRect visible = window & QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(splash.pixelColor(visible.bottomRight() - QPoint(5, 5)), page);
-    EXPECT_EQ(splash.pixelColor(window.center().x(), logo.box.top() + 10), page)
-        << "above the fitted logo";
+    EXPECT_EQ(splash.pixelColor(window.center().x(), logo.box.top() - 6), page)
+        << "above the logo";
     const QRect drawn = markedBox(splash, logo.box);
     EXPECT_LE(std::abs(drawn.left() - logo.visible.left()), 2)
         << drawn.left() << " vs " << logo.visible.left();
