@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
+#include <cmath>
 
 #include "kit/log/log.h"
 #include "runtime/include/tavrin_app_api.h"
@@ -51,4 +53,25 @@ QRectF logoRectIn(const QRectF& box) {
 
 void setFallbackAssetFolder(const QString& folder) {
     fallbackFolder() = folder;
+}
+
+BrandLogoView::BrandLogoView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BrandLogoView::setLogoHeight(int h) {
+    const QImage& logo = brandLogo();
+    const int w = logo.isNull() || logo.height() == 0
+                      ? h
+                      : int(std::round(h * qreal(logo.width()) / logo.height()));
+    setFixedSize(w, h);
+}
+
+void BrandLogoView::paintEvent(QPaintEvent*) {
+    const QImage& logo = brandLogo();
+    if (logo.isNull()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawImage(logoRectIn(QRectF(rect())), logo);
 }

@@ -41,23 +41,6 @@ QString colorName(const QColor& c) {
     return c.name(QColor::HexArgb);
 }
 
-// The logo, fitted into a fixed square.
-class LogoView : public QWidget {
-public:
-    explicit LogoView(int size, QWidget* parent = nullptr) : QWidget(parent) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QImage& logo = brandLogo();
-        if (logo.isNull()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(logoRectIn(QRectF(rect())), logo);
-    }
-};
-
 // The frame around a field's icon and text: cyan while the text has the
 // focus, the error colour while a validation message shows.
 class FieldBox : public QWidget {
@@ -298,7 +281,9 @@ LoginFormScreen::LoginFormScreen(kit::state::ProviderContainer& container,
     leftColumn->setContentsMargins(48, 48, 48, 48);
     leftColumn->setSpacing(0);
     leftColumn->addStretch(1);
-    leftColumn->addWidget(new LogoView(80, left), 0, Qt::AlignHCenter);
+    auto* logo = new BrandLogoView(left);
+    logo->setFixedSize(80, 80);
+    leftColumn->addWidget(logo, 0, Qt::AlignHCenter);
     leftColumn->addSpacing(20);
     auto* title = new QLabel(QStringLiteral("Tavrin IPTV Player"), left);
     title->setFont(theme::textFont(24, QFont::Bold));

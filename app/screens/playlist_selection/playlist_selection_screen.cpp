@@ -86,31 +86,6 @@ bool isActiveTile(const Account& account, int index, const std::optional<QString
     return index == 0;
 }
 
-// The product logo at a height, its width following the image.
-class LogoImage : public QWidget {
-public:
-    explicit LogoImage(QWidget* parent = nullptr) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setLogoHeight(int h) {
-        const QImage& logo = brandLogo();
-        const int w = logo.isNull() || logo.height() == 0
-                          ? h
-                          : int(std::round(h * qreal(logo.width()) / logo.height()));
-        setFixedSize(w, h);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QImage& logo = brandLogo();
-        if (logo.isNull()) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.drawImage(QRectF(rect()), logo);
-    }
-};
-
 // The device identity: shield, "MAC: " and the identifier, a divider, "KEY: "
 // and the key. Not focusable.
 class DeviceBadge : public QWidget {
@@ -239,7 +214,6 @@ private:
 
 using playlist_selection::CardRow;
 using playlist_selection::DeviceBadge;
-using playlist_selection::LogoImage;
 
 // ---- construction -----------------------------------------------------------
 
@@ -280,7 +254,7 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("savedHeader"));
     auto* headerLayout = new QHBoxLayout(header);
-    _headerLogo = new LogoImage;
+    _headerLogo = new BrandLogoView;
     headerLayout->addWidget(_headerLogo, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -329,7 +303,7 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     headingLayout->setContentsMargins(0, 0, 0, 0);
     auto* brandRow = new QHBoxLayout;
     brandRow->setSpacing(0);
-    _addLogo = new LogoImage;
+    _addLogo = new BrandLogoView;
     _brandWhite = new kit::ui::ElidedLabel(QStringLiteral("TAVRIN IPTV "), white);
     _brandCyan = new kit::ui::ElidedLabel(QStringLiteral("PLAYER"), cyan);
     brandRow->addStretch(1);

@@ -20,6 +20,7 @@
 #include "app/models/account.h"
 #include "kit/state/async_value.h"
 
+class BrandLogoView;
 namespace kit::state {
 class ProviderContainer;
 class ProviderWatcher;
@@ -37,7 +38,6 @@ class ScrollArea;
 namespace playlist_selection {
 class DeviceBadge;
 class FocusableActionButton;
-class LogoImage;
 class SavedPlaylistTile;
 class SelectionCard;
 class CardRow;
@@ -142,7 +142,7 @@ private:
     playlist_selection::DeviceBadge* _badge = nullptr;
     QWidget* _savedView = nullptr;
     QWidget* _addView = nullptr;
-    playlist_selection::LogoImage* _headerLogo = nullptr;
+    BrandLogoView* _headerLogo = nullptr;
     kit::ui::ElidedLabel* _titleWhite = nullptr;
     kit::ui::ElidedLabel* _titleCyan = nullptr;
     kit::ui::ElidedLabel* _savedSubtitle = nullptr;
@@ -152,7 +152,7 @@ private:
     QWidget* _tileList = nullptr;
     QHash<QString, playlist_selection::SavedPlaylistTile*> _tiles;
     QList<playlist_selection::SavedPlaylistTile*> _tileOrder;
-    playlist_selection::LogoImage* _addLogo = nullptr;
+    BrandLogoView* _addLogo = nullptr;
     kit::ui::ElidedLabel* _brandWhite = nullptr;
     kit::ui::ElidedLabel* _brandCyan = nullptr;
     kit::ui::ElidedLabel* _addSubtitle = nullptr;

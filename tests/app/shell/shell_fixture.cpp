@@ -39,7 +39,9 @@ void ShellFixture::TearDown() {
     container.reset();
     // Work still running (a splash's import or load) holds the service; the
     // database must outlive it.
-    if (isar) EXPECT_TRUE(kit::testing::waitUntil([&] { return isar.use_count() == 1; }, 15000));
+    if (isar) {
+        EXPECT_TRUE(kit::testing::waitUntil([&] { return isar.use_count() == 1; }, 15000));
+    }
     isar.reset();
     db.reset();
     qunsetenv(operatorSettings::portalEndpointVariable);
