@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -19,8 +19,18 @@ namespace {
 // Milliseconds from exec to the first frame, or -1 when none came.
 double timeOneStart(const QString& program) {
     QProcess ondrel;
+    // A home of its own: the measured starts never touch the user's playlists,
+    // and the portal address refuses at once instead of reaching the network.
+    QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TAVRIN_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       home.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    environment.insert(QStringLiteral("TAVRIN_PORTAL_URL"),
+                       QStringLiteral("http://127.0.0.1:9/portal"));
     ondrel.setProcessEnvironment(environment);
     ondrel.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
@@ -48,7 +58,8 @@ double timeOneStart(const QString& program) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int runs = 5;
-    QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../stage/ondrel"));
+    QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../stage/ondrel"));
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size()) {
@@ -61,7 +72,8 @@ int main(int argc, char** argv) {
         }
     }
     if (runs < 1 || !QFileInfo(program).isExecutable()) {
-        std::fprintf(stderr, "startup: need --runs >= 1 and an executable ondrel (%s)\n", qPrintable(program));
+        std::fprintf(stderr, "startup: need --runs >= 1 and an executable ondrel (%s)\n",
+                     qPrintable(program));
         return 2;
     }
     std::vector<double> times;
