@@ -68,6 +68,13 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TAVRIN_REPORT_FIRST_FRAME", "1");
         environment.insert("TAVRIN_TEST_APP_ARGUMENTS_FILE", dir.filePath("arguments.txt"));
+        // The real application stores its database under the home folder:
+        // never the machine user's, and no portal beyond loopback.
+        environment.insert("HOME", dir.filePath("home"));
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("home/config"));
+        environment.insert("XDG_DATA_HOME", dir.filePath("home/data"));
+        environment.insert("XDG_CACHE_HOME", dir.filePath("home/cache"));
+        environment.insert("TAVRIN_PORTAL_URL", "http://127.0.0.1:9/portal");
         ondrel.setProcessEnvironment(environment);
         // Started from elsewhere: the program finds data/ beside itself.
         ondrel.setWorkingDirectory(QDir::rootPath());
