@@ -795,15 +795,17 @@ QCoro::Task<void> PlaylistSelectionScreen::_refreshSavedPlaylist(Account account
         }
     } catch (...) {
         const QString message = errorText(std::current_exception());
-        if (alive) {
-            kit::ui::showSnackBar(this,
-                                  t("failed_refresh_playlist") + QStringLiteral(": ") + message,
-                                  {.accent = kit::ui::SnackBarAccent::RedAccent});
-        }
+        if (alive) _showRefreshFailure(message);
     }
     if (!alive) co_return;
     _refreshingPlaylistId.reset();
     render();
+}
+
+// Failed refreshes, of a playlist or of the portal's list, are shown on red.
+void PlaylistSelectionScreen::_showRefreshFailure(const QString& message) {
+    kit::ui::showSnackBar(this, t("failed_refresh_playlist") + QStringLiteral(": ") + message,
+                          {.accent = kit::ui::SnackBarAccent::RedAccent});
 }
 
 QCoro::Task<void> PlaylistSelectionScreen::_confirmDeletePlaylist(Account account) {
@@ -858,11 +860,7 @@ QCoro::Task<void> PlaylistSelectionScreen::_syncRemotePlaylistsFromPortal() {
         }
     } catch (...) {
         const QString message = errorText(std::current_exception());
-        if (alive) {
-            kit::ui::showSnackBar(this,
-                                  t("failed_refresh_playlist") + QStringLiteral(": ") + message,
-                                  {.accent = kit::ui::SnackBarAccent::RedAccent});
-        }
+        if (alive) _showRefreshFailure(message);
     }
     if (!alive) co_return;
     _isPortalSyncing = false;

@@ -108,6 +108,7 @@ private:
     QCoro::Task<void> _syncRemotePlaylistsFromPortal();
     QCoro::Task<void> _openLocalFileSetupDialog();
     static void _invalidateContentProviders(kit::state::ProviderContainer& container);
+    void _showRefreshFailure(const QString& message);
 
     kit::state::ProviderContainer& _container;
     kit::state::ProviderWatcher* _watcher = nullptr;
