@@ -10,6 +10,7 @@
 #include "app/models/account.h"
 #include "app/providers/favorites_provider.h"
 #include "app/providers/playlist_provider.h"
+#include "app/providers/provider_credentials.h"
 #include "app/providers/recents_provider.h"
 #include "app/services/epg_service.h"
 #include "app/services/isar_service.h"
@@ -25,18 +26,6 @@ QCoro::Task<std::optional<Account>> watchActiveAccount(Ref& ref) {
 }
 
 namespace {
-
-// What every repository call is given; absent values go as empty texts.
-struct Credentials {
-    QString serverUrl;
-    QString username;
-    QString password;
-
-    explicit Credentials(const Account& account)
-        : serverUrl(account.serverUrl.value_or(QString())),
-          username(account.username.value_or(QString())),
-          password(account.password.value_or(QString())) {}
-};
 
 // A stored row's category key: its apiId, or its name without one.
 QString categoryKey(const Category& category) {
@@ -97,7 +86,7 @@ QCoro::Task<QList<Channel>> allLiveStreams(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account) co_return QList<Channel>();
     if (account->hasXtreamCredentials()) {
-        const Credentials c(*account);
+        const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
         QList<Channel> fetched =
             co_await live->getAllLiveStreams(c.serverUrl, c.username, c.password);
@@ -112,7 +101,7 @@ QCoro::Task<QList<Category>> liveCategories(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account) co_return QList<Category>();
     if (account->hasXtreamCredentials()) {
-        const Credentials c(*account);
+        const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
         QList<Category> fetched = co_await live->getCategories(c.serverUrl, c.username, c.password);
         if (!fetched.isEmpty()) co_return fetched;
@@ -177,7 +166,7 @@ QCoro::Task<QList<Channel>> liveStreamsByCategory(Ref& ref, QString categoryId) 
         co_return kept;
     }
     if (account->hasXtreamCredentials()) {
-        const Credentials c(*account);
+        const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
         QList<Channel> fetched =
             co_await live->getStreamsByCategory(c.serverUrl, c.username, c.password, categoryId);
@@ -193,7 +182,7 @@ QCoro::Task<QList<VodMovie>> allVodMovies(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account) co_return QList<VodMovie>();
     if (account->hasXtreamCredentials()) {
-        const Credentials c(*account);
+        const ProviderCredentials c(*account);
         const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
         QList<VodMovie> fetched = co_await vod->getAllMovies(c.serverUrl, c.username, c.password);
         co_return fetched;
@@ -216,7 +205,7 @@ QCoro::Task<QList<VodCategory>> vodCategories(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account) co_return QList<VodCategory>();
     if (account->hasXtreamCredentials()) {
-        const Credentials c(*account);
+        const ProviderCredentials c(*account);
         const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
         QList<VodCategory> fetched =
             co_await vod->getCategories(c.serverUrl, c.username, c.password);
@@ -263,7 +252,7 @@ QCoro::Task<QList<VodMovie>> vodMoviesByCategory(Ref& ref, QString categoryId) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account) co_return QList<VodMovie>();
     if (account->hasXtreamCredentials()) {
-        const Credentials c(*account);
+        const ProviderCredentials c(*account);
         const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
         QList<VodMovie> fetched =
             co_await vod->getMoviesByCategory(c.serverUrl, c.username, c.password, categoryId);
@@ -279,7 +268,7 @@ QCoro::Task<QList<VodMovie>> vodMoviesByCategory(Ref& ref, QString categoryId) {
 QCoro::Task<QJsonObject> vodInfo(Ref& ref, QString movieId) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QJsonObject();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
     QJsonObject info = co_await vod->getVodInfo(c.serverUrl, c.username, c.password, movieId);
     co_return info;
@@ -290,7 +279,7 @@ QCoro::Task<QJsonObject> vodInfo(Ref& ref, QString movieId) {
 QCoro::Task<QList<TvSeries>> allSeries(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QList<TvSeries>();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
     QList<TvSeries> fetched = co_await series->getAllSeries(c.serverUrl, c.username, c.password);
     co_return fetched;
@@ -299,7 +288,7 @@ QCoro::Task<QList<TvSeries>> allSeries(Ref& ref) {
 QCoro::Task<QList<SeriesCategory>> seriesCategories(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QList<SeriesCategory>();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
     QList<SeriesCategory> fetched =
         co_await series->getSeriesCategories(c.serverUrl, c.username, c.password);
@@ -332,7 +321,7 @@ QCoro::Task<QList<TvSeries>> seriesByCategory(Ref& ref, QString categoryId) {
     }
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QList<TvSeries>();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
     QList<TvSeries> fetched =
         co_await series->getSeriesByCategory(c.serverUrl, c.username, c.password, categoryId);
@@ -342,7 +331,7 @@ QCoro::Task<QList<TvSeries>> seriesByCategory(Ref& ref, QString categoryId) {
 QCoro::Task<QJsonObject> seriesInfo(Ref& ref, QString seriesId) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QJsonObject();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
     QJsonObject info =
         co_await series->getSeriesInfo(c.serverUrl, c.username, c.password, seriesId);
@@ -354,7 +343,7 @@ QCoro::Task<QJsonObject> seriesInfo(Ref& ref, QString seriesId) {
 QCoro::Task<QList<EpgProgram>> epg(Ref& ref, QString streamKey) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QList<EpgProgram>();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const EpgService guide;
     QList<EpgProgram> programs =
         co_await guide.fetchPrograms(c.serverUrl, c.username, c.password, streamKey);

@@ -10,6 +10,7 @@
 #include "app/models/vod_movie.h"
 #include "app/providers/catalogue_providers.h"
 #include "app/providers/playlist_provider.h"
+#include "app/providers/provider_credentials.h"
 #include "app/services/isar_service.h"
 
 using kit::state::AsyncValue;
@@ -68,24 +69,13 @@ QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
 
 namespace {
 
-struct Credentials {
-    QString serverUrl;
-    QString username;
-    QString password;
-
-    explicit Credentials(const Account& account)
-        : serverUrl(account.serverUrl.value_or(QString())),
-          username(account.username.value_or(QString())),
-          password(account.password.value_or(QString())) {}
-};
-
 QCoro::Task<QList<SearchResultItem>> liveHits(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account) co_return QList<SearchResultItem>();
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
     QList<Channel> channels = co_await isar->getAllChannels(account->playlistId());
     if (channels.isEmpty() && account->hasXtreamCredentials()) {
-        const Credentials c(*account);
+        const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
         channels = co_await live->getAllLiveStreams(c.serverUrl, c.username, c.password);
     }
@@ -98,7 +88,7 @@ QCoro::Task<QList<SearchResultItem>> liveHits(Ref& ref) {
 QCoro::Task<QList<SearchResultItem>> movieHits(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QList<SearchResultItem>();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
     const QList<VodMovie> movies = co_await vod->getAllMovies(c.serverUrl, c.username, c.password);
     QList<SearchResultItem> hits;
@@ -110,7 +100,7 @@ QCoro::Task<QList<SearchResultItem>> movieHits(Ref& ref) {
 QCoro::Task<QList<SearchResultItem>> seriesHits(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account || !account->hasXtreamCredentials()) co_return QList<SearchResultItem>();
-    const Credentials c(*account);
+    const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> repository = ref.read(seriesRepositoryProvider);
     const QList<TvSeries> series =
         co_await repository->getAllSeries(c.serverUrl, c.username, c.password);
