@@ -17,21 +17,9 @@
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
+#include "tests/kit/ui/ui_test_support.h"
 
 namespace kit::ui::testing {
-
-// The window: records the key presses that reach it unhandled.
-class KeyRecorder : public QWidget {
-public:
-    using QWidget::QWidget;
-    QList<int> keys;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        keys.append(event->key());
-        event->accept();
-    }
-};
 
 // A plain item: takes the focus, handles no key itself.
 class PlainItem : public QWidget {
