@@ -7,12 +7,10 @@ set_tests_properties(bench_m3u_parse PROPERTIES FIXTURES_REQUIRED bench_catalogu
 add_test(NAME bench_m3u_parse_dump COMMAND m3u_parse ${CMAKE_BINARY_DIR}/bench-data/catalogue/playlist.m3u --dump)
 set_tests_properties(bench_m3u_parse_dump PROPERTIES FIXTURES_REQUIRED bench_catalogue PASS_REGULAR_EXPRESSION "\\{\"name\":\"All\",\"apiId\":\"All\",\"type\":0\\}")
 # Start-up of the staged player, exec to first frame, on its own Xvfb display.
-find_program(TAVRIN_XVFB_RUN xvfb-run REQUIRED)
-add_test(NAME bench_startup COMMAND ${TAVRIN_XVFB_RUN} -a -s "-screen 0 1280x720x24"
-  $<TARGET_FILE:startup> --runs 1 --ondrel ${TAVRIN_STAGE_DIR}/ondrel)
-set_tests_properties(bench_startup PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb"
-  PASS_REGULAR_EXPRESSION "startup: median exec to first frame [0-9.]+ ms over 1 runs" TIMEOUT 120
-  RESOURCE_LOCK xvfb_run)
+tavrin_add_xvfb_test(NAME bench_startup SCREEN 1280x720 TIMEOUT 120
+  COMMAND $<TARGET_FILE:startup> --runs 1 --ondrel ${TAVRIN_STAGE_DIR}/ondrel)
+set_tests_properties(bench_startup PROPERTIES
+  PASS_REGULAR_EXPRESSION "startup: median exec to first frame [0-9.]+ ms over 1 runs")
 add_test(NAME bench_db_store COMMAND db_store --count 2000)
 set_tests_properties(bench_db_store PROPERTIES
   PASS_REGULAR_EXPRESSION "db_store: 2000 rows, service [0-9]+ rows/s, bare [0-9]+ rows/s, ratio [0-9.]+" TIMEOUT 120)

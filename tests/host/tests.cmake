@@ -7,10 +7,7 @@ if(TARGET host_linux_tests)
     TAVRIN_TEST_APP="$<TARGET_FILE:tavrin_test_app>"
     TAVRIN_NO_ENTRY_APP="$<TARGET_FILE:tavrin_no_entry_app>")
 
-  find_program(TAVRIN_XVFB_RUN xvfb-run REQUIRED)
-  add_test(NAME host_linux_ondrel_xvfb
-    COMMAND ${TAVRIN_XVFB_RUN} -a -s "-screen 0 1280x720x24"
-      $<TARGET_FILE:host_linux_tests> --gtest_filter=Ondrel*:*/OndrelCannotStart.*:*/OndrelOnScaledMonitor.*)
-  set_tests_properties(host_linux_ondrel_xvfb PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 300
-    RESOURCE_LOCK xvfb_run)
+  tavrin_add_xvfb_test(NAME host_linux_ondrel_xvfb SCREEN 1280x720 TIMEOUT 300
+    COMMAND $<TARGET_FILE:host_linux_tests>
+            --gtest_filter=Ondrel*:*/OndrelCannotStart.*:*/OndrelOnScaledMonitor.*)
 endif()
