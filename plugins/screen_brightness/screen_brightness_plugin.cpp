@@ -1,6 +1,7 @@
 // Screen brightness: the application's own brightness, applied to its window
 // as a black veil over everything it shows. The desktop's backlight is left
-// alone.
+// alone. The veil never goes fully opaque: at level 0 the window, and the
+// settings with which the user raises the level again, must stay readable.
 
 #include "plugins/common/arguments.h"
 #include "plugins/include/tavrin_plugins.h"
@@ -20,6 +21,9 @@ using tavrin::runtime::PluginRegistrar;
 
 namespace {
 
+// The veil's opacity at level 0; levels in between scale linearly.
+constexpr double kDarkestVeil = 0.85;
+
 class Veil : public QWidget {
 public:
     explicit Veil(QWidget* window) : QWidget(window) {
@@ -32,7 +36,7 @@ public:
     }
 
     void setBrightness(double brightness) {
-        _alpha = qRound((1.0 - brightness) * 255.0);
+        _alpha = qRound((1.0 - brightness) * kDarkestVeil * 255.0);
         setVisible(_alpha > 0);
         raise();
         update();

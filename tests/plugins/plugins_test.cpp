@@ -104,11 +104,11 @@ TEST_F(Plugins, BrightnessStartsAtFullAndDimsTheWindow) {
     EXPECT_DOUBLE_EQ(call(b::name, b::getApplicationBrightness).toDouble(), 1.0);
     call(b::name, b::setApplicationBrightness, 0.25);
     EXPECT_DOUBLE_EQ(call(b::name, b::getApplicationBrightness).toDouble(), 0.25);
-    // The stand-in page is magenta; a quarter of it remains.
+    // The stand-in page is magenta; the veil takes 0.75 of its darkest 0.85.
     QColor pixel = topLevel()->grab().toImage().pixelColor(320, 180);
-    EXPECT_NEAR(pixel.red(), 64, 2);
+    EXPECT_NEAR(pixel.red(), 92, 2);
     EXPECT_EQ(pixel.green(), 0);
-    EXPECT_NEAR(pixel.blue(), 64, 2);
+    EXPECT_NEAR(pixel.blue(), 92, 2);
     // Something the application adds later stays below the veil.
     auto* late = new QWidget(topLevel());
     late->setGeometry(0, 0, 100, 100);
@@ -116,6 +116,11 @@ TEST_F(Plugins, BrightnessStartsAtFullAndDimsTheWindow) {
     late->show();
     pixel = topLevel()->grab().toImage().pixelColor(50, 50);
     EXPECT_LT(pixel.lightness(), 100);
+    // Level 0 dims the page to its darkest and still shows it.
+    call(b::name, b::setApplicationBrightness, 0.0);
+    pixel = topLevel()->grab().toImage().pixelColor(320, 180);
+    EXPECT_NEAR(pixel.red(), 38, 2);
+    EXPECT_NEAR(pixel.blue(), 38, 2);
     call(b::name, b::setApplicationBrightness, 1);
     pixel = topLevel()->grab().toImage().pixelColor(320, 180);
     EXPECT_EQ(pixel, QColor(255, 0, 255));
