@@ -1,0 +1,44 @@
+#pragma once
+
+// The picture formats both large players offer, how each one places the
+// video in the video layer, and the one stored choice shared by the players
+// and kept across restarts.
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace player {
+
+inline const QString kPictureFormatKey = QStringLiteral("video_aspect_ratio");
+inline const QString kAutoFormat = QStringLiteral("Auto");
+
+// "Auto", "16:9", "4:3", "Fill / Zoom", in the order the settings show them.
+const QStringList& pictureFormats();
+bool isPictureFormat(const QString& text);
+
+// How the picture fills its box.
+enum class VideoFit {
+    Contain,  // uniformly scaled to fit inside, bars around
+    Fill,     // stretched to the box exactly
+    Cover,    // uniformly scaled to cover the box, overflow cut off
+};
+
+struct VideoPlacement {
+    QRectF box;  // in the layer's coordinates, centred
+    VideoFit fit = VideoFit::Contain;
+};
+
+// Where the video goes in a layer of that size. A layer without area gives
+// an empty box rather than a division by zero.
+VideoPlacement placeVideo(const QString& format, const QSizeF& layer);
+
+// The stored format; "Auto" when none is stored or the text is not one of
+// the four.
+QString storedPictureFormat();
+// Stores the format; false when the store refused the write (the format
+// still applies to the player that chose it).
+bool storePictureFormat(const QString& format);
+
+}  // namespace player
