@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -42,6 +43,12 @@ QCoro::Task<void> leaveFullScreenAndMinimize() {
 }  // namespace
 
 QCoro::Task<void> enableImmersiveMode() { co_return; }
+
+void exitApplication() {
+    mainLog.info(QStringLiteral("exit requested"));
+    // Queued: the key or back request that asked for it finishes first.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
 
 void GlobalKeyHandler::install() {
     static GlobalKeyHandler* handler = nullptr;

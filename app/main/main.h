@@ -7,6 +7,11 @@
 // key handler and the root view, in this order.
 QCoro::Task<void> appMain();
 
+// Ends the application on the next turn of the event loop: the loop stops
+// with status 0, then the host closes the view and with it every page (a
+// player among them stops its playback first) before the process ends.
+void exitApplication();
+
 // Full screen comes from the window manager at start-up; on this platform the
 // hook has nothing to do. Kept so the root view's life-cycle calls stay in one place.
 QCoro::Task<void> enableImmersiveMode();

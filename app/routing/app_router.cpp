@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/screens/dashboard/dashboard_screen.h"
 #include "app/screens/login/login_screen.h"
 #include "app/screens/login/m3u_login_screen.h"
 #include "app/screens/placeholder_screen.h"
@@ -76,7 +77,8 @@ QList<Route> routes() {
          [](const RouteMatch&) -> QWidget* { return new LoginScreen(pageContainer()); }},
         {"/m3u_login",
          [](const RouteMatch&) -> QWidget* { return new M3uLoginScreen(pageContainer()); }},
-        {"/dashboard", notBuiltYet("DashboardScreen")},
+        {"/dashboard",
+         [](const RouteMatch&) -> QWidget* { return new DashboardScreen(pageContainer()); }},
         {"/live_tv_dashboard", notBuiltYet("LiveTvDashboardScreen")},
         {"/movies_dashboard", notBuiltYet("MoviesDashboardScreen")},
         {"/series_dashboard", notBuiltYet("SeriesDashboardScreen")},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/state/core.h"
+#include "kit/state/providers.h"
 
 #include <memory>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     template <typename S>
     void invalidate(const S& selector) {
         if (auto element = _core->find(selector.provider().id())) _core->invalidate(*element);
+    }
+
+    // Invalidates every member of the family that has an instance.
+    template <typename P, typename K>
+    void invalidate(const Family<P, K>& family) {
+        for (const auto& element : _core->familyMembers(&family)) _core->invalidate(*element);
     }
 
     // Whether the provider currently has an instance in this container.

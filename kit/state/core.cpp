@@ -137,6 +137,14 @@ std::shared_ptr<ElementBase> ContainerCore::find(const ProviderId& id) const {
     return it == _elements.end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<ElementBase>> ContainerCore::familyMembers(const void* origin) const {
+    std::vector<std::shared_ptr<ElementBase>> members;
+    for (const auto& [id, element] : _elements) {
+        if (id.origin == origin && id.key) members.push_back(element);
+    }
+    return members;
+}
+
 std::shared_ptr<ElementBase> ContainerCore::createOverridden(const ProviderId& id) const {
     if (auto it = _overrides.find(id); it != _overrides.end()) {
         return it->second(const_cast<ContainerCore&>(*this), id);

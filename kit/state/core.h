@@ -367,6 +367,8 @@ public:
     }
 
     std::shared_ptr<ElementBase> find(const ProviderId& id) const;
+    // The members of the family at `origin` that have an instance.
+    std::vector<std::shared_ptr<ElementBase>> familyMembers(const void* origin) const;
     // Registers a listener of element; returns its id for removeListener().
     quint64 addListener(std::shared_ptr<ListenerBase> listener,
                         const std::shared_ptr<ElementBase>& element);

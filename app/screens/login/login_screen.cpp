@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/providers/playlist_provider.h"
+#include "app/providers/user_info_provider.h"
 #include "app/services/xtream_api.h"
 #include "app/utils/error_text.h"
 #include "kit/state/container.h"
@@ -51,8 +52,10 @@ QCoro::Task<void> LoginScreen::_login() {
             options.syncRemote = true;
             const std::shared_ptr<SavedPlaylistsNotifier> playlists =
                 _container.read(savedPlaylistsProvider.notifier());
+            kit::state::ProviderContainer& container = _container;
             auto add = playlists->addPlaylist(account, options);
             co_await std::move(add);
+            container.invalidate(userInfoProvider);
             if (!self) co_return;
             goToDashboard();
         } else {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/providers/playlist_provider.h"
+#include "app/providers/user_info_provider.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
 #include "app/utils/error_text.h"
@@ -103,8 +104,10 @@ QCoro::Task<void> M3uLoginScreen::_login() {
         // Left while the check or the download ran: nothing is stored.
         if (!self) co_return;
         account.lastUpdated = QDateTime::currentDateTime();
+        kit::state::ProviderContainer& container = _container;
         auto add = playlists->addPlaylist(account, options);
         co_await std::move(add);
+        container.invalidate(userInfoProvider);
         if (!self) co_return;
         goToDashboard();
     } catch (...) {

@@ -16,6 +16,7 @@
 #include "app/providers/catalogue_providers.h"
 #include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
+#include "app/providers/user_info_provider.h"
 #include "app/screens/playlist_selection/delete_confirmation_dialog.h"
 #include "app/screens/playlist_selection/local_file_import_dialog.h"
 #include "app/screens/playlist_selection/playlist_texts.h"
@@ -748,6 +749,7 @@ void PlaylistSelectionScreen::_invalidateContentProviders(
     container.invalidate(allVodMoviesProvider);
     container.invalidate(seriesCategoriesProvider);
     container.invalidate(allSeriesProvider);
+    container.invalidate(userInfoProvider);
 }
 
 QCoro::Task<void> PlaylistSelectionScreen::_selectAndOpenPlaylist(Account account) {

@@ -221,3 +221,32 @@ TEST(StateFamily, AnAutoDisposeMemberIsRebuiltOnNextUseAndOthersStay) {
     EXPECT_EQ(builds["a"], 2);
     EXPECT_EQ(builds["b"], 1);
 }
+
+TEST(StateFamily, InvalidatingTheFamilyRebuildsEveryMemberAndNothingElse) {
+    std::map<QString, int> builds;
+    int plainBuilds = 0;
+    const FutureProviderFamily<QString, QString> items{
+        [&](Ref&, const QString& key) -> QCoro::Task<QString> {
+            const int n = ++builds[key];
+            co_return QStringLiteral("%1 #%2").arg(key).arg(n);
+        }};
+    const FutureProviderFamily<QString, QString> others{
+        [&](Ref&, const QString& key) -> QCoro::Task<QString> {
+            ++builds["other " + key];
+            co_return key;
+        }};
+    const FutureProvider<int> plain{[&](Ref&) -> QCoro::Task<int> { co_return ++plainBuilds; }};
+    ProviderContainer container;
+    auto watched = container.listen(items("a"), [](const auto&) {});
+    EXPECT_EQ(runTask(container.read(items("a").future())), "a #1");
+    EXPECT_EQ(runTask(container.read(items("b").future())), "b #1");
+    runTask(container.read(others("a").future()));
+    runTask(container.read(plain.future()));
+
+    container.invalidate(items);
+    EXPECT_EQ(runTask(container.read(items("a").future())), "a #2") << "a listened member";
+    EXPECT_EQ(runTask(container.read(items("b").future())), "b #2") << "a member only read";
+    EXPECT_EQ(builds["other a"], 1) << "another family with the same key";
+    EXPECT_EQ(runTask(container.read(plain.future())), 1);
+    EXPECT_FALSE(container.exists(items("c"))) << "no member is created";
+}

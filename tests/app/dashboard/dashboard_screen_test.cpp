@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "app/providers/catalogue_providers.h"
+#include "app/providers/playlist_provider.h"
+#include "app/screens/dashboard/profile_dialog.h"
+#include "app/screens/dashboard/settings_dialog.h"
+#include "kit/async/run_task.h"
+#include "kit/storage/preferences.h"
+#include "kit/ui/snack_bar.h"
+#include "tests/app/dashboard/dashboard_fixture.h"
+
+using dashboard::CategoryCard;
+using dashboard::Control;
+using dashboard::PlaylistHeaderLabel;
+using kit::testing::runTask;
+using kit::testing::waitUntil;
+using tavrin::testing::FakePanel;
+
+namespace {
+
+const char* nameOf(Control c) {
+    switch (c) {
+        case Control::PlaylistLabel: return "label";
+        case Control::SwitchPlaylist: return "switch";
+        case Control::Search: return "search";
+        case Control::Sync: return "sync";
+        case Control::Settings: return "settings";
+        case Control::Profile: return "profile";
+        case Control::LiveTv: return "live";
+        case Control::Movies: return "movies";
+        case Control::Series: return "series";
+        case Control::History: return "history";
+    }
+    return "?";
+}
+
+std::vector<QString> texts(const QList<Channel>& channels) {
+    std::vector<QString> names;
+    for (const Channel& c : channels) names.push_back(c.name.value_or(QString()));
+    return names;
+}
+
+}  // namespace
+
+class DashboardScreenTest : public DashboardFixture {};
+
+TEST_F(DashboardScreenTest, ArrowsFollowTheNeighbourTableAndStayIsConsumed) {
+    open();
+    constexpr auto S = std::nullopt;
+    using C = Control;
+    struct Case {
+        Control from;
+        std::optional<Control> left, right, up, down;
+    };
+    // Focused | Left | Right | Up | Down
+    const Case table[] = {
+        {C::PlaylistLabel, S, C::SwitchPlaylist, S, C::LiveTv},
+        {C::SwitchPlaylist, C::PlaylistLabel, C::Search, S, C::LiveTv},
+        {C::Search, C::SwitchPlaylist, C::Sync, S, C::Movies},
+        {C::Sync, C::Search, C::Settings, S, C::Series},
+        {C::Settings, C::Sync, C::Profile, S, C::Series},
+        {C::Profile, C::Settings, S, S, C::History},
+        {C::LiveTv, S, C::Movies, C::SwitchPlaylist, S},
+        {C::Movies, C::LiveTv, C::Series, C::Search, S},
+        {C::Series, C::Movies, C::History, C::Settings, S},
+        {C::History, C::Series, S, C::Profile, S},
+    };
+    for (const Case& c : table) {
+        const std::pair<Qt::Key, std::optional<Control>> moves[] = {
+            {Qt::Key_Left, c.left}, {Qt::Key_Right, c.right}, {Qt::Key_Up, c.up},
+            {Qt::Key_Down, c.down}};
+        for (const auto& [key, to] : moves) {
+            control(c.from)->setFocus();
+            ASSERT_TRUE(focusIs(control(c.from)));
+            EXPECT_TRUE(press(key)) << nameOf(c.from) << " " << key << ": the key is consumed";
+            EXPECT_EQ(focused(), control(to.value_or(c.from)))
+                << nameOf(c.from) << " " << key << " should reach " << nameOf(to.value_or(c.from));
+        }
+    }
+}
+
+TEST_F(DashboardScreenTest, ActivationKeysByKindOfControl) {
+    open();
+    struct Case {
+        Control control;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool runs;
+    };
+    const Case cases[] = {
+        {Control::LiveTv, Qt::Key_Space, Qt::NoModifier, false},
+        {Control::LiveTv, Qt::Key_Enter, Qt::KeypadModifier, false},
+        {Control::Search, Qt::Key_Space, Qt::NoModifier, false},
+        {Control::Search, Qt::Key_Enter, Qt::KeypadModifier, false},
+        {Control::PlaylistLabel, Qt::Key_Space, Qt::NoModifier, true},
+        {Control::SwitchPlaylist, Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Control::LiveTv, Qt::Key_Return, Qt::NoModifier, true},
+        {Control::Search, Qt::Key_Select, Qt::NoModifier, true},
+    };
+    for (const Case& c : cases) {
+        control(c.control)->setFocus();
+        ASSERT_TRUE(focusIs(control(c.control)));
+        const bool handled = press(c.key, c.modifiers);
+        EXPECT_EQ(handled, c.runs) << nameOf(c.control) << " " << c.key;
+        EXPECT_EQ(router().canPop(), c.runs) << nameOf(c.control) << " " << c.key;
+        if (router().canPop()) router().pop();
+        ASSERT_TRUE(waitUntil([&] { return router().topPage() == screen(); }));
+    }
+}
+
+TEST_F(DashboardScreenTest, CardsAndButtonsOpenTheirPlaces) {
+    open();
+    const std::pair<Control, QString> places[] = {
+        {Control::LiveTv, "/live_tv_dashboard"}, {Control::Movies, "/movies_dashboard"},
+        {Control::Series, "/series_dashboard"},  {Control::History, "/history"},
+        {Control::SwitchPlaylist, "/playlists"}, {Control::Search, "SearchScreen"}};
+    for (const auto& [which, place] : places) {
+        control(which)->setFocus();
+        ASSERT_TRUE(focusIs(control(which)));
+        press(Qt::Key_Return);
+        EXPECT_EQ(topPage(), place) << nameOf(which);
+        router().pop();
+        ASSERT_TRUE(waitUntil([&] { return router().topPage() == screen(); }));
+    }
+}
+
+TEST_F(DashboardScreenTest, OneCardAtMostIsHighlightedByFocusOrPointer) {
+    open();
+    const auto highlighted = [&] {
+        std::vector<int> on;
+        for (Control c : {Control::LiveTv, Control::Movies, Control::Series, Control::History}) {
+            auto* card = static_cast<CategoryCard*>(control(c));
+            if (card->isHighlighted()) on.push_back(card->index());
+        }
+        return on;
+    };
+    EXPECT_EQ(highlighted(), std::vector<int>{0});
+    press(Qt::Key_Right);
+    EXPECT_EQ(highlighted(), std::vector<int>{1}) << "the highlight moves with the focus";
+
+    QWidget* series = control(Control::Series);
+    QTest::mouseMove(series, series->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return highlighted() == std::vector<int>{2}; }))
+        << "hovering a second card moves the highlight there";
+    QTest::mouseMove(screen(), QPoint(5, 5));
+    ASSERT_TRUE(waitUntil([&] { return highlighted().empty(); }))
+        << "leaving it clears the highlight";
+    EXPECT_EQ(focused(), control(Control::Movies)) << "the focus stayed";
+    press(Qt::Key_Left);
+    EXPECT_EQ(highlighted(), std::vector<int>{0});
+}
+
+TEST_F(DashboardScreenTest, LabelShowsTheActivePlaylistOrTheStoredName) {
+    kit::storage::Preferences::instance().setString("playlist_name", "Stored name");
+    open();
+    auto* label = static_cast<PlaylistHeaderLabel*>(control(Control::PlaylistLabel));
+    EXPECT_EQ(label->text(), "Welcome | Stored name") << "no saved playlist";
+    EXPECT_EQ(label->badge(), std::nullopt);
+    EXPECT_EQ(screen()->titleText(), "TAVRIN IPTV PLAYER");
+    EXPECT_EQ(screen()->timeText(),
+              QLocale::system().toString(QTime(20, 15), QLocale::ShortFormat));
+
+    // The active account's own name, trimmed, with its kind.
+    const Account named = savePanelAccount(QStringLiteral("  Family  "));
+    runTask(container->read(savedPlaylistsProvider.notifier())->switchPlaylist(named.playlistId()));
+    ASSERT_TRUE(waitUntil([&] { return label->text() == "Welcome | Family"; }));
+    EXPECT_EQ(label->badge(), QStringLiteral("Xtream"));
+}
+
+TEST_F(DashboardScreenTest, ClosingTheSelectionScreenReloadsTheShownName) {
+    kit::storage::Preferences::instance().setString("playlist_name", "Before");
+    open();
+    auto* label = static_cast<PlaylistHeaderLabel*>(control(Control::PlaylistLabel));
+    EXPECT_EQ(label->text(), "Welcome | Before");
+    control(Control::PlaylistLabel)->setFocus();
+    ASSERT_TRUE(focusIs(control(Control::PlaylistLabel)));
+    press(Qt::Key_Return);
+    ASSERT_EQ(topPage(), "/playlists");
+    // The start's reload stores "no active playlist", which drops the name.
+    ASSERT_TRUE(waitUntil(
+        [] { return !kit::storage::Preferences::instance().containsKey("playlist_name"); }));
+    kit::storage::Preferences::instance().setString("playlist_name", "After");
+    router().pop();
+    EXPECT_TRUE(waitUntil([&] { return label->text() == "Welcome | After"; }));
+}
+
+TEST_F(DashboardScreenTest, ManualSyncReplacesTheCatalogueTheBrowsersShow) {
+    routeCatalogue();
+    savePanelAccount();
+    open();
+    // A browser has shown the category before.
+    EXPECT_EQ(texts(runTask(container->read(liveStreamsByCategoryProvider("1").future()))),
+              std::vector<QString>{"One"});
+    *liveStreams = R"([{"stream_id":101,"name":"One","category_id":"1"},
+                       {"stream_id":103,"name":"Three","category_id":"1"}])";
+
+    control(Control::Sync)->setFocus();
+    ASSERT_TRUE(focusIs(control(Control::Sync)));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(screen()->isDownloading());
+    auto* overlay = screen()->findChild<QWidget*>("syncOverlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    ASSERT_TRUE(waitForSnack("Playlist Synced Successfully!"));
+    EXPECT_FALSE(screen()->isDownloading());
+    EXPECT_FALSE(overlay->isVisible());
+
+    EXPECT_EQ(texts(runTask(container->read(liveStreamsByCategoryProvider("1").future()))),
+              (std::vector<QString>{"One", "Three"}))
+        << "the category's items are fetched again";
+    EXPECT_EQ(runTask(isar->getAllChannels()).size(), 2) << "the stored catalogue";
+}
+
+TEST_F(DashboardScreenTest, AFailingPanelShowsTheRedMessageAndKeepsTheCatalogue) {
+    routeCatalogue();
+    savePanelAccount();
+    open();
+    control(Control::Sync)->setFocus();
+    ASSERT_TRUE(focusIs(control(Control::Sync)));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForSnack("Playlist Synced Successfully!"));
+    EXPECT_EQ(texts(runTask(container->read(liveStreamsByCategoryProvider("1").future()))),
+              std::vector<QString>{"One"});
+
+    panel.route("/player_api.php", "get_live_categories", FakePanel::status(500));
+    *liveStreams = R"([{"stream_id":104,"name":"Four","category_id":"1"}])";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isDownloading(); }, 10000));
+    auto* host = kit::ui::SnackBarHost::find(window.get());
+    ASSERT_TRUE(waitUntil([&] {
+        return host->isShowing() && host->currentText().startsWith("Error: ");
+    }, 10000)) << snackTexts().join(" / ").toStdString();
+    EXPECT_EQ(host->currentOptions().durationMs, 5000);
+    EXPECT_EQ(host->currentOptions().accent, kit::ui::SnackBarAccent::Red);
+    EXPECT_FALSE(host->currentText().contains("Synced"));
+
+    EXPECT_EQ(texts(runTask(isar->getAllChannels())), std::vector<QString>{"One"})
+        << "the stored catalogue is kept";
+    EXPECT_EQ(texts(runTask(container->read(liveStreamsByCategoryProvider("1").future()))),
+              std::vector<QString>{"One"})
+        << "the browsers keep what they showed";
+}
+
+TEST_F(DashboardScreenTest, SyncDoesNothingWhileTheOverlayShows) {
+    routeCatalogue();
+    panel.route("/player_api.php", "get_live_categories",
+                FakePanel::json(R"([{"category_id":"1","category_name":"News"}])")
+                    .delayed(std::chrono::milliseconds(800)));
+    savePanelAccount();
+    open();
+    control(Control::Sync)->setFocus();
+    ASSERT_TRUE(focusIs(control(Control::Sync)));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(screen()->isDownloading());
+    EXPECT_TRUE(press(Qt::Key_Return)) << "consumed";
+    QTest::mouseClick(control(Control::Sync), Qt::LeftButton);
+    ASSERT_TRUE(waitForSnack("Playlist Synced Successfully!"));
+    ASSERT_TRUE(waitUntil([&] { return !screen()->isDownloading(); }));
+    EXPECT_EQ(panel.requests("/player_api.php", "get_live_categories").size(), 1u);
+    EXPECT_EQ(snackTexts().count("Playlist Synced Successfully!"), 1);
+}
+
+TEST_F(DashboardScreenTest, BackRequestsMoreThanTwoSecondsApartShowTheMessageAgain) {
+    open();
+    router().back();
+    ASSERT_TRUE(waitForSnack("Press Back again to exit"));
+    auto* host = kit::ui::SnackBarHost::find(window.get());
+    EXPECT_EQ(host->currentOptions().durationMs, 2000);
+    EXPECT_EQ(router().topPage(), screen()) << "the page refuses the pop";
+
+    now = now.addMSecs(2001);
+    router().back();
+    ASSERT_TRUE(waitUntil([&] { return snackTexts().count("Press Back again to exit") == 2; }))
+        << "a pause of a little over 2 s starts again";
+    QApplication::processEvents();
+    EXPECT_EQ(router().topPage(), screen());
+}
+
+namespace {
+
+// One run of the home screen in a process of its own, ended by two back
+// requests gapMs apart on the screen's clock.
+struct ExitRun : DashboardFixture {
+    void TestBody() override {}
+    [[noreturn]] void backTwice(int gapMs) {
+        SetUp();
+        open();
+        router().back();
+        now = now.addMSecs(gapMs);
+        router().back();
+        // The event loop ends with the status the application asked for.
+        std::exit(QApplication::exec() == 0 ? 0 : 3);
+    }
+};
+
+}  // namespace
+
+TEST(DashboardExit, TwoBackRequestsWithinTwoSecondsEndTheProcessWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int gapMs : {0, 2000}) {
+        EXPECT_EXIT(ExitRun().backTwice(gapMs), ::testing::ExitedWithCode(0), "")
+            << "gap " << gapMs << " ms";
+    }
+}
