@@ -17,6 +17,8 @@ class ProviderWatcher;
 // The root view: the theme, and the page the router of goRouterProvider
 // shows, filling the window. Its screens use the given container.
 class MyApp : public QWidget {
+    Q_OBJECT
+
 public:
     explicit MyApp(kit::state::ProviderContainer& container = kit::state::rootContainer(),
                    QWidget* parent = nullptr);

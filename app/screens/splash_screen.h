@@ -15,6 +15,8 @@ class ProviderContainer;
 // least the minimum display time, go to "/dashboard" when a saved playlist
 // exists, else to "/". It has no controls.
 class SplashScreen : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr std::chrono::milliseconds kMinimumDisplay{2500};
     static constexpr std::chrono::milliseconds kFadeDuration{1500};

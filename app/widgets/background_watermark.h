@@ -7,6 +7,8 @@
 // takes no pointer input: clicks and hovers reach whatever lies beneath.
 // Copies placed partly outside the area are clipped to it.
 class BackgroundWatermark : public QWidget {
+    Q_OBJECT
+
 public:
     explicit BackgroundWatermark(QWidget* parent = nullptr);
 

@@ -19,6 +19,8 @@ void setFallbackAssetFolder(const QString& folder);
 
 // The logo as a widget, fitted into its rectangle; the pointer passes through.
 class BrandLogoView : public QWidget {
+    Q_OBJECT
+
 public:
     explicit BrandLogoView(QWidget* parent = nullptr);
     // Fixed height h, the width following the image's aspect ratio.

@@ -103,6 +103,8 @@ private:
 // order, then calls finishForm(); its _login() runs when the button is
 // activated and no login is running.
 class LoginFormScreen : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr const char* kFallbackName = "Playlist 1";
 

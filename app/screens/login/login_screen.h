@@ -9,6 +9,8 @@
 // playlist with its first catalogue synchronisation; the stack is then
 // replaced with the home screen.
 class LoginScreen : public LoginFormScreen {
+    Q_OBJECT
+
 public:
     explicit LoginScreen(kit::state::ProviderContainer& container, QWidget* parent = nullptr);
 

@@ -27,6 +27,8 @@ std::optional<PanelCredentials> panelCredentials(const QUrl& address);
 // its channels stored with the new playlist. Either way the new playlist is
 // active and the stack is replaced with the home screen.
 class M3uLoginScreen : public LoginFormScreen {
+    Q_OBJECT
+
 public:
     // Time a failure stays on screen.
     static constexpr int kFailureMessageMs = 5000;

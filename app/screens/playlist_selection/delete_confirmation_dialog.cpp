@@ -61,8 +61,10 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(const QString& name, const QS
     _delete = new DialogButton(QStringLiteral("delete_button"), tr("delete"), true);
     _delete->setLooks({kit::ui::withOpacity(red, 0.8), Qt::transparent, 2, Qt::white},
                       {red, Qt::white, 2, Qt::white});
-    _cancel->setOnTap([this] { kit::ui::closeDialog(this, false); });
-    _delete->setOnTap([this] { kit::ui::closeDialog(this, true); });
+    connect(_cancel, &kit::ui::FocusableControl::activated, this,
+            [this] { kit::ui::closeDialog(this, false); });
+    connect(_delete, &kit::ui::FocusableControl::activated, this,
+            [this] { kit::ui::closeDialog(this, true); });
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);

@@ -21,9 +21,6 @@ DialogButton::DialogButton(const QString& debugLabel, const QString& text, bool 
     look.durationMs = 150;
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &FocusableControl::activated, this, [this] {
-        if (!_held && _onTap) _onTap();
-    });
 }
 
 void DialogButton::setLooks(const DialogButtonLook& rest, const DialogButtonLook& focused) {

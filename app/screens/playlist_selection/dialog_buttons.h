@@ -2,13 +2,12 @@
 
 // The text buttons of the selection screen's dialogs: a rounded box with a
 // centred label whose fill, border and text colour follow the focus, and an
-// optional spinner in the label's place. They run their action on a key-down
-// of Select, Enter or game button A, or a click; a "held" button (a running
-// import) still takes those keys but does nothing.
+// optional spinner in the label's place. They report activated() on a
+// key-down of Select, Enter or game button A, or a click. A "held" button (a
+// running import) looks dimmed; its dialog ignores it meanwhile.
 
 #include <QColor>
 #include <QString>
-#include <functional>
 
 #include "kit/ui/focusable_control.h"
 
@@ -35,8 +34,7 @@ public:
     void setLooks(const DialogButtonLook& rest, const DialogButtonLook& focused);
     void setText(const QString& text);
     QString text() const { return _text; }
-    void setOnTap(std::function<void()> onTap) { _onTap = std::move(onTap); }
-    // Held: keys and clicks are taken and ignored, the look is dimmed.
+    // Held: dimmed, with the plain pointer.
     void setHeld(bool held);
     bool isHeld() const { return _held; }
     // A spinner of the text's colour instead of the text.
@@ -55,7 +53,6 @@ private:
     bool _held = false;
     DialogButtonLook _rest;
     DialogButtonLook _focused;
-    std::function<void()> _onTap;
     kit::ui::Spinner* _spinner = nullptr;
 };
 

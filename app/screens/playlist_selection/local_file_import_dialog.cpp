@@ -206,8 +206,13 @@ LocalFileImportDialog::LocalFileImportDialog(kit::state::ProviderContainer& cont
                       {withOpacity(Qt::white, 0.06), cyan, 2, Qt::white});
     _save->setLooks({cyan, withOpacity(Qt::white, 0.0), 2, Qt::black},
                     {cyan, Qt::white, 2, Qt::black});
-    _cancel->setOnTap([this] { kit::ui::dismissDialog(this); });
-    _save->setOnTap([this] { kit::fireAndForget(_saveAndImport(), "local file import"); });
+    // While an import runs both are held: their keys are taken and do nothing.
+    connect(_cancel, &kit::ui::FocusableControl::activated, this, [this] {
+        if (!_isBusy) kit::ui::dismissDialog(this);
+    });
+    connect(_save, &kit::ui::FocusableControl::activated, this, [this] {
+        if (!_isBusy) kit::fireAndForget(_saveAndImport(), "local file import");
+    });
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     actions->addStretch(1);

@@ -233,7 +233,7 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     topLayout->addWidget(_topLeft, 0, Qt::AlignVCenter);
     topLayout->addStretch(1);
     topLayout->addWidget(_badge, 0, Qt::AlignVCenter);
-    _topLeft->setOnTap([this] {
+    connect(_topLeft, &kit::ui::FocusableControl::activated, this, [this] {
         switch (_topLeftKind) {
             case TopLeft::SavedPlaylists:
                 setAddMode(false);
@@ -278,9 +278,9 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     _addNew = new FocusableActionButton(QStringLiteral("add_new_playlist_button"), true);
     headerLayout->addWidget(_headerRefresh, 0, Qt::AlignVCenter);
     headerLayout->addWidget(_addNew, 0, Qt::AlignVCenter);
-    _headerRefresh->setOnTap(
-        [this] { kit::fireAndForget(_syncRemotePlaylistsFromPortal(), "portal refresh"); });
-    _addNew->setOnTap([this] { setAddMode(true); });
+    connect(_headerRefresh, &kit::ui::FocusableControl::activated, this,
+            [this] { kit::fireAndForget(_syncRemotePlaylistsFromPortal(), "portal refresh"); });
+    connect(_addNew, &kit::ui::FocusableControl::activated, this, [this] { setAddMode(true); });
     savedLayout->addWidget(header);
 
     _tileScroll = new kit::ui::ScrollArea;
@@ -336,14 +336,14 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
         l->addWidget(c.card);
         _cardRow->addWrapper(_buildStaggeredItem(padded, c.end, c.begin));
     }
-    _xtreamCard->setOnTap([this] {
+    connect(_xtreamCard, &kit::ui::FocusableControl::activated, this, [this] {
         if (auto* router = kit::routing::Router::of(this)) router->push(QStringLiteral("/login"));
     });
-    _m3uCard->setOnTap([this] {
+    connect(_m3uCard, &kit::ui::FocusableControl::activated, this, [this] {
         if (auto* router = kit::routing::Router::of(this))
             router->push(QStringLiteral("/m3u_login"));
     });
-    _localCard->setOnTap([this] {
+    connect(_localCard, &kit::ui::FocusableControl::activated, this, [this] {
         if (!_isBusy) kit::fireAndForget(_openLocalFileSetupDialog(), "local file dialog");
     });
     addLayout->addWidget(_cardRow);
@@ -501,6 +501,18 @@ void PlaylistSelectionScreen::renderTiles(const QList<Account>& ordered) {
         if (!tile) {
             tile = new SavedPlaylistTile(_tileList);
             tile->setObjectName(QStringLiteral("playlist_tile_") + id);
+            // The actions take the account the tile shows at that moment.
+            connect(tile, &SavedPlaylistTile::openRequested, this, [this, tile] {
+                kit::fireAndForget(_selectAndOpenPlaylist(tile->data().account), "playlist open");
+            });
+            connect(tile, &SavedPlaylistTile::refreshRequested, this, [this, tile] {
+                kit::fireAndForget(_refreshSavedPlaylist(tile->data().account),
+                                   "playlist refresh");
+            });
+            connect(tile, &SavedPlaylistTile::deleteRequested, this, [this, tile] {
+                kit::fireAndForget(_confirmDeletePlaylist(tile->data().account),
+                                   "playlist delete");
+            });
         }
         playlist_selection::TileData data;
         data.account = account;
@@ -513,16 +525,6 @@ void PlaylistSelectionScreen::renderTiles(const QList<Account>& ordered) {
         data.openText = t("open");
         data.activeText = t("active_status");
         tile->setData(data);
-        tile->setCallbacks(
-            [this, account] {
-                kit::fireAndForget(_selectAndOpenPlaylist(account), "playlist open");
-            },
-            [this, account] {
-                kit::fireAndForget(_refreshSavedPlaylist(account), "playlist refresh");
-            },
-            [this, account] {
-                kit::fireAndForget(_confirmDeletePlaylist(account), "playlist delete");
-            });
         kept.insert(id, tile);
         order.append(tile);
     }

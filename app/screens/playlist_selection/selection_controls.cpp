@@ -110,29 +110,6 @@ private:
     QColor _border;
 };
 
-// The tile's text block: a click on it opens the playlist.
-class TextBlock : public QWidget {
-public:
-    explicit TextBlock(QWidget* parent) : QWidget(parent) { setCursor(Qt::PointingHandCursor); }
-    std::function<void()> onClick;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        _pressed = e->button() == Qt::LeftButton;
-        e->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        const bool click =
-            _pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-        _pressed = false;
-        e->accept();
-        if (click && onClick) onClick();
-    }
-
-private:
-    bool _pressed = false;
-};
-
 kit::ui::Icon iconForType(const QString& type) {
     if (type == QLatin1String("m3u_url")) return kit::ui::Icon::Link;
     if (type == QLatin1String("local_file")) return kit::ui::Icon::FolderOpen;
@@ -165,9 +142,6 @@ FocusableActionButton::FocusableActionButton(const QString& debugLabel, bool isP
                  {withOpacity(white, 0.14), cyan, 2, white, white});
     }
     setScale(1);
-    connect(this, &FocusableControl::activated, this, [this] {
-        if (_onTap) _onTap();
-    });
 }
 
 void FocusableActionButton::setScale(qreal scale) {
@@ -195,9 +169,6 @@ SelectionCard::SelectionCard(const QString& debugLabel, kit::ui::Icon icon, QWid
                              {withOpacity(Qt::black, 0.45), 12, 0, {0, 6}}};
     look.restShadows = {{withOpacity(Qt::black, 0.35), 10, 0, {0, 4}}};
     setFocusLook(look);
-    connect(this, &FocusableControl::activated, this, [this] {
-        if (_onTap) _onTap();
-    });
 }
 
 void SelectionCard::setTexts(const QString& title, const QString& subtitle) {
@@ -360,7 +331,7 @@ void TileButton::paintEvent(QPaintEvent*) {
 SavedPlaylistTile::SavedPlaylistTile(QWidget* parent)
     : QWidget(parent),
       _typeIcon(new TypeIcon(this)),
-      _textBlock(new TextBlock(this)),
+      _textBlock(new QWidget(this)),
       _name(new kit::ui::ElidedLabel(QString(), white)),
       _badgeBox(nullptr),
       _activeMark(nullptr),
@@ -391,21 +362,19 @@ SavedPlaylistTile::SavedPlaylistTile(QWidget* parent)
     texts->addLayout(first);
     texts->addWidget(_second);
     texts->addStretch(1);
-    static_cast<TextBlock*>(_textBlock)->onClick = [this] {
-        if (_onOpen) _onOpen();
-    };
+    // A click on the texts opens the playlist.
+    _textBlock->setCursor(Qt::PointingHandCursor);
+    _textBlock->installEventFilter(this);
 
     row->addWidget(_refresh, 0, Qt::AlignVCenter);
     row->addWidget(_delete, 0, Qt::AlignVCenter);
     row->setSpacing(8);
     connectButton(_refresh);
     connectButton(_delete);
-    connect(_refresh, &kit::ui::FocusableControl::activated, this, [this] {
-        if (_onRefresh) _onRefresh();
-    });
-    connect(_delete, &kit::ui::FocusableControl::activated, this, [this] {
-        if (_onDelete) _onDelete();
-    });
+    connect(_refresh, &kit::ui::FocusableControl::activated, this,
+            &SavedPlaylistTile::refreshRequested);
+    connect(_delete, &kit::ui::FocusableControl::activated, this,
+            &SavedPlaylistTile::deleteRequested);
 
     kit::ui::FocusLook look;
     look.cornerRadius = 14;
@@ -430,11 +399,23 @@ void SavedPlaylistTile::connectButton(TileButton* button) {
     }
 }
 
-void SavedPlaylistTile::setCallbacks(std::function<void()> onOpen, std::function<void()> onRefresh,
-                                     std::function<void()> onDelete) {
-    _onOpen = std::move(onOpen);
-    _onRefresh = std::move(onRefresh);
-    _onDelete = std::move(onDelete);
+bool SavedPlaylistTile::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _textBlock) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) return false;
+        _textPressed = true;
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) return false;
+        const bool click = _textPressed && _textBlock->rect().contains(e->position().toPoint());
+        _textPressed = false;
+        if (click) emit openRequested();
+        return true;
+    }
+    return false;
 }
 
 void SavedPlaylistTile::setData(const TileData& data) {
@@ -450,9 +431,8 @@ void SavedPlaylistTile::setData(const TileData& data) {
         _open = new TileButton(TileButton::Kind::Open);
         row->insertWidget(row->indexOf(_refresh), _open, 0, Qt::AlignVCenter);
         connectButton(_open);
-        connect(_open, &kit::ui::FocusableControl::activated, this, [this] {
-            if (_onOpen) _onOpen();
-        });
+        connect(_open, &kit::ui::FocusableControl::activated, this,
+                &SavedPlaylistTile::openRequested);
         setTabOrder(_open, _refresh);
     }
     if (_open) _open->setText(data.openText);

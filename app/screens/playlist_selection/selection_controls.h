@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 #include "app/models/account.h"
 #include "kit/ui/elided_label.h"
@@ -40,12 +39,10 @@ public:
     // The screen's vertical size factor.
     void setScale(qreal scale);
     qreal scale() const { return _scale; }
-    void setOnTap(std::function<void()> onTap) { _onTap = std::move(onTap); }
 
 private:
     bool _isPrimary;
     qreal _scale = 1;
-    std::function<void()> _onTap;
 };
 
 // One card of the add view; every inner size follows its height.
@@ -60,7 +57,6 @@ public:
     QString subtitle() const { return _subtitle; }
     kit::ui::Icon icon() const { return _icon; }
     void setCardSize(qreal width, qreal height);
-    void setOnTap(std::function<void()> onTap) { _onTap = std::move(onTap); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -69,7 +65,6 @@ private:
     kit::ui::Icon _icon;
     QString _title;
     QString _subtitle;
-    std::function<void()> _onTap;
 };
 
 // A button of the tile: Open (swap icon and text), Refresh or Delete (icons).
@@ -126,8 +121,6 @@ public:
 
     void setData(const TileData& data);
     const TileData& data() const { return _data; }
-    void setCallbacks(std::function<void()> onOpen, std::function<void()> onRefresh,
-                      std::function<void()> onDelete);
 
     // Where the first focus goes: Refresh on the active tile, else Open.
     QWidget* autofocusTarget() const;
@@ -143,7 +136,14 @@ public:
     QString secondLine() const;
     bool showsActiveMark() const;
 
+signals:
+    // Open (the button or a click on the texts), Refresh, Delete.
+    void openRequested();
+    void refreshRequested();
+    void deleteRequested();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -152,9 +152,7 @@ private:
     void connectButton(TileButton* button);
 
     TileData _data;
-    std::function<void()> _onOpen;
-    std::function<void()> _onRefresh;
-    std::function<void()> _onDelete;
+    bool _textPressed = false;
 
     QWidget* _typeIcon;
     QWidget* _textBlock;
