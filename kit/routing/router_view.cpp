@@ -3,14 +3,29 @@
 #include <QApplication>
 
 #include "kit/ui/focus.h"
+#include "kit/ui/keys.h"
 
 namespace kit::routing {
 
-RouterView::RouterView(QWidget* parent) : QWidget(parent) {}
+RouterView::RouterView(QWidget* parent) : QWidget(parent) {
+    // On the application, not on the window: the view may be moved into
+    // another window (the runtime's view adopts the root widget).
+    qApp->installEventFilter(this);
+}
 
 RouterView::~RouterView() {
     // The pages belong to the router, which may outlive this view.
     setRouter(nullptr);
+}
+
+bool RouterView::eventFilter(QObject* watched, QEvent* event) {
+    // Key and mouse events travel from the focused widget (or the one under
+    // the pointer) up to the window while unhandled: what reaches the window
+    // nobody took.
+    if (!_router || !kit::ui::isBackRequest(event) || watched != window()) return false;
+    event->accept();
+    _router->back();
+    return true;
 }
 
 void RouterView::setRouter(std::shared_ptr<Router> router) {

@@ -13,6 +13,11 @@ namespace kit::routing {
 // hidden with their state; when one shows again it gets back the focus it
 // had when it was covered. Without a router, or when the top page is
 // missing, it shows an empty area.
+//
+// It also turns the platform's back requests (kit::ui::isBackRequest: the
+// Back key, the mouse's back button) into Router::back(): those that reach
+// its window unhandled, because no focused element (or, for the mouse, no
+// element under the pointer) took them, or because nothing has the focus.
 class RouterView : public QWidget {
     Q_OBJECT
 
@@ -25,6 +30,7 @@ public:
     QWidget* currentPage() const { return _current; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

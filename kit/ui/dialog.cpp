@@ -197,7 +197,13 @@ void DialogLayer::paintEvent(QPaintEvent*) {
 }
 
 void DialogLayer::mousePressEvent(QMouseEvent* event) {
-    // The layer takes every click, so nothing beneath it reacts.
+    // The layer takes every click, so nothing beneath it reacts. The mouse's
+    // back button closes like the Back key.
+    if (isBackRequest(event)) {
+        event->accept();
+        _route->dismiss();
+        return;
+    }
     _pressedOutside = event->button() == Qt::LeftButton && isOutsideContent(event->position());
     event->accept();
 }

@@ -4,9 +4,9 @@
 // window with the dialog's content centred on it. While the dialog is open
 // the focus stays inside it (Tab, the arrow keys and programmatic focus
 // changes cannot leave it), the page beneath gets no pointer input, a Back
-// key (Escape, remote or browser Back) that the content leaves unhandled
-// closes it without a result, and so does a click outside the content when
-// the options allow. The result is delivered as an awaited value or a
+// key (Escape, remote or browser Back) or a press of the mouse's back button
+// that the content leaves unhandled closes it without a result, and so does a
+// click outside the content when the options allow. The result is delivered as an awaited value or a
 // signal; nothing runs a nested event loop.
 //
 //   // Inside a coroutine of the screen:

@@ -1,5 +1,7 @@
 #include "kit/ui/keys.h"
 
+#include <QMouseEvent>
+
 namespace kit::ui {
 
 KeyPhase keyPhase(const QKeyEvent* event) {
@@ -35,6 +37,16 @@ bool isActivation(const QKeyEvent* event, ActivationSet set) {
 
 bool isBackKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape;
+}
+
+bool isBackRequest(const QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return key->key() == Qt::Key_Back && keyPhase(key) == KeyPhase::Down;
+    }
+    if (event->type() == QEvent::MouseButtonPress)
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::BackButton;
+    return false;
 }
 
 std::optional<Direction> arrowDirection(const QKeyEvent* event) {

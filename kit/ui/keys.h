@@ -3,6 +3,7 @@
 // Remote-control key vocabulary shared by every control: the phase of a key
 // event, the activation sets, the Back keys and the arrow directions.
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <functional>
 #include <optional>
@@ -40,8 +41,14 @@ bool isActivationKey(const QKeyEvent* event, ActivationSet set);
 // A key-down of a key of the set: what runs a control's action.
 bool isActivation(const QKeyEvent* event, ActivationSet set);
 
-// The remote's Back key and the browser Back key (both Qt::Key_Back) and Escape.
+// The remote's Back key and the browser Back key (both Qt::Key_Back) and Escape:
+// what closes a dialog or leaves a text field.
 bool isBackKey(const QKeyEvent* event);
+
+// The platform's back request: a key-down of Qt::Key_Back (remote or keyboard)
+// or a press of the mouse's back button. Escape is none: it keeps the
+// application-wide rule and its meaning inside text fields and dialogs.
+bool isBackRequest(const QEvent* event);
 
 enum class Direction { Left, Right, Up, Down };
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QMouseEvent>
 
 #include "kit/ui/focus.h"
 
@@ -40,6 +41,16 @@ void TextField::keyPressEvent(QKeyEvent* event) {
     // The line edit takes what it edits with; the rest it leaves unhandled.
     QLineEdit::keyPressEvent(event);
     if (isBackKey(event) || event->key() == Qt::Key_Select) event->ignore();
+}
+
+void TextField::mousePressEvent(QMouseEvent* event) {
+    // A line edit takes presses of every button; the back button is the
+    // platform's back request, like the Back key.
+    if (isBackRequest(event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
 }
 
 void TextField::focusInEvent(QFocusEvent* event) {

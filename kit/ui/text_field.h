@@ -4,7 +4,7 @@
 // hosting screen's key map sees every key event first, that asks the
 // platform for the on-screen keyboard on request, and that leaves the keys a
 // line edit has no use for (Up, Down, Select, the Back keys) unhandled, so
-// they travel on to the screen.
+// they travel on to the screen; so does a press of the mouse's back button.
 //
 //   auto* name = new kit::ui::TextField("name_field");
 //   name->setKeyboardOnActivation(true);             // Select/Enter ask for the keyboard, then
@@ -51,6 +51,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -275,6 +275,8 @@ LoginFormScreen::LoginFormScreen(kit::state::ProviderContainer& container,
 
     // Created first: the traversal starts here.
     _backNode = new LoginBackControl(this);
+    // Only the back control leaves the screen: back requests are refused.
+    new kit::routing::PopGuard(this);
 
     auto* left = new QWidget(this);
     auto* leftColumn = new QVBoxLayout(left);

@@ -26,6 +26,7 @@
 #include "kit/ui/focus.h"
 #include "kit/ui/text_field.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -139,4 +140,32 @@ TEST_F(LoginWindows, M3uLoginScreenWithARequiredField) {
     const QImage image = screenShot();
     keep(image, "m3u_login_required.png");
     EXPECT_EQ(image.pixelColor(640, 700), page);
+}
+
+TEST_F(LoginWindows, OnlyTheBackControlLeavesALoginScreen) {
+    for (const char* location : {"/login", "/m3u_login"}) {
+        SCOPED_TRACE(location);
+        show("/");
+        router->push(QString::fromLatin1(location));
+        QWidget* screen = router->topPage();
+        kit::ui::TextField* name = field("name_field");
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }));
+        // Back in a field and the mouse's back button are refused; Down shows
+        // that the keys before it were handled.
+        ASSERT_TRUE(tavrin::testing::xKey("XF86Back"));
+        ASSERT_TRUE(tavrin::testing::xClick(name->mapToGlobal(name->rect().center()), 8));
+        ASSERT_TRUE(tavrin::testing::xKey("Down"));
+        ASSERT_TRUE(waitUntil([&] { return !name->hasFocus(); }));
+        EXPECT_EQ(router->topPage(), screen);
+
+        // The back control pops.
+        QWidget* back = kit::ui::findFocusStop(window.get(), "back");
+        back->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return back->hasFocus(); }));
+        ASSERT_TRUE(tavrin::testing::xKey("Return"));
+        ASSERT_TRUE(waitUntil([&] { return router->topPage() != screen; }));
+        EXPECT_EQ(router->location(), "/");
+    }
 }

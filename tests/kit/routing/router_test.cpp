@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoroTask>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -15,6 +18,7 @@
 #include "kit/async/run_task.h"
 #include "kit/routing/route_pattern.h"
 #include "kit/routing/router_view.h"
+#include "kit/ui/text_field.h"
 
 using kit::routing::PageCompletion;
 using kit::routing::PopGuard;
@@ -354,4 +358,128 @@ TEST(RouterView, ShowsTheTopPageAndRestoresFocusOfACoveredPage) {
     EXPECT_EQ(view.currentPage(), nullptr);
     EXPECT_EQ(bottom->parentWidget(), nullptr);
     EXPECT_EQ(router->topPage(), bottom);
+}
+
+namespace {
+
+// A widget that takes every key and mouse press that reaches it.
+class Taker : public QWidget {
+public:
+    Taker() { setFocusPolicy(Qt::StrongFocus); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+}  // namespace
+
+TEST(RouterView, UnhandledBackRequestsGoToTheRouter) {
+    enum class Input { BackKey, BackKeyRepeat, Escape, MouseBack, MouseLeft };
+    enum class Target { Plain, Field, Taker, Nothing };
+    struct Case {
+        const char* name;
+        Input input;
+        Target target;
+        bool pops;
+    };
+    const Case cases[] = {
+        {"Back key on a plain widget", Input::BackKey, Target::Plain, true},
+        {"Back key in a text field", Input::BackKey, Target::Field, true},
+        {"Back key with nothing focused", Input::BackKey, Target::Nothing, true},
+        {"Back key taken by the focused widget", Input::BackKey, Target::Taker, false},
+        {"Back key held down", Input::BackKeyRepeat, Target::Plain, false},
+        {"Escape", Input::Escape, Target::Plain, false},
+        {"Escape in a text field", Input::Escape, Target::Field, false},
+        {"mouse back button on a plain widget", Input::MouseBack, Target::Plain, true},
+        {"mouse back button on a text field", Input::MouseBack, Target::Field, true},
+        {"mouse back button on the window", Input::MouseBack, Target::Nothing, true},
+        {"mouse back button taken", Input::MouseBack, Target::Taker, false},
+        {"left button", Input::MouseLeft, Target::Plain, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto router = std::make_shared<Router>(testRoutes(), "/");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new RouterView;
+        layout->addWidget(view);
+        view->setRouter(router);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        router->push("/home");
+        QWidget* page = router->topPage();
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* plain = new QWidget;
+        plain->setFocusPolicy(Qt::StrongFocus);
+        plain->setMinimumSize(50, 30);
+        auto* field = new kit::ui::TextField(QStringLiteral("field"));
+        auto* taker = new Taker;
+        for (QWidget* w : {plain, static_cast<QWidget*>(field), static_cast<QWidget*>(taker)})
+            pageLayout->addWidget(w);
+        QApplication::processEvents();
+
+        QWidget* target = &window;
+        switch (c.target) {
+            case Target::Plain:
+                target = plain;
+                break;
+            case Target::Field:
+                target = field;
+                break;
+            case Target::Taker:
+                target = taker;
+                break;
+            case Target::Nothing:
+                break;
+        }
+        if (c.target == Target::Nothing) {
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        } else {
+            target->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return target->hasFocus(); }));
+        }
+        switch (c.input) {
+            case Input::BackKey:
+                QTest::keyPress(target, Qt::Key_Back);
+                break;
+            case Input::BackKeyRepeat: {
+                QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(target, &repeat);
+                break;
+            }
+            case Input::Escape:
+                QTest::keyPress(target, Qt::Key_Escape);
+                break;
+            case Input::MouseBack:
+                QTest::mousePress(target, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+                break;
+            case Input::MouseLeft:
+                QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                break;
+        }
+        EXPECT_EQ(router->location(), c.pops ? "/" : "/home");
+    }
+}
+
+TEST(RouterView, ARefusingPageHearsTheBackKeyAndStays) {
+    auto router = std::make_shared<Router>(testRoutes(), "/");
+    RouterView view;
+    view.setRouter(router);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    router->push("/home");
+    auto* guard = new PopGuard(router->topPage());
+    QSignalSpy requests(guard, &PopGuard::backRequested);
+    QTest::keyPress(&view, Qt::Key_Back);
+    QTest::mousePress(&view, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(requests.count(), 2);
+    EXPECT_EQ(router->location(), "/home");
+    guard->setCanPop(true);
+    QTest::keyPress(&view, Qt::Key_Back);
+    EXPECT_EQ(router->location(), "/");
 }

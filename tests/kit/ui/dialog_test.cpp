@@ -102,6 +102,18 @@ TEST_F(DialogFixture, BackKeysCloseWithoutAnAnswer) {
     }
 }
 
+TEST_F(DialogFixture, TheMouseBackButtonClosesWithoutAnAnswer) {
+    for (bool onContent : {true, false}) {
+        ConfirmDialog* dialog = nullptr;
+        auto answer = open(dialog);
+        QWidget* target =
+            onContent ? static_cast<QWidget*>(dialog->confirm) : dialog->parentWidget();
+        QTest::mousePress(target, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+        EXPECT_EQ(runTask(std::move(answer)), std::nullopt) << onContent;
+        EXPECT_EQ(pageButton->activations, 0);
+    }
+}
+
 TEST_F(DialogFixture, ABackKeyRepeatOrReleaseDoesNotClose) {
     ConfirmDialog* dialog = nullptr;
     auto answer = open(dialog);
