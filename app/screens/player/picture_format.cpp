@@ -19,18 +19,11 @@ bool isPictureFormat(const QString& text) {
     return pictureFormats().contains(text);
 }
 
-VideoPlacement placeVideo(const QString& format, const QSizeF& layer) {
-    const qreal w = layer.width();
-    const qreal h = layer.height();
-    if (!(w > 0) || !(h > 0)) return {QRectF(), VideoFit::Contain};
-    const auto boxOfRatio = [&](qreal r) {
-        const QSizeF size = w / h > r ? QSizeF(r * h, h) : QSizeF(w, w / r);
-        return QRectF(QPointF((w - size.width()) / 2, (h - size.height()) / 2), size);
-    };
-    if (format == QLatin1String("16:9")) return {boxOfRatio(16.0 / 9.0), VideoFit::Fill};
-    if (format == QLatin1String("4:3")) return {boxOfRatio(4.0 / 3.0), VideoFit::Fill};
-    if (format == QLatin1String("Fill / Zoom")) return {QRectF(0, 0, w, h), VideoFit::Cover};
-    return {QRectF(0, 0, w, h), VideoFit::Contain};
+PictureLayout pictureLayout(const QString& format) {
+    if (format == QLatin1String("16:9")) return {16.0 / 9.0, VideoFit::Fill};
+    if (format == QLatin1String("4:3")) return {4.0 / 3.0, VideoFit::Fill};
+    if (format == QLatin1String("Fill / Zoom")) return {std::nullopt, VideoFit::Cover};
+    return {std::nullopt, VideoFit::Contain};
 }
 
 QString storedPictureFormat() {

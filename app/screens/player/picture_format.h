@@ -4,10 +4,9 @@
 // video in the video layer, and the one stored choice shared by the players
 // and kept across restarts.
 
-#include <QRectF>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace player {
 
@@ -25,14 +24,18 @@ enum class VideoFit {
     Cover,    // uniformly scaled to cover the box, overflow cut off
 };
 
-struct VideoPlacement {
-    QRectF box;  // in the layer's coordinates, centred
+struct PictureLayout {
+    // The width-to-height ratio of the largest centred box the picture goes
+    // in; none: the whole video layer.
+    std::optional<double> boxRatio;
     VideoFit fit = VideoFit::Contain;
+
+    bool operator==(const PictureLayout&) const = default;
 };
 
-// Where the video goes in a layer of that size. A layer without area gives
-// an empty box rather than a division by zero.
-VideoPlacement placeVideo(const QString& format, const QSizeF& layer);
+// "16:9" and "4:3" stretch the picture into a box of that shape, "Fill /
+// Zoom" covers the layer, anything else ("Auto") fits inside it.
+PictureLayout pictureLayout(const QString& format);
 
 // The stored format; "Auto" when none is stored or the text is not one of
 // the four.

@@ -40,32 +40,19 @@ TEST(PlayerLevels, DragsMoveByTheShareOfTheLayerHeight) {
     EXPECT_DOUBLE_EQ(player::draggedVolume(50, -0.1, -5), 60);
 }
 
-TEST(PictureFormat, PlacesTheVideoBoxCentredWithItsFit) {
-    struct Case {
-        const char* format;
-        QSizeF layer;
-        QRectF box;
-        VideoFit fit;
+TEST(PictureFormat, EachFormatHasItsBoxAndFit) {
+    using player::PictureLayout;
+    const std::pair<const char*, PictureLayout> cases[] = {
+        {"Auto", {std::nullopt, VideoFit::Contain}},
+        {"16:9", {16.0 / 9.0, VideoFit::Fill}},
+        {"4:3", {4.0 / 3.0, VideoFit::Fill}},
+        {"Fill / Zoom", {std::nullopt, VideoFit::Cover}},
+        {"21:9", {std::nullopt, VideoFit::Contain}},
+        {"", {std::nullopt, VideoFit::Contain}},
     };
-    const Case cases[] = {
-        {"4:3", {1920, 1080}, {240, 0, 1440, 1080}, VideoFit::Fill},
-        {"16:9", {1000, 1000}, {0, 218.75, 1000, 562.5}, VideoFit::Fill},
-        {"16:9", {1920, 1080}, {0, 0, 1920, 1080}, VideoFit::Fill},
-        {"4:3", {800, 1200}, {0, 300, 800, 600}, VideoFit::Fill},
-        {"Auto", {1280, 720}, {0, 0, 1280, 720}, VideoFit::Contain},
-        {"Fill / Zoom", {1280, 720}, {0, 0, 1280, 720}, VideoFit::Cover},
-        {"something else", {1280, 720}, {0, 0, 1280, 720}, VideoFit::Contain},
-        // A layer without area gives an empty box, never a division by zero.
-        {"16:9", {1280, 0}, {}, VideoFit::Contain},
-        {"4:3", {0, 720}, {}, VideoFit::Contain},
-        {"16:9", {-5, -5}, {}, VideoFit::Contain},
-    };
-    for (const Case& c : cases) {
-        const player::VideoPlacement placed = player::placeVideo(c.format, c.layer);
-        EXPECT_EQ(placed.box, c.box) << c.format << " " << c.layer.width() << "x"
-                                     << c.layer.height();
-        EXPECT_EQ(placed.fit, c.fit) << c.format;
-    }
+    for (const auto& [format, layout] : cases)
+        EXPECT_EQ(player::pictureLayout(format), layout) << format;
+    EXPECT_EQ(player::pictureFormats(), (QStringList{"Auto", "16:9", "4:3", "Fill / Zoom"}));
 }
 
 TEST(PictureFormat, TheStoredChoiceIsSharedAndUnknownTextsAreIgnored) {
