@@ -4,8 +4,16 @@ find_program(TAVRIN_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(TAVRIN_MINGW_WINDRES x86_64-w64-mingw32-windres)
 find_program(TAVRIN_WINE wine)
 find_program(TAVRIN_XVFB_RUN xvfb-run)
+# `make` installs the tools and requires them; a plain configure without them
+# (a developer's machine) leaves these tests out.
+option(TAVRIN_REQUIRE_WINDOWS_HOST_TESTS "Fail the configure when the Windows host tests cannot be built" OFF)
 if(NOT TAVRIN_MINGW_CXX OR NOT TAVRIN_MINGW_WINDRES OR NOT TAVRIN_WINE OR NOT TAVRIN_XVFB_RUN)
-  message(FATAL_ERROR "The Windows host tests need mingw-w64, wine and xvfb: run scripts/install-deps")
+  set(missing_tools_message "The Windows host tests need mingw-w64, wine and xvfb (scripts/install-deps)")
+  if(TAVRIN_REQUIRE_WINDOWS_HOST_TESTS)
+    message(FATAL_ERROR "${missing_tools_message}")
+  endif()
+  message(STATUS "${missing_tools_message}: skipping them")
+  return()
 endif()
 
 set(win_src ${CMAKE_SOURCE_DIR}/host/windows)
