@@ -179,9 +179,15 @@ TEST_F(DashboardScreenTest, ClosingTheSelectionScreenReloadsTheShownName) {
     ASSERT_TRUE(focusIs(control(Control::PlaylistLabel)));
     press(Qt::Key_Return);
     ASSERT_EQ(topPage(), "/playlists");
-    // The start's reload stores "no active playlist", which drops the name.
-    ASSERT_TRUE(waitUntil(
-        [] { return !kit::storage::Preferences::instance().containsKey("playlist_name"); }));
+    // Every reload stores "no active playlist", which drops the name. The
+    // selection screen starts with a reload, then a portal import and one more
+    // reload. Database reads answer in order, so once these two have, the
+    // screen's import is running; a second import joins it, and its own reload
+    // comes after the screen's.
+    runTask(isar->getAllPlaylists());
+    runTask(isar->getActivePlaylistId());
+    runTask(container->read(savedPlaylistsProvider.notifier())->syncRemotePlaylists());
+    ASSERT_FALSE(kit::storage::Preferences::instance().containsKey("playlist_name"));
     kit::storage::Preferences::instance().setString("playlist_name", "After");
     router().pop();
     EXPECT_TRUE(waitUntil([&] { return label->text() == "Welcome | After"; }));
