@@ -172,9 +172,18 @@ QCoro::Task<void> IsarService::_restoreFromMirror(const QString& mirror) {
         if (element.isObject()) restored.append(Account::fromJson(element.toObject()));
     }
     if (restored.isEmpty()) co_return;
-    const auto store = [&restored](WriteTxn& txn) { txn.putAll(restored); };
+    // A caller that read the empty table while another restore ran may get
+    // here after it ended: restore only into a table that is still empty.
+    bool stored = false;
+    const auto store = [&restored, &stored](WriteTxn& txn) {
+        if (!txn.getAll<Account>().empty()) return;
+        txn.putAll(restored);
+        stored = true;
+    };
     co_await _db->writeTxn(store);
-    isarLog.info(QStringLiteral("Restored %1 playlist(s) from the mirror").arg(restored.size()));
+    if (stored) {
+        isarLog.info(QStringLiteral("Restored %1 playlist(s) from the mirror").arg(restored.size()));
+    }
 }
 
 QCoro::Task<void> IsarService::_restoreLegacy() {
@@ -187,8 +196,14 @@ QCoro::Task<void> IsarService::_restoreLegacy() {
     account.filePath = path;
     account.serverUrl = path;
     account.lastUpdated = QDateTime::currentDateTime();
-    const auto store = [&account](WriteTxn& txn) { txn.put(account); };
+    bool stored = false;
+    const auto store = [&account, &stored](WriteTxn& txn) {
+        if (!txn.getAll<Account>().empty()) return;
+        txn.put(account);
+        stored = true;
+    };
     co_await _db->writeTxn(store);
+    if (!stored) co_return;
     _preferences->remove(kLegacyLoginTypeKey);
     isarLog.info(QStringLiteral("Restored the local playlist of an older version"));
 }
