@@ -44,16 +44,19 @@ inline void runTask(QCoro::Task<void> task, int timeoutMs = 20000) {
     runTask<bool>(wrapped(std::move(task)), timeoutMs);
 }
 
-// Spins the event loop until pred() holds or timeoutMs passes; returns pred().
+// Spins the event loop until pred() holds (true) or timeoutMs passes (false).
+// pred() is not asked again once it held: a predicate with side effects (a
+// screenshot) must see the state it answered for.
 // The default is as generous as runTask's: it only matters when a test fails.
 template <typename Pred>
 bool waitUntil(Pred pred, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
-    while (!pred() && timer.elapsed() < timeoutMs) {
+    while (true) {
+        if (pred()) return true;
+        if (timer.elapsed() >= timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
-    return pred();
 }
 
 }  // namespace kit::testing

@@ -165,17 +165,19 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
     const ExpectedLogo logo = expectedLogo(window);
 
     // Once faded in, the play mark has its own colour on the page colour.
+    // The splash may leave right after the shot that saw it faded in: only a
+    // departure seen before that shot is a fault.
     QImage splash;
+    bool leftFirst = false;
     ASSERT_TRUE(waitUntil(
         [&] {
             pump();
-            if (log.contains("[router] go /")) return true;
+            if (log.contains("[router] go /")) return leftFirst = true;
             splash = screenShot();
             return distance(splash.pixelColor(logo.inside), logo.colour) <= 2;
         },
         10000));
-    pump();
-    ASSERT_FALSE(log.contains("[router] go /")) << "the splash left before it had faded in";
+    ASSERT_FALSE(leftFirst) << "the splash left before it had faded in";
     keep(splash, "splash.png");
 
     EXPECT_EQ(splash.pixelColor(window.topLeft() + QPoint(5, 5)), page);
