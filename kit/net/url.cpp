@@ -1,5 +1,6 @@
 #include "kit/net/url.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace kit::net {
@@ -96,6 +97,20 @@ QString redactUrl(const QString& address) {
 
 QString redactUrl(const QUrl& url) {
     return redactUrl(url.toString(QUrl::FullyEncoded));
+}
+
+QString redactUrlsIn(const QString& text) {
+    // An address runs from its scheme to the next space or quote.
+    static const QRegularExpression address(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s'"<>]+)"));
+    QString result;
+    qsizetype done = 0;
+    for (auto it = address.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.mid(done, match.capturedStart() - done);
+        result += redactUrl(match.captured());
+        done = match.capturedEnd();
+    }
+    return result + text.mid(done);
 }
 
 }  // namespace kit::net

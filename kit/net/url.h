@@ -35,4 +35,8 @@ inline QString encodePathSegment(const QString& segment) {
 QString redactUrl(const QString& address);
 QString redactUrl(const QUrl& url);
 
+// A free text (a media library's log line) with every address in it passed
+// through redactUrl.
+QString redactUrlsIn(const QString& text);
+
 }  // namespace kit::net

@@ -90,4 +90,21 @@ TEST(RedactUrl, MasksEncodedCredentialsOfABuiltUrl) {
     EXPECT_EQ(line, "http://h/player_api.php?username=***&password=***");
 }
 
+TEST(RedactUrl, MasksEveryAddressInsideAText) {
+    const struct {
+        const char* text;
+        const char* redacted;
+    } cases[] = {
+        {"Failed to open http://h/live/bob/s3cret/1.ts.", "Failed to open http://h/live/***/***/1.ts."},
+        {"Opening 'https://bob:s3cret@h/a.m3u8' for reading", "Opening 'https://***@h/a.m3u8' for reading"},
+        {"a http://h/x?password=s3cret b rtmp://h/live/u/p/2.ts",
+         "a http://h/x?password=*** b rtmp://h/live/***/***/2.ts"},
+        {"no address here", "no address here"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kit::net::redactUrlsIn(QString::fromUtf8(c.text)), QString::fromUtf8(c.redacted)) << c.text;
+    }
+}
+
 }  // namespace

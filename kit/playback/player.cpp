@@ -1,0 +1,321 @@
+#include "kit/playback/player.h"
+
+#include "kit/log/log.h"
+#include "kit/net/url.h"
+#include "kit/playback/address.h"
+#include "kit/playback/core_reaper.h"
+
+#include <mpv/client.h>
+
+#include <QByteArray>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace kit::playback {
+
+namespace {
+
+const kit::Log log("mpv");
+
+// Property observers, told apart by their reply id.
+// Pause is not observed: only this class pauses the core (no key bindings,
+// no scripts), and late echoes of quick toggles would flip the state back.
+enum Observed : quint64 { PausedForCache = 1, TimePos, Duration };
+
+// Loadfile replies carry the open's serial, offset so they never meet an
+// observer id.
+constexpr quint64 kOpenReplyBase = 1000;
+
+qint64 toMs(double seconds) {
+    return std::isfinite(seconds) ? static_cast<qint64>(std::llround(seconds * 1000.0)) : 0;
+}
+
+qint64 entryIdOf(const mpv_node& result) {
+    if (result.format != MPV_FORMAT_NODE_MAP) return -1;
+    const mpv_node_list* map = result.u.list;
+    for (int i = 0; i < map->num; ++i) {
+        if (std::strcmp(map->keys[i], "playlist_entry_id") == 0 &&
+            map->values[i].format == MPV_FORMAT_INT64) {
+            return map->values[i].u.int64;
+        }
+    }
+    return -1;
+}
+
+mpv_handle* createCore(const PlayerOptions& options) {
+    // mpv_create refuses to start unless numbers are written the C way.
+    if (std::strcmp(std::setlocale(LC_NUMERIC, nullptr), "C") != 0) std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* core = mpv_create();
+    if (core == nullptr) return nullptr;
+    const std::pair<const char*, const char*> settings[] = {
+        // Nothing from the user's mpv set-up, no scripts, no key bindings and no
+        // external URL helpers: addresses come from playlists.
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"terminal", "no"},
+        {"idle", "yes"},
+        {"keep-open", "no"},
+        // Frames go to the video view's render context.
+        {"vo", "libmpv"},
+        {"hwdec", "no"},
+        // Low filter quality: cheap scaling, even with software OpenGL.
+        {"scale", "bilinear"},
+        {"dscale", "bilinear"},
+        {"cscale", "bilinear"},
+    };
+    for (const auto& [name, value] : settings) mpv_set_option_string(core, name, value);
+    if (!options.audioOutput) mpv_set_option_string(core, "ao", "null");
+    if (options.untimed) {
+        mpv_set_option_string(core, "untimed", "yes");
+        mpv_set_option_string(core, "ao-null-untimed", "yes");
+    }
+    if (mpv_initialize(core) < 0) {
+        mpv_terminate_destroy(core);
+        return nullptr;
+    }
+    detail::coreCreated();
+    return core;
+}
+
+}  // namespace
+
+Player::Player(PlayerOptions options, QObject* parent) : QObject(parent), _core(createCore(options)) {
+    if (_core == nullptr) {
+        log.warning(QStringLiteral("the media library could not start a player"));
+        return;
+    }
+    mpv_request_log_messages(_core, "warn");
+    mpv_observe_property(_core, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(_core, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(_core, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(_core, &Player::wakeup, this);
+}
+
+Player::~Player() {
+    dispose();
+}
+
+void Player::wakeup(void* self) {
+    // Any mpv thread. Posts one drain at a time; a drain posted to a player
+    // that is gone is dropped by Qt, and dispose() unhooks this callback
+    // (mpv serialises that against running callbacks).
+    auto* player = static_cast<Player*>(self);
+    if (player->_drainQueued.exchange(true)) return;
+    QMetaObject::invokeMethod(player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
+}
+
+void Player::drainEvents() {
+    _drainQueued.store(false);
+    while (_core != nullptr) {
+        const mpv_event* event = mpv_wait_event(_core, 0);
+        if (event->event_id == MPV_EVENT_NONE) break;
+        handleEvent(*event);
+    }
+}
+
+template <typename Change>
+void Player::update(Change change) {
+    const bool wasPlaying = isPlaying();
+    const bool wasBuffering = isBuffering();
+    change();
+    if (isBuffering() != wasBuffering) emit bufferingChanged(isBuffering());
+    if (isPlaying() != wasPlaying) emit playingChanged(isPlaying());
+}
+
+void Player::handleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+        const QString text = QString::fromUtf8(message->text).trimmed();
+        // Stream addresses hold the account's password.
+        log.warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix),
+                                                 kit::net::redactUrlsIn(text)));
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY: {
+        if (event.reply_userdata != kOpenReplyBase + _openSerial) break;
+        if (event.error < 0) {
+            const QString reason = QString::fromUtf8(mpv_error_string(event.error));
+            update([this] { finishFile(); });
+            emit errorOccurred(reason);
+            break;
+        }
+        _currentEntry = entryIdOf(static_cast<const mpv_event_command*>(event.data)->result);
+        break;
+    }
+    case MPV_EVENT_START_FILE: {
+        // A playlist behind the address was expanded: follow its first entry.
+        if (_currentEntry == kFollowNextEntry) {
+            _currentEntry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        }
+        break;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (_currentEntry >= 0) update([this] { _loading = false; });
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->playlist_entry_id != _currentEntry) break;
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+            _currentEntry = kFollowNextEntry;
+        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            const QString reason = QString::fromUtf8(mpv_error_string(end->error));
+            update([this] { finishFile(); });
+            emit errorOccurred(reason);
+        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+            update([this] { finishFile(); });
+            emit endOfFile();
+        }
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* property = static_cast<const mpv_event_property*>(event.data);
+        const bool known = property->format != MPV_FORMAT_NONE;
+        switch (event.reply_userdata) {
+        case PausedForCache: {
+            const bool waiting = known && *static_cast<const int*>(property->data) != 0;
+            update([this, waiting] { _waitingForData = waiting; });
+            break;
+        }
+        case TimePos: {
+            const qint64 ms = known ? toMs(*static_cast<const double*>(property->data)) : 0;
+            if (ms != _positionMs && (_active || ms == 0)) {
+                _positionMs = ms;
+                emit positionChanged(ms);
+            }
+            break;
+        }
+        case Duration: {
+            const qint64 ms = known ? toMs(*static_cast<const double*>(property->data)) : 0;
+            if (ms != _durationMs) {
+                _durationMs = ms;
+                emit durationChanged(ms);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Player::open(const QString& address) {
+    if (_core == nullptr) {
+        if (!_disposed) emit errorOccurred(QStringLiteral("no media library"));
+        return;
+    }
+    // Whatever plays now is replaced; its late events no longer count.
+    ++_openSerial;
+    _currentEntry = -1;
+    if (!isPlayableAddress(address)) {
+        const char* stop[] = {"stop", nullptr};
+        mpv_command_async(_core, 0, stop);
+        update([this] { finishFile(); });
+        log.warning(QStringLiteral("refused to open %1").arg(kit::net::redactUrl(address)));
+        emit errorOccurred(QStringLiteral("unsupported address"));
+        return;
+    }
+    update([this] {
+        _active = true;
+        _paused = false;
+        _loading = true;
+        _waitingForData = false;
+    });
+    if (_videoHeld) {
+        _heldAddress = address;
+        _hasHeldAddress = true;
+        return;
+    }
+    startLoading(address);
+}
+
+void Player::startLoading(const QString& address) {
+    setPausedProperty(false);
+    const QByteArray url = address.toUtf8();
+    // An argument array: the address is never parsed as part of a command.
+    const char* command[] = {"loadfile", url.constData(), "replace", nullptr};
+    mpv_command_async(_core, kOpenReplyBase + _openSerial, command);
+}
+
+void Player::finishFile() {
+    _active = false;
+    _loading = false;
+    _waitingForData = false;
+    _hasHeldAddress = false;
+}
+
+void Player::setPausedProperty(bool paused) {
+    int flag = paused ? 1 : 0;
+    mpv_set_property_async(_core, 0, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void Player::play() {
+    if (_core == nullptr || !_active) return;
+    setPausedProperty(false);
+    update([this] { _paused = false; });
+}
+
+void Player::pause() {
+    if (_core == nullptr || !_active) return;
+    setPausedProperty(true);
+    update([this] { _paused = true; });
+}
+
+void Player::toggle() {
+    if (isPlaying()) {
+        pause();
+    } else {
+        play();
+    }
+}
+
+void Player::seek(qint64 positionMs) {
+    if (_core == nullptr || !_active) return;
+    const QByteArray seconds = QByteArray::number(static_cast<double>(positionMs) / 1000.0, 'f', 3);
+    const char* command[] = {"seek", seconds.constData(), "absolute", nullptr};
+    mpv_command_async(_core, 0, command);
+}
+
+void Player::setVolume(double volume) {
+    if (_core == nullptr) return;
+    _volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 100.0) : _volume;
+    double value = _volume;
+    mpv_set_property_async(_core, 0, "volume", MPV_FORMAT_DOUBLE, &value);
+}
+
+void Player::holdOpensForVideo() {
+    _videoHeld = true;
+}
+
+void Player::videoOutputReady() {
+    _videoHeld = false;
+    if (_core == nullptr || !_hasHeldAddress) return;
+    _hasHeldAddress = false;
+    startLoading(std::exchange(_heldAddress, QString()));
+}
+
+void Player::dispose() {
+    if (_disposed) return;
+    _disposed = true;
+    if (_core == nullptr) return;
+    emit aboutToDispose();
+    mpv_set_wakeup_callback(_core, nullptr, nullptr);
+    destroyCoreLater(std::exchange(_core, nullptr));
+    _active = false;
+    _loading = false;
+    _waitingForData = false;
+}
+
+}  // namespace kit::playback

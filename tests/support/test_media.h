@@ -1,0 +1,45 @@
+#pragma once
+
+// Media for playback tests, made by ffmpeg on first use and kept in the
+// build folder (tests/media) for later runs. Each test channel is a solid
+// colour with a tone of its own, so a test can tell channels apart by a
+// pixel.
+//
+//   const auto& look = tavrin::testing::channelLook(3);
+//   player.open(QUrl::fromLocalFile(tavrin::testing::channelClip(look).c_str()).toString());
+//   ... wait until the view's centre pixel is near look.colour ...
+
+#include <QColor>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tavrin::testing {
+
+struct ChannelLook {
+    QColor colour;
+    int toneHz = 440;
+};
+
+// Eight looks far apart in colour; stream id N uses look (N - 1) % 8.
+const std::vector<ChannelLook>& channelLooks();
+const ChannelLook& channelLook(int streamId);
+
+inline constexpr int kClipSeconds = 3;
+inline constexpr int kClipWidth = 320;
+inline constexpr int kClipHeight = 180;
+
+// An MPEG-TS clip of kClipSeconds (H.264 and AAC, a key frame every half second).
+std::filesystem::path channelClip(const ChannelLook& look);
+// The same clip cut as HLS: a folder with "index.m3u8" and one-second segments.
+std::filesystem::path channelHls(const ChannelLook& look);
+
+// Any clip from an ffmpeg lavfi video filter graph, e.g.
+// "color=c=red:s=320x180:r=25,drawbox=x=0:y=0:w=40:h=180:color=blue:t=fill".
+std::filesystem::path lavfiClip(const std::string& videoGraph, int seconds = kClipSeconds);
+
+// Whether a pixel is within a tolerance of a colour (encoding shifts colours a little).
+bool nearColour(QColor actual, QColor expected, int tolerance = 40);
+
+}  // namespace tavrin::testing
