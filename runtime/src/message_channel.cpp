@@ -43,6 +43,14 @@ struct MethodReply::Call {
     }
 
     ~Call() {
+        // A call still queued when the application object goes is dropped with
+        // the posted events, under Qt's event-list lock: finishing or even
+        // destroying the promise then posts again and deadlocks the exit.
+        // Nobody is left to wait, so the promise is left behind on purpose.
+        if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown()) {
+            new QPromise<Outcome>(std::move(promise));
+            return;
+        }
         if (!answered) {
             fail(ChannelError(noReplyCode, QStringLiteral("Method \"%1\" on channel \"%2\" ended without a reply")
                                                .arg(method, channel)));
