@@ -63,6 +63,23 @@ qreal leadingEdge(const QRectF& r, Direction d) {
     return 0;
 }
 
+Direction opposite(Direction d) {
+    switch (d) {
+        case Direction::Left:
+            return Direction::Right;
+        case Direction::Right:
+            return Direction::Left;
+        case Direction::Up:
+            return Direction::Down;
+        case Direction::Down:
+            return Direction::Up;
+    }
+    return d;
+}
+
+// How much more a distance along the direction counts than one across it.
+constexpr qreal kAlongWeight = 3.6;
+
 bool isVertical(Direction d) {
     return d == Direction::Up || d == Direction::Down;
 }
@@ -184,36 +201,35 @@ QWidget* findInDirection(QWidget* root, const QWidget* from, Direction direction
     const QRectF origin = windowRect(from);
     const qreal edge = leadingEdge(origin, direction);
     bool bestInBand = false;
-    qreal bestPrimary = 0;
-    qreal bestSecondary = 0;
+    qreal bestScore = 0;
+    qreal bestCross = 0;
     for (QWidget* w : stops) {
         const QRectF r = windowRect(w);
-        if (signedAxis(along(r.center(), direction), edge, direction) < 0) continue;
+        // Wholly beyond the edge (a pixel of rounding aside).
+        const qreal gap = signedAxis(leadingEdge(r, opposite(direction)), edge, direction);
+        if (gap < -1) continue;
         const bool inBand = overlapsAcross(r, origin, direction);
-        const qreal axisDistance =
-            signedAxis(along(r.center(), direction), along(origin.center(), direction), direction);
-        const qreal crossDistance =
+        const qreal cross =
             std::abs(across(r.center(), direction) - across(origin.center(), direction));
-        // In the band: nearest along the axis. Out of it: nearest across, then along.
-        const qreal primary = inBand ? axisDistance : crossDistance;
-        const qreal secondary = inBand ? 0 : axisDistance;
+        // Nearest first; a step along the direction weighs more than one
+        // across, so the next row (or column) comes before a far one.
+        const qreal along = std::max<qreal>(gap, 0) * kAlongWeight;
+        const qreal score = along * along + cross * cross;
         bool better = false;
-        if (!best) {
-            better = true;
+        if (!best || score != bestScore) {
+            better = !best || score < bestScore;
         } else if (inBand != bestInBand) {
             better = inBand;
-        } else if (primary != bestPrimary) {
-            better = primary < bestPrimary;
-        } else if (secondary != bestSecondary) {
-            better = secondary < bestSecondary;
+        } else if (cross != bestCross) {
+            better = cross < bestCross;
         } else {
             better = chainIndex(w) < chainIndex(best);
         }
         if (better) {
             best = w;
             bestInBand = inBand;
-            bestPrimary = primary;
-            bestSecondary = secondary;
+            bestScore = score;
+            bestCross = cross;
         }
     }
     return best;

@@ -45,13 +45,15 @@ QWidget* focusNextStop(QWidget* from);
 QWidget* focusPreviousStop(QWidget* from);
 
 // The nearest focus stop under root in the given direction from `from`,
-// compared by geometry in window coordinates: a stop whose centre lies beyond
-// from's edge qualifies; those overlapping from on the perpendicular axis
-// win, nearest first; otherwise the one nearest on the perpendicular axis.
-// Ties go to the earlier stop in the focus chain. When `from` is root itself
-// or not under root (nothing focused), the first stop from that side: the
-// topmost for Down, the bottommost for Up, the leftmost for Right, the
-// rightmost for Left.
+// compared by geometry in window coordinates. A stop qualifies when it lies
+// wholly beyond from's edge in that direction. The nearest wins: the gap
+// along the direction (weighted 3.6 times) and the distance between the
+// centres across it, combined as a length; so the next row (or column) comes
+// first, and within it the stop straight across. Equally near, a stop that
+// overlaps from across the axis wins, then the one nearer across, then the
+// earlier stop in the focus chain. When `from` is root itself or not under
+// root (nothing focused), the first stop from that side: the topmost for
+// Down, the bottommost for Up, the leftmost for Right, the rightmost for Left.
 QWidget* findInDirection(QWidget* root, const QWidget* from, Direction direction);
 
 // Directional traversal for one screen root. It acts on arrow key-downs and

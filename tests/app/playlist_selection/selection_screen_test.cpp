@@ -338,3 +338,35 @@ TEST_F(SelectionScreen, TileKeysAndPointer) {
     QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(active, onText));
     ASSERT_TRUE(waitUntil([&] { return router().location() == "/dashboard"; }));
 }
+
+TEST_F(SelectionScreen, ArrowsReachTheNearestControlWithTwoPlaylists) {
+    saveM3uAccount("One", "http://lists.example/one.m3u", true);
+    saveM3uAccount("Two", "http://lists.example/two.m3u");
+    open();
+    ASSERT_EQ(screen()->tiles().size(), 2);
+    SavedPlaylistTile* first = screen()->tiles().at(0);
+    SavedPlaylistTile* second = screen()->tiles().at(1);
+    ASSERT_TRUE(first->data().isActive);
+    ASSERT_TRUE(focusIs(first->refreshButton()));
+
+    QWidget* headerRefresh = stop("header_refresh_button");
+    QWidget* addNew = stop("add_new_playlist_button");
+    const struct {
+        Qt::Key key;
+        QWidget* to;
+    } steps[] = {
+        {Qt::Key_Up, addNew},
+        {Qt::Key_Left, headerRefresh},
+        // Down reaches the first tile, not the second tile's Open beneath the pill.
+        {Qt::Key_Down, first->refreshButton()},
+        {Qt::Key_Down, second->refreshButton()},
+        {Qt::Key_Left, second->openButton()},
+        // Up from the second tile's Open does not skip the first tile.
+        {Qt::Key_Up, first->refreshButton()},
+    };
+    for (const auto& step : steps) {
+        press(step.key);
+        ASSERT_TRUE(focusIs(step.to)) << "after key " << step.key << " the focus is on "
+                                      << (focused() ? focused()->objectName().toStdString() : "-");
+    }
+}

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <map>
+#include <vector>
 
 #include "kit/ui/scroll_area.h"
 #include "ui_test_support.h"
@@ -127,23 +128,90 @@ TEST_F(GridFixture, ArrowsMoveToTheNearestStopInTheirDirection) {
     }
 }
 
-TEST(DirectionalFocus, OverlapBeatsDistanceAndOutsideTheBandTheNearestAcrossWins) {
-    ShownWindow window;
-    QWidget* from = stopAt(window.get(), QStringLiteral("from"), QRect(100, 0, 100, 50));
-    QWidget* inBandFar =
-        stopAt(window.get(), QStringLiteral("inBandFar"), QRect(150, 300, 100, 50));
-    QWidget* offBandNear =
-        stopAt(window.get(), QStringLiteral("offBandNear"), QRect(300, 60, 100, 50));
-    QWidget* acrossFar = stopAt(window.get(), QStringLiteral("acrossFar"), QRect(420, 20, 100, 50));
-    ASSERT_TRUE(window.show());
-    // Down: the far stop overlapping horizontally wins over the nearer one off to the side.
-    EXPECT_EQ(kit::ui::findInDirection(window.get(), from, Direction::Down), inBandFar);
-    // Right: "acrossFar" overlaps vertically, the others do not.
-    EXPECT_EQ(kit::ui::findInDirection(window.get(), from, Direction::Right), acrossFar);
-    acrossFar->hide();
-    // Outside the band, the one nearest across the axis (offBandNear, 60 below)
-    // beats the one nearer along it (inBandFar, centred at the edge, 300 below).
-    EXPECT_EQ(kit::ui::findInDirection(window.get(), from, Direction::Right), offBandNear);
+TEST(DirectionalFocus, TheNearestStopWinsAndOverlapOnlyBreaksTies) {
+    struct Stop {
+        const char* name;
+        QRect geometry;
+    };
+    struct Case {
+        const char* layout;
+        std::vector<Stop> stops;  // the first is the focused one
+        Direction direction;
+        const char* expected;     // nullptr: nothing that way
+    };
+    // The selection screen with two saved playlists, at 1280 x 720: the header's
+    // "Refresh Playlists" and "Add New Playlist" pills, then the active tile
+    // (Refresh, Delete) and the second tile (Open, Refresh, Delete).
+    const Stop headerRefresh{"headerRefresh", {880, 70, 170, 36}};
+    const Stop addNew{"addNew", {1062, 70, 180, 36}};
+    const Stop refresh1{"refresh1", {1158, 135, 38, 38}};
+    const Stop delete1{"delete1", {1204, 135, 38, 38}};
+    const Stop open2{"open2", {1058, 215, 92, 38}};
+    const Stop refresh2{"refresh2", {1158, 215, 38, 38}};
+    const Stop delete2{"delete2", {1204, 215, 38, 38}};
+    const Case cases[] = {
+        {"selection screen: Down from Refresh Playlists",
+         {headerRefresh, addNew, refresh1, delete1, open2, refresh2, delete2},
+         Direction::Down,
+         "refresh1"},
+        {"selection screen: Up from the second tile's Open",
+         {open2, headerRefresh, addNew, refresh1, delete1, refresh2, delete2},
+         Direction::Up,
+         "refresh1"},
+        {"selection screen: Up from the second tile's Refresh",
+         {refresh2, headerRefresh, addNew, refresh1, delete1, open2, delete2},
+         Direction::Up,
+         "refresh1"},
+        {"selection screen: Up from the active tile",
+         {refresh1, headerRefresh, addNew, delete1, open2, refresh2, delete2},
+         Direction::Up,
+         "addNew"},
+        {"a near stop off to the side beats a far one straight below",
+         {{"from", {100, 0, 100, 50}},
+          {"farBelow", {150, 300, 100, 50}},
+          {"nearAside", {300, 60, 100, 50}}},
+         Direction::Down,
+         "nearAside"},
+        {"equally near, the overlapping stop wins",
+         {{"from", {100, 0, 100, 50}},
+          {"aside", {200, 70, 10, 50}},
+          {"overlapping", {40, 70, 110, 50}}},
+         Direction::Down,
+         "overlapping"},
+        {"a row one pixel higher off to the side loses to the stop straight below",
+         {{"from", {0, 0, 100, 50}},
+          {"below", {0, 70, 100, 50}},
+          {"diagonal", {120, 69, 100, 50}}},
+         Direction::Down,
+         "below"},
+        {"a stop beside, reaching lower, is not below",
+         {{"from", {0, 0, 100, 50}}, {"beside", {120, 30, 100, 50}}},
+         Direction::Down,
+         nullptr},
+        {"to the right: the next column before a far stop in the same row",
+         {{"from", {0, 0, 100, 50}},
+          {"nextColumn", {120, 40, 100, 50}},
+          {"farInRow", {500, 0, 100, 50}}},
+         Direction::Right,
+         "nextColumn"},
+        {"a stop mostly below does not count as to the right",
+         {{"from", {100, 0, 100, 50}},
+          {"below", {150, 300, 100, 50}},
+          {"right", {420, 20, 100, 50}}},
+         Direction::Right,
+         "right"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ShownWindow window(QSize(1280, 720));
+        std::vector<QWidget*> widgets;
+        for (const Stop& stop : c.stops)
+            widgets.push_back(stopAt(window.get(), QString::fromLatin1(stop.name), stop.geometry));
+        ASSERT_TRUE(window.show());
+        QWidget* found = kit::ui::findInDirection(window.get(), widgets.front(), c.direction);
+        EXPECT_EQ(found ? found->objectName() : QString(),
+                  c.expected ? QString::fromLatin1(c.expected) : QString());
+    }
 }
 
 TEST_F(GridFixture, TiesGoToTheEarlierStopInTheFocusChain) {
