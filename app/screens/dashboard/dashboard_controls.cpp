@@ -112,8 +112,9 @@ QSize PlaylistHeaderLabel::sizeHint() const {
     const qreal pad = scaled(10, _scale, 8, 12);
     const qreal icon = scaled(16, _scale, 14, 18);
     const qreal gap = 6;
+    // The 1-pixel inset of the painted box on both sides.
     const qreal w = pad * 2 + QFontMetricsF(textFont(1)).horizontalAdvance(_text) +
-                    (_badge ? gap + badgeWidth() : 0) + gap + icon;
+                    (_badge ? gap + badgeWidth() : 0) + gap + icon + 2;
     const qreal h = std::max(icon, QFontMetricsF(textFont(1)).height()) + 2 * scaled(5, _scale, 4, 7);
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
