@@ -18,6 +18,10 @@
 using kit::state::Lifetime;
 using kit::state::Ref;
 
+QString liveCategoryKey(const Category& category) {
+    return category.apiId.value_or(category.name);
+}
+
 QCoro::Task<std::optional<Account>> watchActiveAccount(Ref& ref) {
     const std::optional<QString> activeId = ref.watch(activePlaylistIdProvider);
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
@@ -27,9 +31,9 @@ QCoro::Task<std::optional<Account>> watchActiveAccount(Ref& ref) {
 
 namespace {
 
-// A stored row's category key: its apiId, or its name without one.
+// A stored row's group: channels point to it by their trimmed groupTitle.
 QString categoryKey(const Category& category) {
-    return category.apiId.value_or(category.name).trimmed();
+    return liveCategoryKey(category).trimmed();
 }
 
 QString groupOf(const Channel& channel) {

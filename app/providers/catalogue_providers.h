@@ -43,6 +43,10 @@ inline const QString kRecentSeries = QStringLiteral("recent_series");
 inline const QString kFavoriteSeries = QStringLiteral("fav_series");
 }  // namespace virtualCategory
 
+// The key by which a live category's items and its count are looked up: its
+// apiId, or its name for a stored category without one (the M3U group title).
+QString liveCategoryKey(const Category& category);
+
 // The first step of every catalogue computation: watches the active playlist
 // id and reads that playlist's account (none when there is no playlist).
 QCoro::Task<std::optional<Account>> watchActiveAccount(kit::state::Ref& ref);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/screens/browse/category_browser_screen.h"
 #include "app/screens/dashboard/dashboard_screen.h"
 #include "app/screens/login/login_screen.h"
 #include "app/screens/login/m3u_login_screen.h"
@@ -79,9 +80,12 @@ QList<Route> routes() {
          [](const RouteMatch&) -> QWidget* { return new M3uLoginScreen(pageContainer()); }},
         {"/dashboard",
          [](const RouteMatch&) -> QWidget* { return new DashboardScreen(pageContainer()); }},
-        {"/live_tv_dashboard", notBuiltYet("LiveTvDashboardScreen")},
-        {"/movies_dashboard", notBuiltYet("MoviesDashboardScreen")},
-        {"/series_dashboard", notBuiltYet("SeriesDashboardScreen")},
+        {"/live_tv_dashboard",
+         [](const RouteMatch&) -> QWidget* { return new LiveTvDashboardScreen(pageContainer()); }},
+        {"/movies_dashboard",
+         [](const RouteMatch&) -> QWidget* { return new MoviesDashboardScreen(pageContainer()); }},
+        {"/series_dashboard",
+         [](const RouteMatch&) -> QWidget* { return new SeriesDashboardScreen(pageContainer()); }},
         {"/history", notBuiltYet("HistoryScreen")},
         {"/categories/:type", notBuiltYet("CategoryListScreen",
                                           [](const RouteMatch& m) {

@@ -15,8 +15,10 @@ PlaceholderScreen::PlaceholderScreen(const QString& screenName, const QString& r
     p.setColor(QPalette::Window, QColor::fromRgba(theme::pageBackground));
     setPalette(p);
 
-    auto* label = new QLabel(
-        QStringLiteral("%1 (%2)\nThis screen is not built yet.").arg(screenName, route), this);
+    // A page pushed without a location names only its screen.
+    const QString name =
+        route.isEmpty() ? screenName : QStringLiteral("%1 (%2)").arg(screenName, route);
+    auto* label = new QLabel(name + QStringLiteral("\nThis screen is not built yet."), this);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(theme::textFont(22));
     label->setStyleSheet(QStringLiteral("color: #FFFFFF;"));

@@ -65,6 +65,8 @@ constexpr std::array iconTable = {
     IconEntry{Icon::SkipNext, u"skip_next", 0xe044},
     IconEntry{Icon::SkipPrevious, u"skip_previous", 0xe045},
     IconEntry{Icon::Star, u"star", 0xe838},
+    IconEntry{Icon::StarBorder, u"star_border", 0xe83a},
+    IconEntry{Icon::StarHalf, u"star_half", 0xe839},
     IconEntry{Icon::SwapHoriz, u"swap_horiz", 0xe8d4},
     IconEntry{Icon::Sync, u"sync", 0xe627},
     IconEntry{Icon::Tv, u"tv", 0xe333},

@@ -61,6 +61,8 @@ enum class Icon {
     SkipNext,
     SkipPrevious,
     Star,
+    StarBorder,
+    StarHalf,
     SwapHoriz,
     Sync,
     Tv,

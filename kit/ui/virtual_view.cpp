@@ -10,14 +10,6 @@
 
 namespace kit::ui {
 
-namespace {
-
-// Items are built this far beyond the visible area, so a short scroll shows
-// bound widgets at once and the focus never lands on a gap.
-constexpr int cacheExtent = 250;
-
-}  // namespace
-
 VirtualView::VirtualView(const QString& debugLabel, QWidget* parent) : QAbstractScrollArea(parent) {
     // Not a focus stop of its own: traversal lands on the items. It takes
     // the focus by click on a gap or from code, and hands it to the current item.
@@ -93,6 +85,13 @@ void VirtualView::setCount(int count) {
         if (focusWithin && _current >= 0) scrollToIndex(_current);
         emit currentChanged(_current, previous);
     }
+}
+
+// Items are built beyond the visible area so that a short scroll shows bound
+// widgets at once and the focus never lands on a gap.
+void VirtualView::setCacheExtent(int pixels) {
+    _cacheExtent = std::max(0, pixels);
+    layoutItems();
 }
 
 void VirtualView::rebind(int index) {
@@ -331,8 +330,8 @@ void VirtualView::layoutItems() {
     int last = -1;
     if (_count > 0 && !_geometry.cell.isEmpty() && _bind && _create) {
         const int rows = rowCount();
-        const int top = std::max(0, offset - cacheExtent - _geometry.padding.top());
-        const int bottom = std::max(0, offset + height + cacheExtent - _geometry.padding.top());
+        const int top = std::max(0, offset - _cacheExtent - _geometry.padding.top());
+        const int bottom = std::max(0, offset + height + _cacheExtent - _geometry.padding.top());
         const int firstRow = std::min(rows - 1, top / rowPitch());
         const int lastRow = std::min(rows - 1, bottom / rowPitch());
         first = firstRow * _geometry.columns;

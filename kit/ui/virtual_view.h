@@ -103,6 +103,9 @@ public:
     // FocusableControls; none leaves those keys unhandled. Full by default.
     void setActivationSet(std::optional<ActivationSet> set) { _activationSet = set; }
 
+    // How far beyond the visible area items are built; 250 by default.
+    void setCacheExtent(int pixels);
+
 signals:
     void activated(int index);
     void currentChanged(int current, int previous);
@@ -157,6 +160,7 @@ private:
     int _current = -1;
     int _hovered = -1;
     int _pressed = -1;
+    int _cacheExtent = 250;
     std::optional<ActivationSet> _activationSet = ActivationSet::Full;
     Geometry _geometry;
 

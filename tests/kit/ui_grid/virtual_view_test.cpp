@@ -91,6 +91,23 @@ void runArrowCases(Window& w, const std::vector<ArrowCase>& cases) {
     EXPECT_EQ(activated.count(), 0);
 }
 
+TEST(VirtualGridTest, TheCacheExtentSetsHowFarAheadItemsAreBuilt) {
+    // Cells of 177 x 208 and gaps of 16 in a 1000 x 600 view: three rows
+    // show, and the extent adds the rows it reaches below.
+    struct Case {
+        int extent;
+        int rows;
+    };
+    for (const Case c : {Case{0, 3}, Case{250, 4}, Case{600, 6}}) {
+        GridWindow w;
+        w.useItems<PlainItem>();
+        w.view->setCacheExtent(c.extent);
+        w.view->reset(50000);
+        ASSERT_TRUE(w.show());
+        EXPECT_EQ(w.view->itemWidgetCount(), c.rows * 5) << c.extent;
+    }
+}
+
 TEST(VirtualGridTest, ArrowKeysMoveTheCurrentIndexAndLeaveTheEdgesToTheScreen) {
     // 23 items in 5 columns: rows of 5, 5, 5, 5 and 3.
     GridWindow w(QSize(1000, 1300));

@@ -1,0 +1,130 @@
+#pragma once
+
+// The rows of a browser's category list and the cards of its grid. Both
+// are recycled by the virtual list and grid: a binder shows another entry
+// in the same widget, so they keep no state beyond their highlight.
+
+#include <QString>
+#include <optional>
+
+#include "app/models/channel.h"
+#include "app/screens/browse/browser_state.h"
+#include "kit/ui/focusable_control.h"
+#include "kit/ui/icons.h"
+
+namespace kit::ui {
+class ElidedLabel;
+class NetworkImage;
+}  // namespace kit::ui
+
+namespace browse {
+
+// A category row: an accent bar while selected, the name (two lines at
+// most) and the number. Highlighted (the cyan border) while it has the focus,
+// or while the pointer mark names it and it is not selected.
+class CategoryListTile : public kit::ui::FocusableControl {
+    Q_OBJECT
+
+public:
+    explicit CategoryListTile(QWidget* parent = nullptr);
+
+    void bind(const BrowserCategory& category, std::optional<int> number, bool selected,
+              bool hoverMark);
+
+    const BrowserCategory& category() const { return _category; }
+    QString nameText() const;
+    // Empty when no number is shown.
+    QString numberText() const;
+    bool isSelected() const { return _selected; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateLook();
+
+    BrowserCategory _category;
+    std::optional<int> _number;
+    bool _selected = false;
+    bool _hoverMark = false;
+    kit::ui::ElidedLabel* _name;
+};
+
+// The small round heart of a card. It toggles without taking the focus, so
+// the card's own keys stay in charge.
+class FavoriteHeart : public kit::ui::FocusableControl {
+    Q_OBJECT
+
+public:
+    explicit FavoriteHeart(QWidget* parent = nullptr);
+
+    void setFavorite(bool favorite);
+    bool isFavorite() const { return _favorite; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool _favorite = false;
+};
+
+// The look every card shares: highlighted by the latest focus or pointer
+// event, a cyan border, glow and a scale of 1.05; corners of radius 8.
+class BrowserCard : public kit::ui::FocusableControl {
+    Q_OBJECT
+
+public:
+    FavoriteHeart* heart() const { return _heart; }
+    kit::ui::NetworkImage* image() const { return _image; }
+    QString nameText() const;
+
+protected:
+    explicit BrowserCard(QWidget* parent);
+    void paintBorder(QPainter& painter) const;
+
+    FavoriteHeart* _heart;
+    kit::ui::NetworkImage* _image;
+    kit::ui::ElidedLabel* _name;
+};
+
+// A live channel: its logo on a white panel above, the name below.
+class GridItem : public BrowserCard {
+    Q_OBJECT
+
+public:
+    explicit GridItem(QWidget* parent = nullptr);
+
+    void bind(const Channel& channel, bool favorite);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect panelRect() const;
+};
+
+// A movie or a series: the poster filling the card, the rating badge, the
+// heart and the name over a dark band.
+class PosterGridItem : public BrowserCard {
+    Q_OBJECT
+
+public:
+    PosterGridItem(kit::ui::Icon fallback, QWidget* parent = nullptr);
+
+    void bind(const QString& name, const QString& poster, const QString& rating, bool favorite);
+    std::optional<QString> badgeText() const { return _badge; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void paintOverlay(QPainter& painter);
+
+    std::optional<QString> _badge;
+    QWidget* _overlay;
+};
+
+}  // namespace browse

@@ -1,0 +1,166 @@
+#pragma once
+
+// The three category browsers ("/live_tv_dashboard", "/movies_dashboard",
+// "/series_dashboard"): the category list on the left, the grid of the
+// selected category on the right. One screen; a BrowserKind gives what
+// differs between live channels, movies and series.
+//
+// Focus edges: Arrow Up on the first row leads to the category search field
+// and Arrow Down back; Arrow Right on a row leads to the first card; a Back
+// key in a search field hands the focus to the first card (the field keeps
+// it while the grid shows none). A platform back request closes the screen
+// only while neither search field has the focus.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "app/screens/browse/browser_state.h"
+
+class QLabel;
+class QStackedWidget;
+namespace kit::state {
+class ProviderContainer;
+class ProviderWatcher;
+}  // namespace kit::state
+namespace kit::routing {
+class PopGuard;
+}
+namespace kit::ui {
+class ElidedLabel;
+class FocusableControl;
+class Spinner;
+class TextField;
+class VirtualGrid;
+class VirtualList;
+}  // namespace kit::ui
+
+namespace browse {
+class BrowserKind;
+class CategoryListTile;
+}  // namespace browse
+
+class CategoryBrowserScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    ~CategoryBrowserScreen() override;
+
+    kit::state::ProviderContainer& container() const { return _container; }
+    kit::ui::VirtualList* categoryList() const { return _list; }
+    kit::ui::VirtualGrid* grid() const { return _grid; }
+    kit::ui::TextField* categorySearchField() const { return _categorySearch; }
+    kit::ui::TextField* gridSearchField() const { return _gridSearch; }
+    kit::ui::FocusableControl* backButton() const { return _back; }
+    kit::ui::FocusableControl* searchToggle() const { return _toggle; }
+
+    // What the current build shows.
+    const QList<browse::BrowserCategory>& shownCategories() const { return _shown; }
+    browse::CategoryListTile* row(int index) const;
+    QString selectedId() const { return _selectedId; }
+    std::optional<QString> hoveredCategoryId() const { return _hoveredCategoryId; }
+    QString titleText() const;
+    bool isGridSearchOpen() const { return _isGridSearchOpen; }
+    // The text in place of the category list or of the grid; empty while
+    // the list or the grid (or a spinner) shows.
+    QString categoryMessage() const;
+    QString gridMessage() const;
+    bool isGridLoading() const;
+    // Cards the grid shows now (after the favourites rule and the search).
+    int shownItemCount() const;
+
+protected:
+    CategoryBrowserScreen(std::unique_ptr<browse::BrowserKind> kind,
+                          kit::state::ProviderContainer& container, QWidget* parent);
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class browse::BrowserKind;
+
+    void buildLayout();
+    void buildCategories(kit::state::ProviderWatcher& watcher);
+    void bindRow(int index, browse::CategoryListTile* row);
+    void rebindRows();
+    void retranslate(kit::state::ProviderWatcher& watcher);
+
+    void _handleCategorySelect(const browse::BrowserCategory& category);
+    void _onFocusChanged(QWidget* old, QWidget* now);
+    void _onRowHover(browse::CategoryListTile* row, bool inside);
+    void _setGridSearchOpen(bool open);
+    void _focusFirstRow();
+    // Gives the first card the focus; false when the grid shows none.
+    bool _focusFirstCard();
+    bool _handleRowKey(browse::CategoryListTile* row, QKeyEvent* event);
+    bool _handleCategorySearchKey(QKeyEvent* event);
+    bool _handleGridSearchKey(QKeyEvent* event);
+    void _onBackRequested();
+    bool isRow(const QWidget* widget) const;
+    bool isFirstCard(const QWidget* widget) const;
+
+    // Called by the kind for the grid region.
+    void showGridMessage(const QString& text, bool failure);
+    void showGridSpinner();
+    // 0 the grid, 1 the spinner, 2 the message.
+    void showGridPage(int page, int count, bool sameCards);
+    // A new list (or a new filter result) of `count` cards; `sameCards`
+    // keeps the scroll position and the current card.
+    void showCards(int count, bool sameCards);
+    void updateCards();
+
+    std::unique_ptr<browse::BrowserKind> _kind;
+    kit::state::ProviderContainer& _container;
+    kit::state::ProviderWatcher* _categoryWatcher = nullptr;
+    kit::state::ProviderWatcher* _gridWatcher = nullptr;
+    kit::routing::PopGuard* _popGuard = nullptr;
+
+    // Controls.
+    kit::ui::FocusableControl* _back = nullptr;
+    kit::ui::TextField* _categorySearch = nullptr;
+    QStackedWidget* _categoryPane = nullptr;
+    kit::ui::VirtualList* _list = nullptr;
+    kit::ui::Spinner* _categorySpinner = nullptr;
+    QLabel* _categoryMessage = nullptr;
+    kit::ui::ElidedLabel* _title = nullptr;
+    kit::ui::TextField* _gridSearch = nullptr;
+    kit::ui::FocusableControl* _toggle = nullptr;
+    QStackedWidget* _gridPane = nullptr;
+    kit::ui::VirtualGrid* _grid = nullptr;
+    kit::ui::Spinner* _gridSpinner = nullptr;
+    QLabel* _gridMessage = nullptr;
+    QWidget* _backdrop = nullptr;
+    QWidget* _content = nullptr;
+
+    // State.
+    QString _categoryFilter;
+    bool _isGridSearchOpen = false;
+    bool _firstBuild = true;
+    // The first row takes the focus once it is shown.
+    bool _firstRowWantsFocus = false;
+    std::optional<QString> _hoveredCategoryId;
+    QList<browse::BrowserCategory> _full;
+    QList<browse::BrowserCategory> _shown;
+    QList<std::optional<int>> _numbers;
+    QString _selectedId;
+    std::optional<QString> _selectedName;
+};
+
+class LiveTvDashboardScreen final : public CategoryBrowserScreen {
+public:
+    explicit LiveTvDashboardScreen(kit::state::ProviderContainer& container,
+                                   QWidget* parent = nullptr);
+};
+
+class MoviesDashboardScreen final : public CategoryBrowserScreen {
+public:
+    explicit MoviesDashboardScreen(kit::state::ProviderContainer& container,
+                                   QWidget* parent = nullptr);
+};
+
+class SeriesDashboardScreen final : public CategoryBrowserScreen {
+public:
+    explicit SeriesDashboardScreen(kit::state::ProviderContainer& container,
+                                   QWidget* parent = nullptr);
+};

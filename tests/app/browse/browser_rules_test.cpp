@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "app/screens/browse/browser_state.h"
+#include "app/screens/browse/grid_filter.h"
+
+using browse::BrowserCategory;
+
+namespace {
+
+const browse::VirtualEntries entries{"fav_001", "Favorites", "recent_001",
+                                     "Recents", "all_001",   "All Channels"};
+
+}  // namespace
+
+TEST(BrowserRules, VirtualEntriesComeFirstAndAllSumsOnlyPositiveCounts) {
+    struct Case {
+        const char* name;
+        QList<std::optional<int>> counts;
+        std::optional<int> all;
+    };
+    const Case cases[] = {
+        {"no real categories", {}, std::nullopt},
+        {"counts add up", {3, 4}, 7},
+        {"zero, missing and negative are left out", {0, std::nullopt, -5, 2}, 2},
+        {"only zeros give no count", {0, 0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QList<BrowserCategory> real;
+        for (int i = 0; i < c.counts.size(); ++i)
+            real.append({QString::number(i), QStringLiteral("C%1").arg(i), c.counts[i]});
+        const QList<BrowserCategory> full = browse::withVirtualEntries(real, entries);
+        ASSERT_EQ(full.size(), real.size() + 3) << c.name;
+        EXPECT_EQ(full[0], (BrowserCategory{"fav_001", "Favorites", std::nullopt})) << c.name;
+        EXPECT_EQ(full[1], (BrowserCategory{"recent_001", "Recents", std::nullopt})) << c.name;
+        EXPECT_EQ(full[2].id, "all_001") << c.name;
+        EXPECT_EQ(full[2].count, c.all) << c.name;
+        EXPECT_EQ(full.mid(3), real) << c.name;
+    }
+}
+
+TEST(BrowserRules, CategoryFilterMatchesLowerCasedNamesVirtualOnesIncluded) {
+    const QList<BrowserCategory> full = browse::withVirtualEntries(
+        {{"1", "NEWS Today", std::nullopt}, {"2", "Sports", 4}}, entries);
+    struct Case {
+        const char* filter;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"", {"fav_001", "recent_001", "all_001", "1", "2"}},
+        {"fav", {"fav_001"}},
+        {"news", {"1"}},
+        {"s", {"fav_001", "recent_001", "all_001", "1", "2"}},
+        {"zzz", {}},
+        {" news", {}},  // the text is not trimmed
+    };
+    for (const Case& c : cases) {
+        QStringList ids;
+        for (const auto& entry : browse::filterCategories(full, c.filter)) ids.append(entry.id);
+        EXPECT_EQ(ids, c.ids) << c.filter;
+    }
+}
+
+TEST(BrowserRules, RatingBadge) {
+    struct Case {
+        const char* rating;
+        std::optional<QString> badge;
+    };
+    const Case cases[] = {
+        {"", std::nullopt}, {"0", std::nullopt}, {"0.0", std::nullopt}, {"8", "8.0"},
+        {"7.25", "7.3"},    {"6.2", "6.2"},      {"n/a", "n/a"},        {"0.00", "0.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(browse::ratingBadgeText(c.rating), c.badge) << c.rating;
+}
+
+TEST(BrowserRules, GridFilterKeepsFavouritesAndNamesInListOrder) {
+    struct Item {
+        QString key;
+        QString name;
+    };
+    const QList<Item> items{{"a", "World NEWS"}, {"b", ""}, {"c", "news at ten"}, {"a", "News"}};
+    const browse::GridIndex index = browse::makeGridIndex(
+        items, [](const Item& i) { return i.key; }, [](const Item& i) { return i.name; });
+    EXPECT_EQ(index.lowerNames, (QStringList{"world news", "", "news at ten", "news"}));
+
+    struct Case {
+        const char* name;
+        std::optional<QSet<QString>> favourites;
+        QString query;
+        QList<int> positions;
+    };
+    const Case cases[] = {
+        {"nothing asked keeps all", std::nullopt, "", {0, 1, 2, 3}},
+        {"query", std::nullopt, "news", {0, 2, 3}},
+        {"favourites, every item of a key", QSet<QString>{"a"}, "", {0, 3}},
+        {"both", QSet<QString>{"a", "c"}, "ten", {2}},
+        {"nothing matches", std::nullopt, "sport", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(browse::filterGrid(index, c.favourites, c.query), c.positions) << c.name;
+}
