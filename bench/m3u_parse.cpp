@@ -68,7 +68,7 @@ void dump(const M3uPlaylist& playlist) {
         appendJson(line, category.name);
         line += ",\"apiId\":";
         appendJson(line, category.apiId);
-        line += ",\"type\":" + std::to_string(category.type) + "}\n";
+        line += ",\"type\":" + std::to_string(qint64(category.type)) + "}\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }

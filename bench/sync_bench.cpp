@@ -14,6 +14,22 @@
 // --serve serves a gen_catalogue folder on 127.0.0.1 as an Xtream panel and
 // syncs from it. The last line is "sync_bench: C categories, N channels, T ms".
 
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
 #include "app/models/catalogue_db.h"
 #include "app/providers/sync_data.h"
 #include "app/services/isar_service.h"
@@ -25,23 +41,6 @@
 #include "kit/state/container.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
-
-#include <httplib.h>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QTimer>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <thread>
 
 namespace {
 
@@ -214,17 +213,17 @@ Account accountFor(const Options& o) {
     account.name = QStringLiteral("Bench");
     switch (o.source) {
         case Options::Source::Xtream:
-            account.loginType = QStringLiteral("xtream");
+            account.loginType = PlaylistKind::Xtream;
             account.serverUrl = o.url;
             account.username = o.username;
             account.password = o.password;
             break;
         case Options::Source::M3uUrl:
-            account.loginType = QStringLiteral("m3u_url");
+            account.loginType = PlaylistKind::M3uUrl;
             account.m3uUrl = o.url;
             break;
         case Options::Source::M3uFile:
-            account.loginType = QStringLiteral("local_file");
+            account.loginType = PlaylistKind::LocalFile;
             account.filePath = o.file;
             break;
     }
@@ -293,18 +292,19 @@ QCoro::Task<Catalogue> fetchAll(const Options& o) {
         co_return c;
     }
     const XtreamApi api;
-    QList<Category> liveCategories = co_await api.getLiveCategories(o.url, o.username, o.password);
+    QList<Category> liveCategories =
+        co_await api.getLiveCategories({o.url, o.username, o.password});
     c.categories.append(std::move(liveCategories));
-    QList<Channel> live = co_await api.getLiveStreams(o.url, o.username, o.password);
+    QList<Channel> live = co_await api.getLiveStreams({o.url, o.username, o.password});
     c.channels.append(std::move(live));
-    QList<Category> vodCategories = co_await api.getVodCategories(o.url, o.username, o.password);
+    QList<Category> vodCategories = co_await api.getVodCategories({o.url, o.username, o.password});
     c.categories.append(std::move(vodCategories));
-    QList<Channel> vod = co_await api.getVodStreams(o.url, o.username, o.password);
+    QList<Channel> vod = co_await api.getVodStreams({o.url, o.username, o.password});
     c.channels.append(std::move(vod));
     QList<Category> seriesCategories =
-        co_await api.getSeriesCategories(o.url, o.username, o.password);
+        co_await api.getSeriesCategories({o.url, o.username, o.password});
     c.categories.append(std::move(seriesCategories));
-    QList<Channel> series = co_await api.getSeriesStreams(o.url, o.username, o.password);
+    QList<Channel> series = co_await api.getSeriesStreams({o.url, o.username, o.password});
     c.channels.append(std::move(series));
     co_return c;
 }
@@ -341,7 +341,7 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
         co_return;
     }
     qsizetype categoryCount = 0;
-    for (qint64 type : {0, 1, 2}) {
+    for (CategoryType type : {CategoryType::Live, CategoryType::Movies, CategoryType::Series}) {
         const QList<Category> stored = co_await isar->getCategories(type, playlistId);
         categoryCount += stored.size();
     }

@@ -58,12 +58,16 @@ QString Account::playlistId() const {
     return QString::number(id);
 }
 
-QString Account::type() const {
-    return normalizeType(loginType);
-}
-
-void Account::setType(const QString& value) {
-    loginType = normalizeType(value);
+QString playlistKindText(PlaylistKind kind) {
+    switch (kind) {
+        case PlaylistKind::M3uUrl:
+            return QStringLiteral("m3u_url");
+        case PlaylistKind::LocalFile:
+            return QStringLiteral("local_file");
+        case PlaylistKind::Xtream:
+            break;
+    }
+    return QStringLiteral("xtream");
 }
 
 bool Account::hasXtreamCredentials() const {
@@ -72,26 +76,30 @@ bool Account::hasXtreamCredentials() const {
 }
 
 QString Account::typeBadgeLabel() const {
-    const QString kind = type();
-    if (kind == QLatin1String("m3u_url")) return QStringLiteral("M3U");
-    if (kind == QLatin1String("local_file")) return QStringLiteral("Local");
+    switch (loginType) {
+        case PlaylistKind::M3uUrl:
+            return QStringLiteral("M3U");
+        case PlaylistKind::LocalFile:
+            return QStringLiteral("Local");
+        case PlaylistKind::Xtream:
+            break;
+    }
     return QStringLiteral("Xtream");
 }
 
-QString Account::normalizeType(const std::optional<QString>& raw) {
+PlaylistKind Account::normalizeType(const std::optional<QString>& raw) {
     const QString kind = raw.value_or(QString()).trimmed().toLower();
+    // "local_m3u" is a local file although it names m3u.
     if (kind == QLatin1String("local_m3u") || kind == QLatin1String("local_file") ||
         kind == QLatin1String("local")) {
-        return QStringLiteral("local_file");
+        return PlaylistKind::LocalFile;
     }
-    if (kind == QLatin1String("m3u") || kind == QLatin1String("m3u_url"))
-        return QStringLiteral("m3u_url");
-    if (kind.contains(QLatin1String("m3u"))) return QStringLiteral("m3u_url");
-    return QStringLiteral("xtream");
+    if (kind.contains(QLatin1String("m3u"))) return PlaylistKind::M3uUrl;
+    return PlaylistKind::Xtream;
 }
 
 QJsonObject Account::toJson() const {
-    const QString kind = type();
+    const QString kind = playlistKindText(loginType);
     QJsonObject json;
     json.insert(QStringLiteral("id"), QJsonValue(id));
     json.insert(QStringLiteral("name"), name.value_or(QStringLiteral("Playlist 1")));

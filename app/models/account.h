@@ -7,6 +7,14 @@
 
 #include "kit/storage/record_id.h"
 
+// The kind of a saved playlist. The database's "loginType" and the preference
+// mirror hold it as its text (playlistKindText); older data may hold other
+// spellings, which Account::normalizeType folds into one of these.
+enum class PlaylistKind { Xtream, M3uUrl, LocalFile };
+
+// "xtream", "m3u_url" or "local_file".
+QString playlistKindText(PlaylistKind kind);
+
 // One saved playlist. A plain value: fields are set one by one and the
 // database service stores it; nothing is validated here.
 struct Account {
@@ -17,22 +25,21 @@ struct Account {
     std::optional<QString> password;
     // A restored legacy local playlist carries its file path here too.
     std::optional<QString> serverUrl;
-    QString loginType = QStringLiteral("xtream");
+    PlaylistKind loginType = PlaylistKind::Xtream;
     std::optional<QString> m3uUrl;
     std::optional<QString> filePath;
     std::optional<QDateTime> lastUpdated;
 
     // The id as decimal text: the key of every per-playlist row and preference.
     QString playlistId() const;
-    // The normalised kind: "xtream", "m3u_url" or "local_file".
-    QString type() const;
-    void setType(const QString& value);
     // Server and user name present and not blank; the password is not needed.
     bool hasXtreamCredentials() const;
     // "M3U", "Local" or "Xtream".
     QString typeBadgeLabel() const;
 
-    static QString normalizeType(const std::optional<QString>& raw);
+    // The kind a stored or received text names; absent, blank and unknown
+    // texts give Xtream.
+    static PlaylistKind normalizeType(const std::optional<QString>& raw);
 
     // The mirror form; the password goes out protected. Throws
     // kit::security::ProtectionError when the password cannot be protected.

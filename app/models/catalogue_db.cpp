@@ -118,7 +118,7 @@ void kit::storage::RecordAdapter<Category>::write(const Category& c, RowWriter& 
     row.setString(CategoryProp::apiId, c.apiId);
     row.setString(CategoryProp::name, c.name);
     row.setString(CategoryProp::playlistId, c.playlistId);
-    row.setLong(CategoryProp::type, c.type);
+    row.setLong(CategoryProp::type, qint64(c.type));
 }
 
 Category kit::storage::RecordAdapter<Category>::read(const Row& row) {
@@ -126,14 +126,14 @@ Category kit::storage::RecordAdapter<Category>::read(const Row& row) {
     c.apiId = row.getString(CategoryProp::apiId);
     c.name = row.getString(CategoryProp::name).value_or(QString());
     c.playlistId = row.getString(CategoryProp::playlistId);
-    c.type = row.getLong(CategoryProp::type).value_or(0);
+    c.type = CategoryType(row.getLong(CategoryProp::type).value_or(0));
     return c;
 }
 
 void kit::storage::RecordAdapter<Account>::write(const Account& a, RowWriter& row) {
     row.setString(AccountProp::filePath, a.filePath);
     row.setDateTime(AccountProp::lastUpdated, a.lastUpdated);
-    row.setString(AccountProp::loginType, a.loginType);
+    row.setString(AccountProp::loginType, playlistKindText(a.loginType));
     row.setString(AccountProp::m3uUrl, a.m3uUrl);
     row.setString(AccountProp::name, a.name);
     if (a.password) {
@@ -149,7 +149,7 @@ Account kit::storage::RecordAdapter<Account>::read(const Row& row) {
     Account a;
     a.filePath = row.getString(AccountProp::filePath);
     a.lastUpdated = row.getDateTime(AccountProp::lastUpdated);
-    a.loginType = row.getString(AccountProp::loginType).value_or(QString());
+    a.loginType = Account::normalizeType(row.getString(AccountProp::loginType));
     a.m3uUrl = row.getString(AccountProp::m3uUrl);
     a.name = row.getString(AccountProp::name);
     if (auto stored = row.getString(AccountProp::password))
@@ -159,8 +159,8 @@ Account kit::storage::RecordAdapter<Account>::read(const Row& row) {
     return a;
 }
 
-RecordFilter<Category> typeEqualTo(qint64 type) {
-    return {kit::storage::Filter::longEqualTo(QStringLiteral("type"), type)};
+RecordFilter<Category> typeEqualTo(CategoryType type) {
+    return {kit::storage::Filter::longEqualTo(QStringLiteral("type"), qint64(type))};
 }
 
 RecordFilter<Channel> urlEqualTo(const QString& url) {

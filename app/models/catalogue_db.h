@@ -53,7 +53,7 @@ struct RecordFilter {
 };
 
 // Categories of one content kind (0 live, 1 movies, 2 series).
-RecordFilter<Category> typeEqualTo(qint64 type);
+RecordFilter<Category> typeEqualTo(CategoryType type);
 // Channels with exactly this address (case-sensitive).
 RecordFilter<Channel> urlEqualTo(const QString& url);
 

@@ -5,6 +5,10 @@
 
 #include "kit/storage/record_id.h"
 
+// What a category holds; the database's "type" stores these numbers, and
+// routes carry them as whole numbers.
+enum class CategoryType : qint64 { Live = 0, Movies = 1, Series = 2 };
+
 // One category of one playlist.
 struct Category {
     qint64 id = kit::storage::kAutoIncrement;
@@ -12,8 +16,7 @@ struct Category {
     // The source's category id (Xtream "category_id" or the M3U group title);
     // channels point to it through their groupTitle.
     std::optional<QString> apiId;
-    // 0 live, 1 movies, 2 series.
-    qint64 type = 0;
+    CategoryType type = CategoryType::Live;
     // Owner playlist id; absent or empty on rows older than playlist ids.
     std::optional<QString> playlistId;
     // Filled for display only; never stored.

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/models/account.h"
+#include "app/models/provider_credentials.h"
 #include "app/providers/favorites_provider.h"
 #include "app/providers/playlist_provider.h"
-#include "app/providers/provider_credentials.h"
 #include "app/providers/recents_provider.h"
 #include "app/services/epg_service.h"
 #include "app/services/isar_service.h"
@@ -92,8 +92,7 @@ QCoro::Task<QList<Channel>> allLiveStreams(Ref& ref) {
     if (account->hasXtreamCredentials()) {
         const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
-        QList<Channel> fetched =
-            co_await live->getAllLiveStreams(c.serverUrl, c.username, c.password);
+        QList<Channel> fetched = co_await live->getAllLiveStreams(c);
         if (!fetched.isEmpty()) co_return fetched;
     }
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
@@ -107,12 +106,12 @@ QCoro::Task<QList<Category>> liveCategories(Ref& ref) {
     if (account->hasXtreamCredentials()) {
         const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
-        QList<Category> fetched = co_await live->getCategories(c.serverUrl, c.username, c.password);
+        QList<Category> fetched = co_await live->getCategories(c);
         if (!fetched.isEmpty()) co_return fetched;
     }
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
     const QString playlistId = account->playlistId();
-    QList<Category> stored = co_await isar->getCategories(0, playlistId);
+    QList<Category> stored = co_await isar->getCategories(CategoryType::Live, playlistId);
     const QList<Channel> channels = co_await isar->getAllChannels(playlistId);
 
     QHash<QString, int> counts;
@@ -172,8 +171,7 @@ QCoro::Task<QList<Channel>> liveStreamsByCategory(Ref& ref, QString categoryId) 
     if (account->hasXtreamCredentials()) {
         const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
-        QList<Channel> fetched =
-            co_await live->getStreamsByCategory(c.serverUrl, c.username, c.password, categoryId);
+        QList<Channel> fetched = co_await live->getStreamsByCategory(c, categoryId);
         if (!fetched.isEmpty()) co_return fetched;
     }
     QList<Channel> stored = co_await isar->getChannelsByCategory(categoryId, playlistId);
@@ -188,12 +186,13 @@ QCoro::Task<QList<VodMovie>> allVodMovies(Ref& ref) {
     if (account->hasXtreamCredentials()) {
         const ProviderCredentials c(*account);
         const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
-        QList<VodMovie> fetched = co_await vod->getAllMovies(c.serverUrl, c.username, c.password);
+        QList<VodMovie> fetched = co_await vod->getAllMovies(c);
         co_return fetched;
     }
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
     const QString playlistId = account->playlistId();
-    const QList<Category> categories = co_await isar->getCategories(1, playlistId);
+    const QList<Category> categories =
+        co_await isar->getCategories(CategoryType::Movies, playlistId);
     if (categories.isEmpty()) co_return QList<VodMovie>();
     QSet<QString> keys;
     for (const Category& category : categories) keys.insert(categoryKey(category));
@@ -211,12 +210,12 @@ QCoro::Task<QList<VodCategory>> vodCategories(Ref& ref) {
     if (account->hasXtreamCredentials()) {
         const ProviderCredentials c(*account);
         const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
-        QList<VodCategory> fetched =
-            co_await vod->getCategories(c.serverUrl, c.username, c.password);
+        QList<VodCategory> fetched = co_await vod->getCategories(c);
         co_return fetched;
     }
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
-    const QList<Category> stored = co_await isar->getCategories(1, account->playlistId());
+    const QList<Category> stored =
+        co_await isar->getCategories(CategoryType::Movies, account->playlistId());
     QList<VodCategory> categories;
     categories.reserve(stored.size());
     for (const Category& category : stored) {
@@ -258,8 +257,7 @@ QCoro::Task<QList<VodMovie>> vodMoviesByCategory(Ref& ref, QString categoryId) {
     if (account->hasXtreamCredentials()) {
         const ProviderCredentials c(*account);
         const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
-        QList<VodMovie> fetched =
-            co_await vod->getMoviesByCategory(c.serverUrl, c.username, c.password, categoryId);
+        QList<VodMovie> fetched = co_await vod->getMoviesByCategory(c, categoryId);
         co_return fetched;
     }
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
@@ -274,7 +272,7 @@ QCoro::Task<QJsonObject> vodInfo(Ref& ref, QString movieId) {
     if (!account || !account->hasXtreamCredentials()) co_return QJsonObject();
     const ProviderCredentials c(*account);
     const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
-    QJsonObject info = co_await vod->getVodInfo(c.serverUrl, c.username, c.password, movieId);
+    QJsonObject info = co_await vod->getVodInfo(c, movieId);
     co_return info;
 }
 
@@ -285,7 +283,7 @@ QCoro::Task<QList<TvSeries>> allSeries(Ref& ref) {
     if (!account || !account->hasXtreamCredentials()) co_return QList<TvSeries>();
     const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
-    QList<TvSeries> fetched = co_await series->getAllSeries(c.serverUrl, c.username, c.password);
+    QList<TvSeries> fetched = co_await series->getAllSeries(c);
     co_return fetched;
 }
 
@@ -294,8 +292,7 @@ QCoro::Task<QList<SeriesCategory>> seriesCategories(Ref& ref) {
     if (!account || !account->hasXtreamCredentials()) co_return QList<SeriesCategory>();
     const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
-    QList<SeriesCategory> fetched =
-        co_await series->getSeriesCategories(c.serverUrl, c.username, c.password);
+    QList<SeriesCategory> fetched = co_await series->getSeriesCategories(c);
     co_return fetched;
 }
 
@@ -327,8 +324,7 @@ QCoro::Task<QList<TvSeries>> seriesByCategory(Ref& ref, QString categoryId) {
     if (!account || !account->hasXtreamCredentials()) co_return QList<TvSeries>();
     const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
-    QList<TvSeries> fetched =
-        co_await series->getSeriesByCategory(c.serverUrl, c.username, c.password, categoryId);
+    QList<TvSeries> fetched = co_await series->getSeriesByCategory(c, categoryId);
     co_return fetched;
 }
 
@@ -337,8 +333,7 @@ QCoro::Task<QJsonObject> seriesInfo(Ref& ref, QString seriesId) {
     if (!account || !account->hasXtreamCredentials()) co_return QJsonObject();
     const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> series = ref.read(seriesRepositoryProvider);
-    QJsonObject info =
-        co_await series->getSeriesInfo(c.serverUrl, c.username, c.password, seriesId);
+    QJsonObject info = co_await series->getSeriesInfo(c, seriesId);
     co_return info;
 }
 
@@ -349,8 +344,7 @@ QCoro::Task<QList<EpgProgram>> epg(Ref& ref, QString streamKey) {
     if (!account || !account->hasXtreamCredentials()) co_return QList<EpgProgram>();
     const ProviderCredentials c(*account);
     const EpgService guide;
-    QList<EpgProgram> programs =
-        co_await guide.fetchPrograms(c.serverUrl, c.username, c.password, streamKey);
+    QList<EpgProgram> programs = co_await guide.fetchPrograms(c, streamKey);
     co_return programs;
 }
 

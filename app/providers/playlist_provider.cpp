@@ -136,9 +136,8 @@ QCoro::Task<void> SavedPlaylistsNotifier::switchPlaylist(QString playlistId) {
     co_await _setActive(playlistId);
     const std::shared_ptr<IsarService> isar = _ref.read(isarServiceProvider);
     const std::optional<Account> account = co_await isar->getAccount(playlistId);
-    const bool remoteM3u = account &&
-                           Account::normalizeType(account->loginType) == QLatin1String("m3u_url") &&
-                           !account->hasXtreamCredentials();
+    const bool remoteM3u =
+        account && account->loginType == PlaylistKind::M3uUrl && !account->hasXtreamCredentials();
     if (remoteM3u) {
         const QList<Channel> stored = co_await isar->getAllChannels(playlistId);
         if (stored.isEmpty()) co_await _sync(playlistId);

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "app/models/account.h"
+#include "app/models/provider_credentials.h"
 #include "app/models/tv_series.h"
 #include "app/models/vod_movie.h"
 #include "app/providers/catalogue_providers.h"
 #include "app/providers/playlist_provider.h"
-#include "app/providers/provider_credentials.h"
 #include "app/services/isar_service.h"
 
 using kit::state::AsyncValue;
@@ -77,7 +77,7 @@ QCoro::Task<QList<SearchResultItem>> liveHits(Ref& ref) {
     if (channels.isEmpty() && account->hasXtreamCredentials()) {
         const ProviderCredentials c(*account);
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
-        channels = co_await live->getAllLiveStreams(c.serverUrl, c.username, c.password);
+        channels = co_await live->getAllLiveStreams(c);
     }
     QList<SearchResultItem> hits;
     hits.reserve(channels.size());
@@ -90,7 +90,7 @@ QCoro::Task<QList<SearchResultItem>> movieHits(Ref& ref) {
     if (!account || !account->hasXtreamCredentials()) co_return QList<SearchResultItem>();
     const ProviderCredentials c(*account);
     const std::shared_ptr<VodRepository> vod = ref.read(vodRepositoryProvider);
-    const QList<VodMovie> movies = co_await vod->getAllMovies(c.serverUrl, c.username, c.password);
+    const QList<VodMovie> movies = co_await vod->getAllMovies(c);
     QList<SearchResultItem> hits;
     hits.reserve(movies.size());
     for (const VodMovie& movie : movies) hits.append(SearchResultItem::fromMovie(movie));
@@ -102,8 +102,7 @@ QCoro::Task<QList<SearchResultItem>> seriesHits(Ref& ref) {
     if (!account || !account->hasXtreamCredentials()) co_return QList<SearchResultItem>();
     const ProviderCredentials c(*account);
     const std::shared_ptr<SeriesRepository> repository = ref.read(seriesRepositoryProvider);
-    const QList<TvSeries> series =
-        co_await repository->getAllSeries(c.serverUrl, c.username, c.password);
+    const QList<TvSeries> series = co_await repository->getAllSeries(c);
     QList<SearchResultItem> hits;
     hits.reserve(series.size());
     for (const TvSeries& one : series) hits.append(SearchResultItem::fromSeries(one));

@@ -1,19 +1,17 @@
 #include "app/providers/sync_data.h"
 
-#include "app/services/isar_service.h"
-#include "app/services/m3u_parser_service.h"
-#include "app/services/xtream_api.h"
-
-#include "kit/async/async.h"
-
 #include <QCoroFuture>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
 #include <QSet>
-
 #include <memory>
 #include <utility>
+
+#include "app/services/isar_service.h"
+#include "app/services/m3u_parser_service.h"
+#include "app/services/xtream_api.h"
+#include "kit/async/async.h"
 
 namespace {
 
@@ -42,7 +40,7 @@ struct Catalogue {
 
 QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account account) {
     M3uPlaylist playlist;
-    if (account.type() == QLatin1String("local_file")) {
+    if (account.loginType == PlaylistKind::LocalFile) {
         const QString path =
             account.filePath ? *account.filePath : account.serverUrl.value_or(QString());
         if (path.isEmpty()) throw SyncError("Local M3U file path is missing.");
@@ -63,15 +61,13 @@ QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account acco
 // arrive: series that fail to load would otherwise replace the stored ones
 // with nothing.
 QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account) {
-    const QString server = account.serverUrl.value_or(QString());
-    const QString user = account.username.value_or(QString());
-    const QString password = account.password.value_or(QString());
-    QList<Category> liveCategories = co_await api.getLiveCategories(server, user, password);
-    QList<Channel> liveStreams = co_await api.getLiveStreams(server, user, password);
-    QList<Category> vodCategories = co_await api.getVodCategories(server, user, password);
-    QList<Channel> vodStreams = co_await api.getVodStreams(server, user, password);
-    QList<Category> seriesCategories = co_await api.getSeriesCategories(server, user, password);
-    QList<Channel> seriesStreams = co_await api.getSeriesStreamsOrThrow(server, user, password);
+    const ProviderCredentials credentials(account);
+    QList<Category> liveCategories = co_await api.getLiveCategories(credentials);
+    QList<Channel> liveStreams = co_await api.getLiveStreams(credentials);
+    QList<Category> vodCategories = co_await api.getVodCategories(credentials);
+    QList<Channel> vodStreams = co_await api.getVodStreams(credentials);
+    QList<Category> seriesCategories = co_await api.getSeriesCategories(credentials);
+    QList<Channel> seriesStreams = co_await api.getSeriesStreamsOrThrow(credentials);
 
     Catalogue catalogue;
     catalogue.categories = std::move(liveCategories);
@@ -123,9 +119,9 @@ QCoro::Task<void> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
     const QStringList favouriteList = co_await isar.getFavoriteUrls(playlistId);
     QSet<QString> favourites(favouriteList.begin(), favouriteList.end());
 
-    const QString kind = account.type();
-    const bool fromM3u = kind == QLatin1String("local_file") ||
-                         (kind == QLatin1String("m3u_url") && !account.hasXtreamCredentials());
+    const bool fromM3u =
+        account.loginType == PlaylistKind::LocalFile ||
+        (account.loginType == PlaylistKind::M3uUrl && !account.hasXtreamCredentials());
     Catalogue catalogue;
     if (fromM3u) {
         catalogue = co_await fetchFromM3u(parser, account);

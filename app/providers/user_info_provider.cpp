@@ -13,7 +13,7 @@
 namespace {
 
 UserInfo fixedUserInfo(const Account& account) {
-    const bool localFile = Account::normalizeType(account.loginType) == QLatin1String("local_file");
+    const bool localFile = account.loginType == PlaylistKind::LocalFile;
     return {
         {QStringLiteral("username"),
          account.name.value_or(QString()).isEmpty() ? QStringLiteral("Playlist") : *account.name},

@@ -1,13 +1,12 @@
 #include "app/repositories/live_repository.h"
 
+#include <QJsonArray>
+
 #include "app/repositories/provider_request.h"
 #include "app/repositories/reply_json.h"
 #include "app/services/xtream_api.h"
-
 #include "kit/async/async.h"
 #include "kit/log/log.h"
-
-#include <QJsonArray>
 
 namespace {
 
@@ -15,18 +14,16 @@ const kit::Log logger("live");
 
 // Any failure is an empty list; only transport and decoding failures are
 // logged (a bad status is not).
-QCoro::Task<QList<Channel>> fetchStreams(QString logPrefix, QString serverUrl, QString username,
-                                         QString password,
+QCoro::Task<QList<Channel>> fetchStreams(QString logPrefix, ProviderCredentials credentials,
                                          std::optional<std::pair<QString, QString>> extra) {
     // Named values only around co_await: g++ 12 destroys temporaries of a
     // co_await expression (a capturing lambda, say) twice.
     const QString action = QStringLiteral("get_live_streams");
     try {
-        const kit::net::HttpResponse reply =
-            co_await getPlayerApi(serverUrl, username, password, action, extra);
+        const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
         if (reply.status != 200) co_return QList<Channel>();
-        auto parse = [body = reply.body, serverUrl, username, password] {
-            return LiveRepository::parseLiveStreams(body, serverUrl, username, password);
+        auto parse = [body = reply.body, credentials] {
+            return LiveRepository::parseLiveStreams(body, credentials);
         };
         QList<Channel> channels = co_await kit::runInBackground(std::move(parse));
         co_return channels;
@@ -38,27 +35,23 @@ QCoro::Task<QList<Channel>> fetchStreams(QString logPrefix, QString serverUrl, Q
 
 }  // namespace
 
-QCoro::Task<QList<Channel>> LiveRepository::getAllLiveStreams(QString serverUrl, QString username,
-                                                              QString password) const {
-    return fetchStreams(QStringLiteral("Error fetching all Live streams: "), std::move(serverUrl),
-                        std::move(username), std::move(password), std::nullopt);
+QCoro::Task<QList<Channel>> LiveRepository::getAllLiveStreams(
+    ProviderCredentials credentials) const {
+    return fetchStreams(QStringLiteral("Error fetching all Live streams: "), std::move(credentials),
+                        std::nullopt);
 }
 
-QCoro::Task<QList<Channel>> LiveRepository::getStreamsByCategory(QString serverUrl,
-                                                                 QString username, QString password,
+QCoro::Task<QList<Channel>> LiveRepository::getStreamsByCategory(ProviderCredentials credentials,
                                                                  QString categoryId) const {
     return fetchStreams(
         QStringLiteral("Error fetching Live streams for category %1: ").arg(categoryId),
-        std::move(serverUrl), std::move(username), std::move(password),
-        std::pair{QStringLiteral("category_id"), categoryId});
+        std::move(credentials), std::pair{QStringLiteral("category_id"), categoryId});
 }
 
-QCoro::Task<QList<Category>> LiveRepository::getCategories(QString serverUrl, QString username,
-                                                           QString password) const {
+QCoro::Task<QList<Category>> LiveRepository::getCategories(ProviderCredentials credentials) const {
     try {
         const QString action = QStringLiteral("get_live_categories");
-        const kit::net::HttpResponse reply =
-            co_await getPlayerApi(serverUrl, username, password, action);
+        const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action);
         if (reply.status == 200) co_return parseCategories(reply.body);
     } catch (...) {
         logger.info(QStringLiteral("Error fetching Live categories: ") +
@@ -67,8 +60,8 @@ QCoro::Task<QList<Category>> LiveRepository::getCategories(QString serverUrl, QS
     co_return QList<Category>();
 }
 
-QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body, const QString& serverUrl,
-                                                const QString& username, const QString& password) {
+QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body,
+                                                const ProviderCredentials& credentials) {
     QList<Channel> channels;
     if (body.isEmpty()) return channels;
     forEachArrayObject(body, [&](const JsonMembers& members) {
@@ -76,8 +69,7 @@ QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body, const QS
         channel.name = members.textOr("name", QStringLiteral("Unknown"));
         // The synchronisation's address form, so favourites and recents
         // keyed by address match across both.
-        channel.url = XtreamApi::liveStreamUrl(serverUrl, username, password,
-                                               members.textOr("stream_id", QString()));
+        channel.url = XtreamApi::liveStreamUrl(credentials, members.textOr("stream_id", QString()));
         channel.logo = members.text("stream_icon");
         channel.groupTitle = members.textOr("category_id", QStringLiteral("Uncategorized"));
         channels.append(std::move(channel));
@@ -95,7 +87,7 @@ QList<Category> LiveRepository::parseCategories(const QByteArray& body) {
         Category category;
         category.name = members.textOr("category_name", QStringLiteral("Unknown"));
         category.apiId = members.text("category_id");
-        category.type = 0;
+        category.type = CategoryType::Live;
         category.count = readCategoryCount(members);
         categories.append(std::move(category));
     }

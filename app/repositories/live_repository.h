@@ -1,16 +1,15 @@
 #pragma once
 
-#include "app/models/category.h"
-#include "app/models/channel.h"
-
-#include "kit/state/providers.h"
-
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-
 #include <memory>
+
+#include "app/models/category.h"
+#include "app/models/channel.h"
+#include "app/models/provider_credentials.h"
+#include "kit/state/providers.h"
 
 // Live categories and streams read from the provider API on demand. Every
 // failure gives an empty list; transport and decoding failures are logged
@@ -18,19 +17,17 @@
 class LiveRepository {
 public:
     // All live streams of the account; decoded on a background worker.
-    QCoro::Task<QList<Channel>> getAllLiveStreams(QString serverUrl, QString username,
-                                                  QString password) const;
-    QCoro::Task<QList<Channel>> getStreamsByCategory(QString serverUrl, QString username,
-                                                     QString password, QString categoryId) const;
+    QCoro::Task<QList<Channel>> getAllLiveStreams(ProviderCredentials credentials) const;
+    QCoro::Task<QList<Channel>> getStreamsByCategory(ProviderCredentials credentials,
+                                                     QString categoryId) const;
     // Categories with type 0 and their item count; decoded on the event loop.
-    QCoro::Task<QList<Category>> getCategories(QString serverUrl, QString username,
-                                               QString password) const;
+    QCoro::Task<QList<Category>> getCategories(ProviderCredentials credentials) const;
 
     // The worker's parser: a stream-list body to channels with their live
     // addresses. An empty body is an empty list. Throws JsonSyntaxError when
     // the body is not JSON.
-    static QList<Channel> parseLiveStreams(const QByteArray& body, const QString& serverUrl,
-                                           const QString& username, const QString& password);
+    static QList<Channel> parseLiveStreams(const QByteArray& body,
+                                           const ProviderCredentials& credentials);
     // A category-list body to categories; a value that is not an array gives an
     // empty list. Throws JsonSyntaxError when the body is not JSON.
     static QList<Category> parseCategories(const QByteArray& body);

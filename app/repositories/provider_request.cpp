@@ -12,10 +12,10 @@ kit::net::QueryParams playerApiQuery(const QString& username, const QString& pas
 }
 }  // namespace
 
-QCoro::Task<kit::net::HttpResponse> getPlayerApi(QString serverUrl, QString username,
-                                                 QString password, QString action,
+QCoro::Task<kit::net::HttpResponse> getPlayerApi(ProviderCredentials credentials, QString action,
                                                  std::optional<std::pair<QString, QString>> extra) {
     // Not a coroutine: the request owns copies of everything it needs.
-    return kit::net::HttpClient().get(serverUrl + QStringLiteral("/player_api.php"),
-                                      playerApiQuery(username, password, action, extra));
+    return kit::net::HttpClient().get(
+        credentials.serverUrl + QStringLiteral("/player_api.php"),
+        playerApiQuery(credentials.username, credentials.password, action, extra));
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "kit/net/http_client.h"
-
 #include <QCoroTask>
 #include <QString>
-
 #include <optional>
 #include <utility>
+
+#include "app/models/provider_credentials.h"
+#include "kit/net/http_client.h"
 
 // One provider API call of the repositories: a plain GET (no time-out of its
 // own, every status handed back) on the server address followed by
@@ -14,5 +14,5 @@
 // extra parameter, every value percent-encoded. Transport failures raise
 // kit::net::HttpError, whose text never holds the address.
 QCoro::Task<kit::net::HttpResponse> getPlayerApi(
-    QString serverUrl, QString username, QString password, QString action,
+    ProviderCredentials credentials, QString action,
     std::optional<std::pair<QString, QString>> extra = std::nullopt);

@@ -1,12 +1,11 @@
 #include "app/repositories/series_repository.h"
 
+#include <QJsonArray>
+
 #include "app/repositories/provider_request.h"
 #include "app/repositories/reply_json.h"
-
 #include "kit/async/async.h"
 #include "kit/log/log.h"
-
-#include <QJsonArray>
 
 namespace {
 const kit::Log logger("series");
@@ -23,14 +22,12 @@ auto loggedDecode(const QString& prefix, Fn decode) {
 }
 // Nothing is caught here: transport errors, bad statuses and bodies that are
 // not JSON all reach the caller.
-QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, QString serverUrl, QString username,
-                                         QString password,
+QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, ProviderCredentials credentials,
                                          std::optional<std::pair<QString, QString>> extra) {
     // Named values only around co_await: g++ 12 destroys temporaries of a
     // co_await expression (a capturing lambda, say) twice.
     const QString action = QStringLiteral("get_series");
-    const kit::net::HttpResponse reply =
-        co_await getPlayerApi(serverUrl, username, password, action, extra);
+    const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
     if (reply.status != 200) throw SeriesError(statusMessage.toStdString());
     auto parse = [body = reply.body] { return SeriesRepository::parseSeries(body); };
     QList<TvSeries> series = co_await kit::runInBackground(std::move(parse));
@@ -39,38 +36,32 @@ QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, QString serverUr
 
 }  // namespace
 
-QCoro::Task<QList<TvSeries>> SeriesRepository::getAllSeries(QString serverUrl, QString username,
-                                                            QString password) const {
-    return fetchSeries(QStringLiteral("Failed to load all series"), std::move(serverUrl),
-                       std::move(username), std::move(password), std::nullopt);
+QCoro::Task<QList<TvSeries>> SeriesRepository::getAllSeries(ProviderCredentials credentials) const {
+    return fetchSeries(QStringLiteral("Failed to load all series"), std::move(credentials),
+                       std::nullopt);
 }
 
-QCoro::Task<QList<TvSeries>> SeriesRepository::getSeriesByCategory(QString serverUrl,
-                                                                   QString username,
-                                                                   QString password,
+QCoro::Task<QList<TvSeries>> SeriesRepository::getSeriesByCategory(ProviderCredentials credentials,
                                                                    QString categoryId) const {
     return fetchSeries(QStringLiteral("Failed to load series for category ") + categoryId,
-                       std::move(serverUrl), std::move(username), std::move(password),
+                       std::move(credentials),
                        std::pair{QStringLiteral("category_id"), categoryId});
 }
 
-QCoro::Task<QList<SeriesCategory>> SeriesRepository::getSeriesCategories(QString serverUrl,
-                                                                         QString username,
-                                                                         QString password) const {
+QCoro::Task<QList<SeriesCategory>> SeriesRepository::getSeriesCategories(
+    ProviderCredentials credentials) const {
     const QString action = QStringLiteral("get_series_categories");
-    const kit::net::HttpResponse reply =
-        co_await getPlayerApi(serverUrl, username, password, action);
+    const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action);
     if (reply.status != 200) throw SeriesError("Failed to load series categories");
     co_return parseSeriesCategories(reply.body);
 }
 
-QCoro::Task<QJsonObject> SeriesRepository::getSeriesInfo(QString serverUrl, QString username,
-                                                         QString password, QString seriesId) const {
+QCoro::Task<QJsonObject> SeriesRepository::getSeriesInfo(ProviderCredentials credentials,
+                                                         QString seriesId) const {
     const QString action = QStringLiteral("get_series_info");
     const std::optional<std::pair<QString, QString>> extra =
         std::pair{QStringLiteral("series_id"), seriesId};
-    const kit::net::HttpResponse reply =
-        co_await getPlayerApi(serverUrl, username, password, action, extra);
+    const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
     if (reply.status != 200) {
         throw SeriesError(
             (QStringLiteral("Failed to load series info for series ") + seriesId).toStdString());

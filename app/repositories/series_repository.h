@@ -1,20 +1,18 @@
 #pragma once
 
-#include "app/models/series_category.h"
-#include "app/models/tv_series.h"
-
-#include "kit/state/providers.h"
-
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <stdexcept>
 
+#include "app/models/provider_credentials.h"
+#include "app/models/series_category.h"
+#include "app/models/tv_series.h"
 #include "app/utils/error_text.h"
+#include "kit/state/providers.h"
 
 // A series request failed; what() is the English sentence.
 class SeriesError : public AppError {
@@ -29,15 +27,12 @@ public:
 class SeriesRepository {
 public:
     // All series of the account; decoded on a background worker.
-    QCoro::Task<QList<TvSeries>> getAllSeries(QString serverUrl, QString username,
-                                              QString password) const;
-    QCoro::Task<QList<TvSeries>> getSeriesByCategory(QString serverUrl, QString username,
-                                                     QString password, QString categoryId) const;
-    QCoro::Task<QList<SeriesCategory>> getSeriesCategories(QString serverUrl, QString username,
-                                                           QString password) const;
+    QCoro::Task<QList<TvSeries>> getAllSeries(ProviderCredentials credentials) const;
+    QCoro::Task<QList<TvSeries>> getSeriesByCategory(ProviderCredentials credentials,
+                                                     QString categoryId) const;
+    QCoro::Task<QList<SeriesCategory>> getSeriesCategories(ProviderCredentials credentials) const;
     // The reply's JSON object unchanged.
-    QCoro::Task<QJsonObject> getSeriesInfo(QString serverUrl, QString username, QString password,
-                                           QString seriesId) const;
+    QCoro::Task<QJsonObject> getSeriesInfo(ProviderCredentials credentials, QString seriesId) const;
 
     // The worker's parser. Throws JsonSyntaxError when the body is not JSON.
     static QList<TvSeries> parseSeries(const QByteArray& body);

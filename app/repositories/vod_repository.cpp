@@ -1,12 +1,11 @@
 #include "app/repositories/vod_repository.h"
 
+#include <QJsonArray>
+
 #include "app/repositories/provider_request.h"
 #include "app/repositories/reply_json.h"
-
 #include "kit/async/async.h"
 #include "kit/log/log.h"
-
-#include <QJsonArray>
 
 namespace {
 
@@ -14,15 +13,13 @@ const kit::Log logger("vod");
 
 // Any failure is an empty list; only transport and decoding failures are
 // logged (a bad status is not).
-QCoro::Task<QList<VodMovie>> fetchMovies(QString logPrefix, QString serverUrl, QString username,
-                                         QString password,
+QCoro::Task<QList<VodMovie>> fetchMovies(QString logPrefix, ProviderCredentials credentials,
                                          std::optional<std::pair<QString, QString>> extra) {
     // Named values only around co_await: g++ 12 destroys temporaries of a
     // co_await expression (a capturing lambda, say) twice.
     const QString action = QStringLiteral("get_vod_streams");
     try {
-        const kit::net::HttpResponse reply =
-            co_await getPlayerApi(serverUrl, username, password, action, extra);
+        const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
         if (reply.status != 200) co_return QList<VodMovie>();
         auto parse = [body = reply.body] { return VodRepository::parseVodMovies(body); };
         QList<VodMovie> movies = co_await kit::runInBackground(std::move(parse));
@@ -35,26 +32,23 @@ QCoro::Task<QList<VodMovie>> fetchMovies(QString logPrefix, QString serverUrl, Q
 
 }  // namespace
 
-QCoro::Task<QList<VodMovie>> VodRepository::getAllMovies(QString serverUrl, QString username,
-                                                         QString password) const {
-    return fetchMovies(QStringLiteral("Error fetching all movies: "), std::move(serverUrl),
-                       std::move(username), std::move(password), std::nullopt);
+QCoro::Task<QList<VodMovie>> VodRepository::getAllMovies(ProviderCredentials credentials) const {
+    return fetchMovies(QStringLiteral("Error fetching all movies: "), std::move(credentials),
+                       std::nullopt);
 }
 
-QCoro::Task<QList<VodMovie>> VodRepository::getMoviesByCategory(QString serverUrl, QString username,
-                                                                QString password,
+QCoro::Task<QList<VodMovie>> VodRepository::getMoviesByCategory(ProviderCredentials credentials,
                                                                 QString categoryId) const {
     return fetchMovies(QStringLiteral("Error fetching movies for category %1: ").arg(categoryId),
-                       std::move(serverUrl), std::move(username), std::move(password),
+                       std::move(credentials),
                        std::pair{QStringLiteral("category_id"), categoryId});
 }
 
-QCoro::Task<QList<VodCategory>> VodRepository::getCategories(QString serverUrl, QString username,
-                                                             QString password) const {
+QCoro::Task<QList<VodCategory>> VodRepository::getCategories(
+    ProviderCredentials credentials) const {
     try {
         const QString action = QStringLiteral("get_vod_categories");
-        const kit::net::HttpResponse reply =
-            co_await getPlayerApi(serverUrl, username, password, action);
+        const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action);
         if (reply.status == 200) co_return parseCategories(reply.body);
     } catch (...) {
         logger.info(QStringLiteral("Error fetching VOD categories: ") +
@@ -63,14 +57,13 @@ QCoro::Task<QList<VodCategory>> VodRepository::getCategories(QString serverUrl, 
     co_return QList<VodCategory>();
 }
 
-QCoro::Task<QJsonObject> VodRepository::getVodInfo(QString serverUrl, QString username,
-                                                   QString password, QString vodId) const {
+QCoro::Task<QJsonObject> VodRepository::getVodInfo(ProviderCredentials credentials,
+                                                   QString vodId) const {
     try {
         const QString action = QStringLiteral("get_vod_info");
         const std::optional<std::pair<QString, QString>> extra =
             std::pair{QStringLiteral("vod_id"), vodId};
-        const kit::net::HttpResponse reply =
-            co_await getPlayerApi(serverUrl, username, password, action, extra);
+        const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
         if (reply.status == 200) co_return decodeJson(reply.body).toObject();
     } catch (...) {
         logger.info(QStringLiteral("Error fetching VOD info for %1: %2")

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "app/models/vod_category.h"
-#include "app/models/vod_movie.h"
-
-#include "kit/state/providers.h"
-
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <memory>
+
+#include "app/models/provider_credentials.h"
+#include "app/models/vod_category.h"
+#include "app/models/vod_movie.h"
+#include "kit/state/providers.h"
 
 // Movie categories, movies and movie details read from the provider API on
 // demand. Every failure gives an empty result; transport and decoding
@@ -19,15 +18,12 @@
 class VodRepository {
 public:
     // All movies of the account; decoded on a background worker.
-    QCoro::Task<QList<VodMovie>> getAllMovies(QString serverUrl, QString username,
-                                              QString password) const;
-    QCoro::Task<QList<VodMovie>> getMoviesByCategory(QString serverUrl, QString username,
-                                                     QString password, QString categoryId) const;
-    QCoro::Task<QList<VodCategory>> getCategories(QString serverUrl, QString username,
-                                                  QString password) const;
+    QCoro::Task<QList<VodMovie>> getAllMovies(ProviderCredentials credentials) const;
+    QCoro::Task<QList<VodMovie>> getMoviesByCategory(ProviderCredentials credentials,
+                                                     QString categoryId) const;
+    QCoro::Task<QList<VodCategory>> getCategories(ProviderCredentials credentials) const;
     // The reply's JSON object unchanged, or an empty object.
-    QCoro::Task<QJsonObject> getVodInfo(QString serverUrl, QString username, QString password,
-                                        QString vodId) const;
+    QCoro::Task<QJsonObject> getVodInfo(ProviderCredentials credentials, QString vodId) const;
 
     // The worker's parser. Throws JsonSyntaxError when the body is not JSON.
     static QList<VodMovie> parseVodMovies(const QByteArray& body);

@@ -71,11 +71,14 @@ QList<Route> routes() {
         {"/splash",
          [](const RouteMatch&) -> QWidget* { return new SplashScreen(pageContainer()); }},
         {"/",
-         [](const RouteMatch&) -> QWidget* { return new PlaylistSelectionScreen(pageContainer()); }},
+         [](const RouteMatch&) -> QWidget* {
+             return new PlaylistSelectionScreen(pageContainer());
+         }},
         {"/playlists",
-         [](const RouteMatch&) -> QWidget* { return new PlaylistSelectionScreen(pageContainer()); }},
-        {"/login",
-         [](const RouteMatch&) -> QWidget* { return new LoginScreen(pageContainer()); }},
+         [](const RouteMatch&) -> QWidget* {
+             return new PlaylistSelectionScreen(pageContainer());
+         }},
+        {"/login", [](const RouteMatch&) -> QWidget* { return new LoginScreen(pageContainer()); }},
         {"/m3u_login",
          [](const RouteMatch&) -> QWidget* { return new M3uLoginScreen(pageContainer()); }},
         {"/dashboard",
@@ -87,16 +90,17 @@ QList<Route> routes() {
         {"/series_dashboard",
          [](const RouteMatch&) -> QWidget* { return new SeriesDashboardScreen(pageContainer()); }},
         {"/history", notBuiltYet("HistoryScreen")},
-        {"/categories/:type", notBuiltYet("CategoryListScreen",
-                                          [](const RouteMatch& m) {
-                                              return QVariantMap{{"type", categoryListType(m)}};
-                                          })},
+        {"/categories/:type",
+         notBuiltYet("CategoryListScreen",
+                     [](const RouteMatch& m) {
+                         return QVariantMap{{"type", int(categoryListType(m))}};
+                     })},
         {"/channels/:apiId/:type",
          notBuiltYet(
              "ChannelListScreen",
              [](const RouteMatch& m) {
                  const auto a = channelListArguments(m);
-                 return QVariantMap{{"apiId", a.apiId}, {"type", a.type}, {"title", a.title}};
+                 return QVariantMap{{"apiId", a.apiId}, {"type", int(a.type)}, {"title", a.title}};
              })},
         {"/player", notBuiltYet("VideoPlayerScreen",
                                 [](const RouteMatch& m) {
@@ -115,14 +119,14 @@ QList<Route> routes() {
 
 }  // namespace
 
-int categoryListType(const RouteMatch& match) {
-    return wholeNumber(match.pathParameter("type"));
+CategoryType categoryListType(const RouteMatch& match) {
+    return CategoryType(wholeNumber(match.pathParameter("type")));
 }
 
 ChannelListArguments channelListArguments(const RouteMatch& match) {
     ChannelListArguments a;
     a.apiId = match.pathParameter("apiId");
-    a.type = wholeNumber(match.pathParameter("type"));
+    a.type = categoryListType(match);
     if (isText(match.extra)) a.title = match.extra.toString();
     return a;
 }

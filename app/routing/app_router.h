@@ -16,19 +16,20 @@
 #include <QString>
 #include <memory>
 
+#include "app/models/category.h"
 #include "app/models/channel.h"
 #include "kit/routing/router.h"
 #include "kit/state/container.h"
 #include "kit/state/providers.h"
 
 // "/categories/:type": the "type" parameter as a whole number (0 live,
-// 1 movies, 2 series); 0 when absent or not a whole number.
-int categoryListType(const kit::routing::RouteMatch& match);
+// 1 movies, 2 series); live when absent or not a whole number.
+CategoryType categoryListType(const kit::routing::RouteMatch& match);
 
 // "/channels/:apiId/:type", payload: the title text.
 struct ChannelListArguments {
     QString apiId;
-    int type = 0;
+    CategoryType type = CategoryType::Live;
     QString title = QStringLiteral("Channels");
 };
 ChannelListArguments channelListArguments(const kit::routing::RouteMatch& match);

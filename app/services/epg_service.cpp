@@ -115,12 +115,11 @@ bool isBase64Text(const QByteArray& text) {
 }
 
 // Outside the coroutine: g++ 12 rejects QStringLiteral in a coroutine's initialiser lists.
-QCoro::Task<kit::net::HttpResponse> requestGuide(const QString& serverUrl, const QString& username,
-                                                 const QString& password,
+QCoro::Task<kit::net::HttpResponse> requestGuide(const ProviderCredentials& credentials,
                                                  const QString& streamKey) {
-    return kit::net::HttpClient().get(serverUrl + QStringLiteral("/player_api.php"),
-                                      {{QStringLiteral("username"), username},
-                                       {QStringLiteral("password"), password},
+    return kit::net::HttpClient().get(credentials.serverUrl + QStringLiteral("/player_api.php"),
+                                      {{QStringLiteral("username"), credentials.username},
+                                       {QStringLiteral("password"), credentials.password},
                                        {QStringLiteral("action"), QStringLiteral("get_short_epg")},
                                        {QStringLiteral("stream_id"), streamKey}});
 }
@@ -129,11 +128,9 @@ QString errorLine(const std::exception_ptr& error) {
     return QStringLiteral("Error fetching EPG: ") + kit::errorMessage(error);
 }
 
-QCoro::Task<QList<EpgProgram>> fetch(QString serverUrl, QString username, QString password,
-                                     QString streamKey) {
+QCoro::Task<QList<EpgProgram>> fetch(ProviderCredentials credentials, QString streamKey) {
     try {
-        const kit::net::HttpResponse response =
-            co_await requestGuide(serverUrl, username, password, streamKey);
+        const kit::net::HttpResponse response = co_await requestGuide(credentials, streamKey);
         if (response.status != 200) co_return {};
         const QList<EpgProgram> programs = readListings(response.body);
         co_return EpgService::currentAndNext(programs, QDateTime::currentDateTime());
@@ -146,11 +143,9 @@ QCoro::Task<QList<EpgProgram>> fetch(QString serverUrl, QString username, QStrin
 
 }  // namespace
 
-QCoro::Task<QList<EpgProgram>> EpgService::fetchPrograms(QString serverUrl, QString username,
-                                                         QString password,
+QCoro::Task<QList<EpgProgram>> EpgService::fetchPrograms(ProviderCredentials credentials,
                                                          QString streamKey) const {
-    return fetch(std::move(serverUrl), std::move(username), std::move(password),
-                 std::move(streamKey));
+    return fetch(std::move(credentials), std::move(streamKey));
 }
 
 QString EpgService::decodeTitle(const QString& title) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/models/epg_program.h"
+#include "app/models/provider_credentials.h"
 
 // What is on now and next for one live stream, from the provider API's
 // "get_short_epg". The provider creates one per request; it holds nothing.
@@ -15,8 +16,8 @@ public:
     // listed right after it. Never fails: a status other than 200 gives an
     // empty list, any other failure an empty list and a log line
     // ("Error fetching EPG: ..."). No time-out beyond the platform's own.
-    QCoro::Task<QList<EpgProgram>> fetchPrograms(QString serverUrl, QString username,
-                                                 QString password, QString streamKey) const;
+    QCoro::Task<QList<EpgProgram>> fetchPrograms(ProviderCredentials credentials,
+                                                 QString streamKey) const;
 
     // A title that ends with "=" is read as Base64 (standard or URL-safe
     // alphabet) of strict UTF-8; when either decoding fails, and for every

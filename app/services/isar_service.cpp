@@ -192,7 +192,7 @@ QCoro::Task<void> IsarService::_restoreLegacy() {
     if (path.isEmpty()) co_return;
     Account account;
     account.name = _preferences->getString(kPlaylistNameKey).value_or(QStringLiteral("Playlist 1"));
-    account.loginType = QStringLiteral("local_file");
+    account.loginType = PlaylistKind::LocalFile;
     account.filePath = path;
     account.serverUrl = path;
     account.lastUpdated = QDateTime::currentDateTime();
@@ -253,7 +253,6 @@ QCoro::Task<std::optional<Account>> IsarService::getAccount(std::optional<QStrin
 }
 
 QCoro::Task<Account> IsarService::saveAccount(Account account, bool setActive) {
-    account.setType(account.loginType);
     account.lastUpdated = QDateTime::currentDateTime();
     if (account.name && !account.name->trimmed().isEmpty()) {
         account.name = account.name->trimmed();
@@ -367,7 +366,7 @@ QCoro::Task<std::optional<QString>> IsarService::_resolvePlaylistId(
     co_return co_await getActivePlaylistId();
 }
 
-QCoro::Task<QList<Category>> IsarService::getCategories(qint64 type,
+QCoro::Task<QList<Category>> IsarService::getCategories(CategoryType type,
                                                         std::optional<QString> playlistId) {
     const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
     if (!owner) co_return QList<Category>();

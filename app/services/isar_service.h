@@ -87,7 +87,7 @@ public:
     QCoro::Task<void> replacePlaylistData(QString playlistId, QList<Category>& categories,
                                           QList<Channel>& channels);
 
-    QCoro::Task<QList<Category>> getCategories(qint64 type,
+    QCoro::Task<QList<Category>> getCategories(CategoryType type,
                                                std::optional<QString> playlistId = std::nullopt);
     QCoro::Task<QList<Channel>> getAllChannels(std::optional<QString> playlistId = std::nullopt);
     // Addresses of the favourite channels, first occurrence of each.

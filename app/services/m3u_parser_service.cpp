@@ -189,7 +189,8 @@ public:
                 category.name = group->second;
                 category.apiId = group->second;
                 // The first entry decides the kind of its group.
-                category.type = isMovieAddress(entry.url) ? 1 : 0;
+                category.type =
+                    isMovieAddress(entry.url) ? CategoryType::Movies : CategoryType::Live;
                 if (entry.group == kAll) hasAll = true;
             }
             Channel& channel = channels.emplaceBack();
@@ -202,7 +203,7 @@ public:
             Category& all = categories.emplaceBack();
             all.name = QStringLiteral("All");
             all.apiId = all.name;
-            all.type = 0;
+            all.type = CategoryType::Live;
         }
         return result;
     }

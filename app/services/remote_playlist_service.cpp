@@ -220,17 +220,17 @@ Account RemotePlaylistService::_buildCandidateAccount(const RemotePlaylistItem& 
     candidate.name = presentWhenNotEmpty(item.playlistName);
     candidate.lastUpdated = QDateTime::currentDateTime();
 
-    if (Account::normalizeType(item.playlistType) != QLatin1String("m3u_url")) {
+    if (Account::normalizeType(item.playlistType) != PlaylistKind::M3uUrl) {
         // Xtream, and anything else the portal names: a local file cannot
         // come from a portal.
-        candidate.loginType = QStringLiteral("xtream");
+        candidate.loginType = PlaylistKind::Xtream;
         candidate.serverUrl = _stripTrailingSlashes(item.serverUrl.trimmed());
         candidate.username = item.username;
         candidate.password = item.password;
         return candidate;
     }
 
-    candidate.loginType = QStringLiteral("m3u_url");
+    candidate.loginType = PlaylistKind::M3uUrl;
     const QString address = item.serverUrl.trimmed();
     const QUrl url(address);
     const QString queryUser =
@@ -267,7 +267,6 @@ std::optional<Account> RemotePlaylistService::_findMatchingLocalAccount(
     const QString raw = _normalizeRawUrl(candidate.m3uUrl ? candidate.m3uUrl : candidate.serverUrl);
     const QString user = trimmedOrEmpty(candidate.username);
     const QString pass = trimmedOrEmpty(candidate.password);
-    const QString kind = candidate.type();
     const bool candidateHasCredentials = candidate.hasXtreamCredentials();
     const auto sameServerAndCredentials = [&](const Account& account) {
         return _normalizeBaseUrl(account.serverUrl) == base &&
@@ -278,12 +277,13 @@ std::optional<Account> RemotePlaylistService::_findMatchingLocalAccount(
         const bool credentialsEqual = sameServerAndCredentials(account);
         if (candidateHasCredentials && account.hasXtreamCredentials() && credentialsEqual)
             return account;
-        if (kind == QLatin1String("m3u_url") && account.type() == QLatin1String("m3u_url") &&
-            !raw.isEmpty() &&
+        if (candidate.loginType == PlaylistKind::M3uUrl &&
+            account.loginType == PlaylistKind::M3uUrl && !raw.isEmpty() &&
             _normalizeRawUrl(account.m3uUrl ? account.m3uUrl : account.serverUrl) == raw) {
             return account;
         }
-        if (account.type() == kind && !base.isEmpty() && credentialsEqual) return account;
+        if (account.loginType == candidate.loginType && !base.isEmpty() && credentialsEqual)
+            return account;
     }
     return std::nullopt;
 }

@@ -60,7 +60,7 @@ void forEachListObject(const QByteArray& body, bool declaresJson, OnObject onObj
     }
 }
 
-QList<Category> parseCategories(const QByteArray& body, bool declaresJson, qint64 type) {
+QList<Category> parseCategories(const QByteArray& body, bool declaresJson, CategoryType type) {
     static constexpr std::array<std::string_view, 2> kKeys{"category_id", "category_name"};
     QList<Category> categories;
     forEachListObject(body, declaresJson, [&](simdjson::ondemand::object object) {
@@ -76,18 +76,17 @@ QList<Category> parseCategories(const QByteArray& body, bool declaresJson, qint6
 
 // Pure: runs on the background worker with texts only.
 QList<Channel> parseStreams(const QByteArray& body, bool declaresJson, StreamKind kind,
-                            const QString& serverUrl, const QString& username,
-                            const QString& password) {
+                            const ProviderCredentials& credentials) {
     static constexpr std::array<std::string_view, 5> kStreamKeys{
         "stream_id", "name", "stream_icon", "category_id", "container_extension"};
     static constexpr std::array<std::string_view, 4> kSeriesKeys{"series_id", "name", "cover",
                                                                  "category_id"};
     // The credential part of every address is the same; encode it once.
     const QString prefix =
-        serverUrl +
+        credentials.serverUrl +
         (kind == StreamKind::Live ? QStringLiteral("/live/") : QStringLiteral("/movie/")) +
-        kit::net::encodePathSegment(username) + QLatin1Char('/') +
-        kit::net::encodePathSegment(password) + QLatin1Char('/');
+        kit::net::encodePathSegment(credentials.username) + QLatin1Char('/') +
+        kit::net::encodePathSegment(credentials.password) + QLatin1Char('/');
     QList<Channel> channels;
     forEachListObject(body, declaresJson, [&](simdjson::ondemand::object object) {
         Channel channel;
@@ -158,18 +157,19 @@ bool acceptsCredentials(const QByteArray& body, bool declaresJson) {
 
 // The list fetch shared by the six operations. Free functions holding a copy
 // of the client, so a request never refers back to the XtreamApi object.
-QCoro::Task<HttpResponse> fetchList(HttpClient client, QString serverUrl, QString username,
-                                    QString password, QString action) {
-    co_return co_await client.get(playerApiUrl(serverUrl), listQuery(username, password, action));
+QCoro::Task<HttpResponse> fetchList(HttpClient client, ProviderCredentials credentials,
+                                    QString action) {
+    co_return co_await client.get(playerApiUrl(credentials.serverUrl),
+                                  listQuery(credentials.username, credentials.password, action));
 }
 
 bool hasListBody(const HttpResponse& response) {
     return response.status == 200 && !response.body.isEmpty();
 }
 
-QCoro::Task<QList<Category>> categories(HttpClient client, QString serverUrl, QString username,
-                                        QString password, QString action, qint64 type) {
-    const HttpResponse response = co_await fetchList(client, serverUrl, username, password, action);
+QCoro::Task<QList<Category>> categories(HttpClient client, ProviderCredentials credentials,
+                                        QString action, CategoryType type) {
+    const HttpResponse response = co_await fetchList(client, credentials, action);
     if (!hasListBody(response)) co_return {};
     co_return parseCategories(response.body, response.declaresJson(), type);
 }
@@ -177,41 +177,37 @@ QCoro::Task<QList<Category>> categories(HttpClient client, QString serverUrl, QS
 // Not a coroutine: g++ 12 destroys a lambda's captures twice when the lambda
 // is built inside a co_await expression.
 QCoro::Task<QList<Channel>> parseStreamsInBackground(const HttpResponse& response, StreamKind kind,
-                                                     const QString& serverUrl,
-                                                     const QString& username,
-                                                     const QString& password) {
-    return kit::runInBackground([body = response.body, declaresJson = response.declaresJson(), kind,
-                                 serverUrl, username, password] {
-        return parseStreams(body, declaresJson, kind, serverUrl, username, password);
-    });
+                                                     const ProviderCredentials& credentials) {
+    return kit::runInBackground(
+        [body = response.body, declaresJson = response.declaresJson(), kind, credentials] {
+            return parseStreams(body, declaresJson, kind, credentials);
+        });
 }
 
-QCoro::Task<QList<Channel>> streams(HttpClient client, QString serverUrl, QString username,
-                                    QString password, QString action, StreamKind kind) {
-    const HttpResponse response = co_await fetchList(client, serverUrl, username, password, action);
+QCoro::Task<QList<Channel>> streams(HttpClient client, ProviderCredentials credentials,
+                                    QString action, StreamKind kind) {
+    const HttpResponse response = co_await fetchList(client, credentials, action);
     if (!hasListBody(response)) co_return {};
-    QCoro::Task<QList<Channel>> parsing =
-        parseStreamsInBackground(response, kind, serverUrl, username, password);
+    QCoro::Task<QList<Channel>> parsing = parseStreamsInBackground(response, kind, credentials);
     co_return co_await std::move(parsing);
 }
 
 // The credential check: "username" and "password" only. (Kept out of the
 // coroutine: g++ 12 rejects QStringLiteral in a coroutine's initialiser lists.)
-QCoro::Task<HttpResponse> requestAuthentication(const HttpClient& client, const QString& serverUrl,
-                                                const QString& username, const QString& password) {
-    return client.get(playerApiUrl(serverUrl), {{QStringLiteral("username"), username},
-                                                {QStringLiteral("password"), password}});
+QCoro::Task<HttpResponse> requestAuthentication(const HttpClient& client,
+                                                const ProviderCredentials& credentials) {
+    return client.get(playerApiUrl(credentials.serverUrl),
+                      {{QStringLiteral("username"), credentials.username},
+                       {QStringLiteral("password"), credentials.password}});
 }
 
 QString authErrorLine(const std::exception_ptr& error) {
     return QStringLiteral("Xtream Auth Error: ") + kit::errorMessage(error);
 }
 
-QCoro::Task<bool> authenticateWith(HttpClient client, QString serverUrl, QString username,
-                                   QString password) {
+QCoro::Task<bool> authenticateWith(HttpClient client, ProviderCredentials credentials) {
     try {
-        const HttpResponse response =
-            co_await requestAuthentication(client, serverUrl, username, password);
+        const HttpResponse response = co_await requestAuthentication(client, credentials);
         if (!hasListBody(response)) co_return false;
         co_return acceptsCredentials(response.body, response.declaresJson());
     } catch (...) {
@@ -221,11 +217,10 @@ QCoro::Task<bool> authenticateWith(HttpClient client, QString serverUrl, QString
     co_return false;
 }
 
-QCoro::Task<QList<Channel>> seriesRows(HttpClient client, QString serverUrl, QString username,
-                                       QString password, QString action) {
+QCoro::Task<QList<Channel>> seriesRows(HttpClient client, ProviderCredentials credentials,
+                                       QString action) {
     try {
-        co_return co_await streams(client, serverUrl, username, password, action,
-                                   StreamKind::Series);
+        co_return co_await streams(client, credentials, action, StreamKind::Series);
     } catch (...) {
         // Series are optional for a playlist: any failure means none, silently.
     }
@@ -239,73 +234,60 @@ XtreamApi::XtreamApi()
           .timeouts = {.connect = kTimeout, .send = kTimeout, .receive = kTimeout},
           .requireSuccessStatus = true}) {}
 
-QCoro::Task<bool> XtreamApi::authenticate(QString serverUrl, QString username,
-                                          QString password) const {
-    return authenticateWith(_client, std::move(serverUrl), std::move(username),
-                            std::move(password));
+QCoro::Task<bool> XtreamApi::authenticate(ProviderCredentials credentials) const {
+    return authenticateWith(_client, std::move(credentials));
 }
 
-QCoro::Task<QList<Category>> XtreamApi::getLiveCategories(QString serverUrl, QString username,
-                                                          QString password) const {
-    return categories(_client, std::move(serverUrl), std::move(username), std::move(password),
-                      QStringLiteral("get_live_categories"), 0);
+QCoro::Task<QList<Category>> XtreamApi::getLiveCategories(ProviderCredentials credentials) const {
+    return categories(_client, std::move(credentials), QStringLiteral("get_live_categories"),
+                      CategoryType::Live);
 }
 
-QCoro::Task<QList<Category>> XtreamApi::getVodCategories(QString serverUrl, QString username,
-                                                         QString password) const {
-    return categories(_client, std::move(serverUrl), std::move(username), std::move(password),
-                      QStringLiteral("get_vod_categories"), 1);
+QCoro::Task<QList<Category>> XtreamApi::getVodCategories(ProviderCredentials credentials) const {
+    return categories(_client, std::move(credentials), QStringLiteral("get_vod_categories"),
+                      CategoryType::Movies);
 }
 
-QCoro::Task<QList<Category>> XtreamApi::getSeriesCategories(QString serverUrl, QString username,
-                                                            QString password) const {
-    return categories(_client, std::move(serverUrl), std::move(username), std::move(password),
-                      QStringLiteral("get_series_categories"), 2);
+QCoro::Task<QList<Category>> XtreamApi::getSeriesCategories(ProviderCredentials credentials) const {
+    return categories(_client, std::move(credentials), QStringLiteral("get_series_categories"),
+                      CategoryType::Series);
 }
 
-QCoro::Task<QList<Channel>> XtreamApi::getLiveStreams(QString serverUrl, QString username,
-                                                      QString password) const {
-    return streams(_client, std::move(serverUrl), std::move(username), std::move(password),
-                   QStringLiteral("get_live_streams"), StreamKind::Live);
+QCoro::Task<QList<Channel>> XtreamApi::getLiveStreams(ProviderCredentials credentials) const {
+    return streams(_client, std::move(credentials), QStringLiteral("get_live_streams"),
+                   StreamKind::Live);
 }
 
-QCoro::Task<QList<Channel>> XtreamApi::getVodStreams(QString serverUrl, QString username,
-                                                     QString password) const {
-    return streams(_client, std::move(serverUrl), std::move(username), std::move(password),
-                   QStringLiteral("get_vod_streams"), StreamKind::Movie);
+QCoro::Task<QList<Channel>> XtreamApi::getVodStreams(ProviderCredentials credentials) const {
+    return streams(_client, std::move(credentials), QStringLiteral("get_vod_streams"),
+                   StreamKind::Movie);
 }
 
-QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreams(QString serverUrl, QString username,
-                                                        QString password) const {
-    return seriesRows(_client, std::move(serverUrl), std::move(username), std::move(password),
-                      QStringLiteral("get_series"));
+QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreams(ProviderCredentials credentials) const {
+    return seriesRows(_client, std::move(credentials), QStringLiteral("get_series"));
 }
 
-QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreamsOrThrow(QString serverUrl, QString username,
-                                                               QString password) const {
-    return streams(_client, std::move(serverUrl), std::move(username), std::move(password),
-                   QStringLiteral("get_series"), StreamKind::Series);
+QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreamsOrThrow(
+    ProviderCredentials credentials) const {
+    return streams(_client, std::move(credentials), QStringLiteral("get_series"),
+                   StreamKind::Series);
 }
 
-QString XtreamApi::streamUrl(const QString& serverUrl, const QString& kind, const QString& username,
-                             const QString& password, const QString& streamId,
-                             const QString& extension) {
-    return serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') +
-           kit::net::encodePathSegment(username) + QLatin1Char('/') +
-           kit::net::encodePathSegment(password) + QLatin1Char('/') +
+QString XtreamApi::streamUrl(const ProviderCredentials& credentials, const QString& kind,
+                             const QString& streamId, const QString& extension) {
+    return credentials.serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') +
+           kit::net::encodePathSegment(credentials.username) + QLatin1Char('/') +
+           kit::net::encodePathSegment(credentials.password) + QLatin1Char('/') +
            kit::net::encodePathSegment(streamId) + QLatin1Char('.') + extension;
 }
 
-QString XtreamApi::liveStreamUrl(const QString& serverUrl, const QString& username,
-                                 const QString& password, const QString& streamId) {
-    return streamUrl(serverUrl, QStringLiteral("live"), username, password, streamId,
-                     QStringLiteral("ts"));
+QString XtreamApi::liveStreamUrl(const ProviderCredentials& credentials, const QString& streamId) {
+    return streamUrl(credentials, QStringLiteral("live"), streamId, QStringLiteral("ts"));
 }
 
-QString XtreamApi::movieStreamUrl(const QString& serverUrl, const QString& username,
-                                  const QString& password, const QString& streamId,
+QString XtreamApi::movieStreamUrl(const ProviderCredentials& credentials, const QString& streamId,
                                   const QString& extension) {
-    return streamUrl(serverUrl, QStringLiteral("movie"), username, password, streamId, extension);
+    return streamUrl(credentials, QStringLiteral("movie"), streamId, extension);
 }
 
 std::shared_ptr<XtreamApi> xtreamApi(kit::state::Ref&) {

@@ -8,6 +8,7 @@
 
 #include "app/models/category.h"
 #include "app/models/channel.h"
+#include "app/models/provider_credentials.h"
 #include "kit/net/http_client.h"
 #include "kit/state/providers.h"
 
@@ -36,39 +37,29 @@ public:
     // is present and not null, unless that object's "auth" is 0, "0" or
     // false. Never fails: errors are logged ("Xtream Auth Error: ...") and
     // give false.
-    QCoro::Task<bool> authenticate(QString serverUrl, QString username, QString password) const;
+    QCoro::Task<bool> authenticate(ProviderCredentials credentials) const;
 
-    QCoro::Task<QList<Category>> getLiveCategories(QString serverUrl, QString username,
-                                                   QString password) const;
-    QCoro::Task<QList<Category>> getVodCategories(QString serverUrl, QString username,
-                                                  QString password) const;
-    QCoro::Task<QList<Category>> getSeriesCategories(QString serverUrl, QString username,
-                                                     QString password) const;
-    QCoro::Task<QList<Channel>> getLiveStreams(QString serverUrl, QString username,
-                                               QString password) const;
-    QCoro::Task<QList<Channel>> getVodStreams(QString serverUrl, QString username,
-                                              QString password) const;
+    QCoro::Task<QList<Category>> getLiveCategories(ProviderCredentials credentials) const;
+    QCoro::Task<QList<Category>> getVodCategories(ProviderCredentials credentials) const;
+    QCoro::Task<QList<Category>> getSeriesCategories(ProviderCredentials credentials) const;
+    QCoro::Task<QList<Channel>> getLiveStreams(ProviderCredentials credentials) const;
+    QCoro::Task<QList<Channel>> getVodStreams(ProviderCredentials credentials) const;
     // One row per series, url = the bare series id. Never fails and logs
     // nothing: any error gives an empty list.
-    QCoro::Task<QList<Channel>> getSeriesStreams(QString serverUrl, QString username,
-                                                 QString password) const;
+    QCoro::Task<QList<Channel>> getSeriesStreams(ProviderCredentials credentials) const;
     // The same rows, failing like the other stream operations: for the
     // synchronisation, where an error read as "no series" would replace the
     // stored series with nothing.
-    QCoro::Task<QList<Channel>> getSeriesStreamsOrThrow(QString serverUrl, QString username,
-                                                        QString password) const;
+    QCoro::Task<QList<Channel>> getSeriesStreamsOrThrow(ProviderCredentials credentials) const;
 
     // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
     // the user, password and id each percent-encoded as one path segment.
     // kind is "live", "movie" or "series".
-    static QString streamUrl(const QString& serverUrl, const QString& kind, const QString& username,
-                             const QString& password, const QString& streamId,
-                             const QString& extension);
+    static QString streamUrl(const ProviderCredentials& credentials, const QString& kind,
+                             const QString& streamId, const QString& extension);
     // Always ".ts", whatever formats the server offers.
-    static QString liveStreamUrl(const QString& serverUrl, const QString& username,
-                                 const QString& password, const QString& streamId);
-    static QString movieStreamUrl(const QString& serverUrl, const QString& username,
-                                  const QString& password, const QString& streamId,
+    static QString liveStreamUrl(const ProviderCredentials& credentials, const QString& streamId);
+    static QString movieStreamUrl(const ProviderCredentials& credentials, const QString& streamId,
                                   const QString& extension);
 
 private:

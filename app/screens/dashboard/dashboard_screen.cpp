@@ -422,7 +422,7 @@ QCoro::Task<void> DashboardScreen::_ensureActiveM3uSynced() {
         auto read = isar->getAccount();
         const std::optional<Account> account = co_await std::move(read);
         if (!account) co_return;
-        if (Account::normalizeType(account->loginType) != QLatin1String("m3u_url") ||
+        if (account->loginType != PlaylistKind::M3uUrl ||
             account->hasXtreamCredentials())
             co_return;
         auto channels = isar->getAllChannels(account->playlistId());

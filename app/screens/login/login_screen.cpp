@@ -33,7 +33,7 @@ QCoro::Task<void> LoginScreen::_login() {
     setLoading(true);
 
     Account account;
-    account.setType(QStringLiteral("xtream"));
+    account.loginType = PlaylistKind::Xtream;
     account.name = playlistName();
     account.username = _usernameField->trimmedText();
     account.password = _passwordField->trimmedText();
@@ -43,7 +43,7 @@ QCoro::Task<void> LoginScreen::_login() {
 
     try {
         const std::shared_ptr<XtreamApi> api = _container.read(xtreamApiProvider);
-        auto check = api->authenticate(serverUrl, *account.username, *account.password);
+        auto check = api->authenticate(ProviderCredentials(account));
         const bool accepted = co_await std::move(check);
         if (!self) co_return;
         if (accepted) {

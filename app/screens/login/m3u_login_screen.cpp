@@ -31,24 +31,22 @@ int defaultPort(const QString& scheme) {
 
 }  // namespace
 
-std::optional<PanelCredentials> panelCredentials(const QUrl& address) {
+std::optional<ProviderCredentials> panelCredentials(const QUrl& address) {
     if (!address.path().contains(QLatin1String("/get.php"))) return std::nullopt;
     // A panel reads its query as a form: '+' stands for a space.
     QString encoded = address.query(QUrl::FullyEncoded);
     encoded.replace(QLatin1Char('+'), QLatin1String("%20"));
     const QUrlQuery query(encoded);
-    PanelCredentials credentials;
-    credentials.username = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
-    credentials.password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-    if (credentials.username.isEmpty() || credentials.password.isEmpty()) return std::nullopt;
+    const QString username = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
+    const QString password = query.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    if (username.isEmpty() || password.isEmpty()) return std::nullopt;
 
     QUrl base;
     base.setScheme(address.scheme());
     base.setHost(address.host());
     if (address.port() != -1 && address.port() != defaultPort(address.scheme()))
         base.setPort(address.port());
-    credentials.serverUrl = base.toString(QUrl::FullyEncoded);
-    return credentials;
+    return ProviderCredentials(base.toString(QUrl::FullyEncoded), username, password);
 }
 
 M3uLoginScreen::M3uLoginScreen(kit::state::ProviderContainer& container, QWidget* parent)
@@ -75,7 +73,7 @@ QCoro::Task<void> M3uLoginScreen::_login() {
     }
 
     Account account;
-    account.setType(QStringLiteral("m3u_url"));
+    account.loginType = PlaylistKind::M3uUrl;
     account.name = name;
     account.m3uUrl = address;
     try {
@@ -84,9 +82,9 @@ QCoro::Task<void> M3uLoginScreen::_login() {
         const std::shared_ptr<SavedPlaylistsNotifier> playlists =
             _container.read(savedPlaylistsProvider.notifier());
         AddPlaylistOptions options;
-        if (const std::optional<PanelCredentials> panel = panelCredentials(url)) {
+        if (const std::optional<ProviderCredentials> panel = panelCredentials(url)) {
             const std::shared_ptr<XtreamApi> api = _container.read(xtreamApiProvider);
-            auto check = api->authenticate(panel->serverUrl, panel->username, panel->password);
+            auto check = api->authenticate(*panel);
             const bool accepted = co_await std::move(check);
             if (!accepted) throw LoginFailure("Invalid username, password, or server offline.");
             account.serverUrl = panel->serverUrl;

@@ -5,21 +5,14 @@
 #include <QUrl>
 #include <optional>
 
+#include "app/models/provider_credentials.h"
 #include "app/screens/login/login_form.h"
 
 // The Xtream credentials carried by a panel's M3U download address: a path
 // that holds "/get.php" and non-empty "username" and "password" query values
 // (decoded as the panel reads them, '+' as a space). serverUrl is the scheme,
 // host and, unless it is the scheme's default, the port.
-struct PanelCredentials {
-    QString serverUrl;
-    QString username;
-    QString password;
-
-    bool operator==(const PanelCredentials&) const = default;
-};
-
-std::optional<PanelCredentials> panelCredentials(const QUrl& address);
+std::optional<ProviderCredentials> panelCredentials(const QUrl& address);
 
 // "/m3u_login": a name and the address of a remote M3U playlist. A panel's
 // download address with credentials becomes an Xtream account checked

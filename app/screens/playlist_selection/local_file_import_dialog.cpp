@@ -290,7 +290,7 @@ QCoro::Task<void> LocalFileImportDialog::_saveAndImport() {
         M3uPlaylist playlist = co_await std::move(parse);
 
         Account account;
-        account.setType(QStringLiteral("local_file"));
+        account.loginType = PlaylistKind::LocalFile;
         account.name = name;
         account.filePath = path;
         account.serverUrl = path;

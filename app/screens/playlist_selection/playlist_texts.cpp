@@ -14,13 +14,12 @@ QString lastPathPiece(const QString& path) {
 }  // namespace
 
 QString playlistSubtitle(const Account& account, const QString& languageCode) {
-    const QString type = Account::normalizeType(account.loginType);
-    if (type == QLatin1String("local_file")) {
+    if (account.loginType == PlaylistKind::LocalFile) {
         const QString path = account.filePath.value_or(account.serverUrl.value_or(QString()));
         if (path.isEmpty()) return Translate::text(languageCode, QStringLiteral("local_m3u_file"));
         return lastPathPiece(path);
     }
-    if (type == QLatin1String("m3u_url")) {
+    if (account.loginType == PlaylistKind::M3uUrl) {
         if (account.m3uUrl) return *account.m3uUrl;
         if (account.serverUrl) return *account.serverUrl;
         return Translate::text(languageCode, QStringLiteral("m3u_url_label"));

@@ -110,9 +110,15 @@ private:
     QColor _border;
 };
 
-kit::ui::Icon iconForType(const QString& type) {
-    if (type == QLatin1String("m3u_url")) return kit::ui::Icon::Link;
-    if (type == QLatin1String("local_file")) return kit::ui::Icon::FolderOpen;
+kit::ui::Icon iconForType(PlaylistKind kind) {
+    switch (kind) {
+        case PlaylistKind::M3uUrl:
+            return kit::ui::Icon::Link;
+        case PlaylistKind::LocalFile:
+            return kit::ui::Icon::FolderOpen;
+        case PlaylistKind::Xtream:
+            break;
+    }
     return kit::ui::Icon::Dns;
 }
 
@@ -438,8 +444,8 @@ void SavedPlaylistTile::setData(const TileData& data) {
     if (_open) _open->setText(data.openText);
     _refresh->setSpinning(data.isRefreshing);
 
-    const QString type = Account::normalizeType(data.account.loginType);
-    static_cast<TypeIcon*>(_typeIcon)->set(iconForType(type), data.isActive, data.scale);
+    static_cast<TypeIcon*>(_typeIcon)->set(iconForType(data.account.loginType), data.isActive,
+                                           data.scale);
     _name->setText(data.account.name.value_or(QStringLiteral("Playlist 1")));
     _second->setText(data.subtitle + QStringLiteral("  •  ") + data.updatedText);
     static_cast<BoxedText*>(_badgeBox)->set(

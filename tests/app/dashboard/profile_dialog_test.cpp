@@ -33,7 +33,7 @@ protected:
     Account saveM3u(const std::optional<QString>& name, const QString& kind) {
         Account account;
         account.name = name;
-        account.setType(kind);
+        account.loginType = Account::normalizeType(kind);
         account.m3uUrl = QStringLiteral("http://127.0.0.1:9/list.m3u");
         return runTask(isar->saveAccount(account, true));
     }

@@ -66,7 +66,7 @@ TEST_F(XtreamLogin, AnAccountTypedWithKeysIsStoredWithItsCatalogueAndOpensTheHom
     ASSERT_EQ(accounts.size(), 1);
     const Account& a = accounts.front();
     EXPECT_EQ(a.name, "My Panel");
-    EXPECT_EQ(a.type(), "xtream");
+    EXPECT_EQ(a.loginType, PlaylistKind::Xtream);
     EXPECT_EQ(a.username, "alice");
     EXPECT_EQ(a.password, kTypedPassword);
     EXPECT_EQ(a.serverUrl, panel.url()) << "the trailing slash is removed";
@@ -77,7 +77,7 @@ TEST_F(XtreamLogin, AnAccountTypedWithKeysIsStoredWithItsCatalogueAndOpensTheHom
     EXPECT_EQ(container->read(activePlaylistIdProvider), a.playlistId());
 
     int categories = 0;
-    for (qint64 type : {0, 1, 2})
+    for (CategoryType type : {CategoryType::Live, CategoryType::Movies, CategoryType::Series})
         categories += int(runTask(isar->getCategories(type, a.playlistId())).size());
     EXPECT_EQ(categories, kCatalogueCategories);
     EXPECT_EQ(runTask(isar->getAllChannels(a.playlistId())).size(), kCatalogueChannels);

@@ -48,31 +48,32 @@ QString encoded(const QString& value) {
 TEST(PanelCredentials, OnlyAGetPhpPathWithBothValuesIsAPanelDownload) {
     struct Case {
         const char* address;
-        std::optional<PanelCredentials> expected;
+        std::optional<ProviderCredentials> expected;
     };
     const Case cases[] = {
         {"http://h.tv:8080/get.php?username=u&password=p&type=m3u_plus&output=ts",
-         PanelCredentials{"http://h.tv:8080", "u", "p"}},
+         ProviderCredentials{"http://h.tv:8080", "u", "p"}},
         {"http://h.tv/panel/get.php?password=p&username=u",
-         PanelCredentials{"http://h.tv", "u", "p"}},
+         ProviderCredentials{"http://h.tv", "u", "p"}},
         {"http://h.tv/list.m3u?next=/get.php&username=u&password=p", std::nullopt},
         {"http://h.tv/get.php?username=u&password=", std::nullopt},
         {"http://h.tv/get.php?username=&password=p", std::nullopt},
         {"http://h.tv/get.php?username=u", std::nullopt},
         {"http://h.tv/get.php?password=p", std::nullopt},
         {"http://h.tv/get.php", std::nullopt},
-        {"http://h.tv:80/get.php?username=u&password=p", PanelCredentials{"http://h.tv", "u", "p"}},
+        {"http://h.tv:80/get.php?username=u&password=p",
+         ProviderCredentials{"http://h.tv", "u", "p"}},
         {"https://h.tv:443/get.php?username=u&password=p",
-         PanelCredentials{"https://h.tv", "u", "p"}},
+         ProviderCredentials{"https://h.tv", "u", "p"}},
         {"https://h.tv:80/get.php?username=u&password=p",
-         PanelCredentials{"https://h.tv:80", "u", "p"}},
+         ProviderCredentials{"https://h.tv:80", "u", "p"}},
         {"http://h.tv:443/get.php?username=u&password=p",
-         PanelCredentials{"http://h.tv:443", "u", "p"}},
-        {"http://H.TV/get.php?username=U&password=P", PanelCredentials{"http://h.tv", "U", "P"}},
+         ProviderCredentials{"http://h.tv:443", "u", "p"}},
+        {"http://H.TV/get.php?username=U&password=P", ProviderCredentials{"http://h.tv", "U", "P"}},
         {"http://me:pw@h.tv/get.php?username=a%20b&password=p%2Bq+r%26s",
-         PanelCredentials{"http://h.tv", "a b", "p+q r&s"}},
+         ProviderCredentials{"http://h.tv", "a b", "p+q r&s"}},
         {"http://[::1]:8080/get.php?username=u&password=p",
-         PanelCredentials{"http://[::1]:8080", "u", "p"}},
+         ProviderCredentials{"http://[::1]:8080", "u", "p"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(panelCredentials(QUrl(QString::fromUtf8(c.address))), c.expected) << c.address;
@@ -99,7 +100,7 @@ TEST_F(M3uLogin, APanelDownloadAddressBecomesAnXtreamAccountCheckedByThePanel) {
     ASSERT_EQ(accounts.size(), 1);
     const Account& a = accounts.front();
     EXPECT_EQ(a.name, "Panel list");
-    EXPECT_EQ(a.type(), "m3u_url");
+    EXPECT_EQ(a.loginType, PlaylistKind::M3uUrl);
     EXPECT_EQ(a.serverUrl, panel.url()) << "scheme, host and the port it names";
     EXPECT_EQ(a.m3uUrl, address);
     EXPECT_EQ(a.username, "alice");
@@ -141,7 +142,7 @@ TEST_F(M3uLogin, OtherAddressesAreDownloadedAndTheirRowsStoredAtOnce) {
         const QList<Account> accounts = stored();
         ASSERT_EQ(accounts.size(), before + 1);
         const Account& a = accounts.back();
-        EXPECT_EQ(a.type(), "m3u_url");
+        EXPECT_EQ(a.loginType, PlaylistKind::M3uUrl);
         EXPECT_EQ(a.serverUrl, address);
         EXPECT_EQ(a.m3uUrl, address);
         EXPECT_FALSE(a.username.has_value());
@@ -154,7 +155,7 @@ TEST_F(M3uLogin, OtherAddressesAreDownloadedAndTheirRowsStoredAtOnce) {
         EXPECT_EQ(channels[0].logo, "http://logo/1.png");
         EXPECT_EQ(channels[1].url, "http://stream/2.mkv");
         QStringList names;
-        for (qint64 type : {0, 1})
+        for (CategoryType type : {CategoryType::Live, CategoryType::Movies})
             for (const Category& cat : runTask(isar->getCategories(type, a.playlistId())))
                 names << cat.name;
         names.sort();

@@ -67,7 +67,8 @@ std::vector<Row> rowsOf(const M3uPlaylist& playlist) {
 
 std::vector<CategoryRow> categoriesOf(const M3uPlaylist& playlist) {
     std::vector<CategoryRow> rows;
-    for (const Category& c : playlist.second) rows.push_back({c.name.toStdString(), c.type});
+    for (const Category& c : playlist.second)
+        rows.push_back({c.name.toStdString(), qint64(c.type)});
     return rows;
 }
 
@@ -355,7 +356,7 @@ std::optional<M3uPlaylist> referenceParse(std::string_view bytes) {
             category.name = group;
             category.apiId = group;
             for (const char* end : {".mp4", ".mkv", ".avi", ".webm"})
-                if (channel.url.endsWith(QLatin1String(end))) category.type = 1;
+                if (channel.url.endsWith(QLatin1String(end))) category.type = CategoryType::Movies;
             result.second.append(category);
         }
         result.first.append(channel);

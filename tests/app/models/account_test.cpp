@@ -45,32 +45,26 @@ TEST(AccountKind, NormalizeType) {
         {QString("localfile"), "xtream"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Account::normalizeType(c.raw), c.expected)
+        EXPECT_EQ(playlistKindText(Account::normalizeType(c.raw)), c.expected)
             << c.raw.value_or("<absent>").toStdString();
     }
 }
 
-TEST(AccountKind, TypeSetterNormalisesAndBadgeFollowsKind) {
+TEST(AccountKind, BadgeFollowsKind) {
     const struct {
-        const char* loginType;
-        const char* type;
+        PlaylistKind kind;
         const char* badge;
     } cases[] = {
-        {"", "xtream", "Xtream"},
-        {"xtream", "xtream", "Xtream"},
-        {"M3U", "m3u_url", "M3U"},
-        {"local", "local_file", "Local"},
+        {PlaylistKind::Xtream, "Xtream"},
+        {PlaylistKind::M3uUrl, "M3U"},
+        {PlaylistKind::LocalFile, "Local"},
     };
     for (const auto& c : cases) {
-        Account stored;
-        stored.loginType = c.loginType;  // as read from the database, not normalised
-        EXPECT_EQ(stored.type(), c.type) << c.loginType;
-        EXPECT_EQ(stored.typeBadgeLabel(), c.badge) << c.loginType;
-
-        Account set;
-        set.setType(c.loginType);
-        EXPECT_EQ(set.loginType, c.type) << c.loginType;
+        Account a;
+        a.loginType = c.kind;
+        EXPECT_EQ(a.typeBadgeLabel(), c.badge) << playlistKindText(c.kind).toStdString();
     }
+    EXPECT_EQ(Account().loginType, PlaylistKind::Xtream) << "a new account is an Xtream one";
 }
 
 TEST(AccountKind, HasXtreamCredentials) {
@@ -106,7 +100,7 @@ TEST_F(AccountTest, ToJsonWritesEveryKeyInOrder) {
     Account a;
     a.id = 7;
     a.name = "Home \"TV\"";
-    a.loginType = "M3U";
+    a.loginType = PlaylistKind::M3uUrl;
     a.m3uUrl = "http://lists/x.m3u";
     a.lastUpdated = QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8, 9), Qt::UTC);
 
@@ -203,7 +197,8 @@ TEST_F(AccountTest, FromJsonKind) {
     };
     for (const auto& c : cases) {
         const Account a = Account::fromJson(c.json);
-        EXPECT_EQ(a.loginType, c.expected) << QJsonDocument(c.json).toJson().toStdString();
+        EXPECT_EQ(playlistKindText(a.loginType), c.expected)
+            << QJsonDocument(c.json).toJson().toStdString();
     }
 }
 
@@ -257,7 +252,7 @@ TEST_F(AccountTest, JsonRoundTripKeepsEveryField) {
     a.username = "user";
     a.password = "pw";
     a.serverUrl = "http://srv";
-    a.loginType = "local_file";
+    a.loginType = PlaylistKind::LocalFile;
     a.m3uUrl = "http://m3u";
     a.filePath = "/home/me/list.m3u";
     a.lastUpdated = QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59, 999), Qt::LocalTime);

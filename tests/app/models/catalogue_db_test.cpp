@@ -186,12 +186,11 @@ TEST_F(CatalogueDbTest, MissingValuesReadAsTheirDefaults) {
     const auto category = runTask(db->get<Category>(101));
     ASSERT_TRUE(category.has_value());
     EXPECT_EQ(category->name, "");
-    EXPECT_EQ(category->type, 0);
+    EXPECT_EQ(category->type, CategoryType::Live);
 
     const auto account = runTask(db->get<Account>(102));
     ASSERT_TRUE(account.has_value());
-    EXPECT_EQ(account->loginType, "");
-    EXPECT_EQ(account->type(), "xtream");
+    EXPECT_EQ(account->loginType, PlaylistKind::Xtream);
     EXPECT_EQ(account->typeBadgeLabel(), "Xtream");
     EXPECT_EQ(account->lastUpdated, std::nullopt);
     EXPECT_EQ(account->password, std::nullopt);
@@ -201,13 +200,13 @@ TEST_F(CatalogueDbTest, CategoryRoundTripsWithoutItsCount) {
     Category c;
     c.name = "News";
     c.apiId = "12";
-    c.type = 2;
+    c.type = CategoryType::Series;
     c.playlistId = "";
     c.count = 40;
     const Category back = putAndReadBack(c);
     EXPECT_EQ(back.name, "News");
     EXPECT_EQ(back.apiId, "12");
-    EXPECT_EQ(back.type, 2);
+    EXPECT_EQ(back.type, CategoryType::Series);
     EXPECT_EQ(back.playlistId, "") << "an empty owner stays empty, not absent";
     EXPECT_EQ(back.count, std::nullopt) << "the count is never stored";
 }
@@ -218,7 +217,7 @@ TEST_F(CatalogueDbTest, AccountStoresTimeAsUtcMicrosecondsAndPasswordProtected) 
     a.username = "user";
     a.password = "TopSecret-Pw";
     a.serverUrl = "http://srv";
-    a.loginType = "xtream";
+    a.loginType = PlaylistKind::Xtream;
     a.lastUpdated = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123), Qt::UTC);
     const Account back = putAndReadBack(a);
     EXPECT_EQ(back.password, "TopSecret-Pw");
@@ -261,7 +260,7 @@ TEST_F(CatalogueDbTest, FiltersAndAccessors) {
     std::vector<Category> categories(4);
     for (int i = 0; i < 4; ++i) {
         categories[i].name = QString("c%1").arg(i);
-        categories[i].type = i % 2;
+        categories[i].type = CategoryType(i % 2);
     }
     std::vector<Channel> rows(3);
     rows[0].url = "http://a/1";
@@ -272,7 +271,7 @@ TEST_F(CatalogueDbTest, FiltersAndAccessors) {
         txn.putAll(rows);
     }));
 
-    const auto odd = runTask(categorys(*db).findAll(typeEqualTo(1)));
+    const auto odd = runTask(categorys(*db).findAll(typeEqualTo(CategoryType::Movies)));
     ASSERT_EQ(odd.size(), 2u);
     EXPECT_EQ(odd[0].name, "c1");
     EXPECT_EQ(odd[1].name, "c3");

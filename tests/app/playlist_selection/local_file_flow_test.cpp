@@ -93,7 +93,7 @@ TEST_F(LocalFileFlow, AddRefreshAndDeleteWithKeysOnly) {
     const Account added = stored.first();
     const QString id = added.playlistId();
     EXPECT_EQ(added.name, "Films at home");
-    EXPECT_EQ(added.loginType, "local_file");
+    EXPECT_EQ(added.loginType, PlaylistKind::LocalFile);
     EXPECT_EQ(added.filePath, path);
     EXPECT_EQ(added.serverUrl, path);
     EXPECT_TRUE(added.lastUpdated.has_value());

@@ -10,7 +10,7 @@ namespace {
 
 Account account(const char* type) {
     Account a;
-    a.setType(QString::fromLatin1(type));
+    a.loginType = Account::normalizeType(QString::fromLatin1(type));
     return a;
 }
 
@@ -67,7 +67,7 @@ TEST(PlaylistSubtitle, NamesTheSourceOfEachKind) {
         a.serverUrl = "";
         cases.push_back({"user only", a, "Xtream Codes API", "API Xtream Codes"});
         Account odd = account("xtream");
-        odd.loginType = "something else";
+        odd.loginType = Account::normalizeType(QStringLiteral("something else"));
         cases.push_back(
             {"unknown kind counts as Xtream", odd, "Xtream Codes API", "API Xtream Codes"});
     }

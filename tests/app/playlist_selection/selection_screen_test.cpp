@@ -32,7 +32,7 @@ protected:
     Account saveM3uAccount(const QString& name, const QString& url, bool active = false) {
         Account a;
         a.name = name;
-        a.setType(QStringLiteral("m3u_url"));
+        a.loginType = PlaylistKind::M3uUrl;
         a.m3uUrl = url;
         return runTask(isar->saveAccount(a, active));
     }

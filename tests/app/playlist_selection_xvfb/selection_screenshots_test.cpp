@@ -61,12 +61,12 @@ protected:
         runTask(isar->saveAccount(xtream, false));
         Account m3u;
         m3u.name = QStringLiteral("World News");
-        m3u.setType(QStringLiteral("m3u_url"));
+        m3u.loginType = PlaylistKind::M3uUrl;
         m3u.m3uUrl = QStringLiteral("https://lists.example.org/news/world.m3u8");
         runTask(isar->saveAccount(m3u, true));
         Account local;
         local.name = QStringLiteral("Films at home");
-        local.setType(QStringLiteral("local_file"));
+        local.loginType = PlaylistKind::LocalFile;
         local.filePath = QStringLiteral("/home/ana/Videos/films.m3u");
         runTask(isar->saveAccount(local, false));
     }

@@ -108,7 +108,7 @@ protected:
 
 Account xtream(const QString& server, const QString& user, const QString& pass) {
     Account a;
-    a.loginType = "xtream";
+    a.loginType = PlaylistKind::Xtream;
     a.serverUrl = server;
     a.username = user;
     a.password = pass;
@@ -117,7 +117,7 @@ Account xtream(const QString& server, const QString& user, const QString& pass) 
 
 Account m3u(const QString& address) {
     Account a;
-    a.loginType = "m3u_url";
+    a.loginType = PlaylistKind::M3uUrl;
     a.serverUrl = address;
     a.m3uUrl = address;
     return a;
@@ -330,7 +330,7 @@ TEST_P(PortalCandidate, IsSavedAsTheMatchingAccount) {
     const QList<Account> accounts = saved();
     ASSERT_EQ(accounts.size(), 1);
     const Account& account = accounts[0];
-    EXPECT_EQ(account.loginType, c.loginType);
+    EXPECT_EQ(playlistKindText(account.loginType), c.loginType);
     EXPECT_EQ(account.serverUrl, c.serverUrl);
     EXPECT_EQ(account.m3uUrl, c.m3uUrl);
     EXPECT_EQ(account.username, c.username);

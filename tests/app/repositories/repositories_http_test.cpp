@@ -1,21 +1,20 @@
 // The repositories against a fake panel on 127.0.0.1: the request each
 // operation sends, and the failure rule of each (empty result and log line
 // for live and movies, raised errors for series).
-#include "app/repositories/live_repository.h"
-#include "app/repositories/reply_json.h"
-#include "app/repositories/series_repository.h"
-#include "app/repositories/vod_repository.h"
-
-#include "kit/async/run_task.h"
-#include "kit/net/http_error.h"
-#include "tests/support/fake_panel.h"
-#include "tests/support/log_capture.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "app/repositories/live_repository.h"
+#include "app/repositories/reply_json.h"
+#include "app/repositories/series_repository.h"
+#include "app/repositories/vod_repository.h"
+#include "kit/async/run_task.h"
+#include "kit/net/http_error.h"
+#include "tests/support/fake_panel.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -53,36 +52,48 @@ struct OperationCase {
 
 const OperationCase kOperations[] = {
     {"getAllLiveStreams", "get_live_streams",
-     [](QString s) { return outcomeOf(LiveRepository().getAllLiveStreams(s, kUser, kPassword)); }},
+     [](QString s) {
+         return outcomeOf(LiveRepository().getAllLiveStreams({s, kUser, kPassword}));
+     }},
     {"getStreamsByCategory", "get_live_streams",
      [](QString s) {
-         return outcomeOf(LiveRepository().getStreamsByCategory(s, kUser, kPassword, "7"));
+         return outcomeOf(LiveRepository().getStreamsByCategory({s, kUser, kPassword}, "7"));
      }},
     {"LiveRepository.getCategories", "get_live_categories",
-     [](QString s) { return outcomeOf(LiveRepository().getCategories(s, kUser, kPassword)); }},
+     [](QString s) {
+         return outcomeOf(LiveRepository().getCategories({s, kUser, kPassword}));
+     }},
     {"getAllMovies", "get_vod_streams",
-     [](QString s) { return outcomeOf(VodRepository().getAllMovies(s, kUser, kPassword)); }},
+     [](QString s) {
+         return outcomeOf(VodRepository().getAllMovies({s, kUser, kPassword}));
+     }},
     {"getMoviesByCategory", "get_vod_streams",
      [](QString s) {
-         return outcomeOf(VodRepository().getMoviesByCategory(s, kUser, kPassword, "7"));
+         return outcomeOf(VodRepository().getMoviesByCategory({s, kUser, kPassword}, "7"));
      }},
     {"VodRepository.getCategories", "get_vod_categories",
-     [](QString s) { return outcomeOf(VodRepository().getCategories(s, kUser, kPassword)); }},
+     [](QString s) {
+         return outcomeOf(VodRepository().getCategories({s, kUser, kPassword}));
+     }},
     {"getVodInfo", "get_vod_info",
-     [](QString s) { return outcomeOf(VodRepository().getVodInfo(s, kUser, kPassword, "7")); }},
+     [](QString s) {
+         return outcomeOf(VodRepository().getVodInfo({s, kUser, kPassword}, "7"));
+     }},
     {"getAllSeries", "get_series",
-     [](QString s) { return outcomeOf(SeriesRepository().getAllSeries(s, kUser, kPassword)); }},
+     [](QString s) {
+         return outcomeOf(SeriesRepository().getAllSeries({s, kUser, kPassword}));
+     }},
     {"getSeriesByCategory", "get_series",
      [](QString s) {
-         return outcomeOf(SeriesRepository().getSeriesByCategory(s, kUser, kPassword, "7"));
+         return outcomeOf(SeriesRepository().getSeriesByCategory({s, kUser, kPassword}, "7"));
      }},
     {"getSeriesCategories", "get_series_categories",
      [](QString s) {
-         return outcomeOf(SeriesRepository().getSeriesCategories(s, kUser, kPassword));
+         return outcomeOf(SeriesRepository().getSeriesCategories({s, kUser, kPassword}));
      }},
     {"getSeriesInfo", "get_series_info",
      [](QString s) {
-         return outcomeOf(SeriesRepository().getSeriesInfo(s, kUser, kPassword, "7"));
+         return outcomeOf(SeriesRepository().getSeriesInfo({s, kUser, kPassword}, "7"));
      }},
 };
 
@@ -217,7 +228,7 @@ TEST(RepositoryHttp, SeriesTransportErrorIsTheClientsError) {
     FakePanel panel;
     panel.route("/player_api.php", "get_series", replyFor(Fault::Transport));
     try {
-        kit::testing::runTask(SeriesRepository().getAllSeries(panel.url(), kUser, kPassword));
+        kit::testing::runTask(SeriesRepository().getAllSeries({panel.url(), kUser, kPassword}));
         ADD_FAILURE() << "no error";
     } catch (const kit::net::HttpError&) {
     }
@@ -227,7 +238,7 @@ TEST(RepositoryHttp, SeriesBodyNotJsonIsADecodingError) {
     FakePanel panel;
     panel.route("/player_api.php", "get_series", replyFor(Fault::NotJson));
     EXPECT_THROW(
-        kit::testing::runTask(SeriesRepository().getAllSeries(panel.url(), kUser, kPassword)),
+        kit::testing::runTask(SeriesRepository().getAllSeries({panel.url(), kUser, kPassword})),
         JsonSyntaxError);
 }
 
@@ -269,7 +280,7 @@ TEST(RepositoryHttp, ServerAddressIsUsedAsStored) {
     panel.route("/base/player_api.php", "get_live_categories",
                 FakePanel::json(R"([{"category_id":1,"category_name":"News","count":"4"}])"));
     const auto categories = kit::testing::runTask(
-        LiveRepository().getCategories(panel.url() + "/base", kUser, kPassword));
+        LiveRepository().getCategories({panel.url() + "/base", kUser, kPassword}));
     ASSERT_EQ(categories.size(), 1);
     EXPECT_EQ(categories[0].name, "News");
     EXPECT_EQ(categories[0].count, 4);
@@ -284,20 +295,20 @@ TEST(RepositoryHttp, StreamListsDecodeOnTheWorkerAndKeepReplyOrder) {
     panel.route("/player_api.php", "get_series", FakePanel::json(R"({"1":{"series_id":1}})"));
 
     const auto live =
-        kit::testing::runTask(LiveRepository().getAllLiveStreams(panel.url(), kUser, kPassword));
+        kit::testing::runTask(LiveRepository().getAllLiveStreams({panel.url(), kUser, kPassword}));
     ASSERT_EQ(live.size(), 2);
     EXPECT_EQ(live[0].name, "B");
     EXPECT_EQ(live[0].url, panel.url() + "/live/user%261/s3cr%23t%2Fpw/2.ts");
 
     const auto movies =
-        kit::testing::runTask(VodRepository().getAllMovies(panel.url(), kUser, kPassword));
+        kit::testing::runTask(VodRepository().getAllMovies({panel.url(), kUser, kPassword}));
     ASSERT_EQ(movies.size(), 2);
     EXPECT_EQ(movies[0], (VodMovie{"5", "Unknown", "", "", "", "mp4"}));
     EXPECT_EQ(movies[1].rating, "4.50");
 
     // A JSON object where a list belongs is an empty list, not an error.
     EXPECT_TRUE(
-        kit::testing::runTask(SeriesRepository().getAllSeries(panel.url(), kUser, kPassword))
+        kit::testing::runTask(SeriesRepository().getAllSeries({panel.url(), kUser, kPassword}))
             .isEmpty());
 }
 
@@ -305,10 +316,10 @@ TEST(RepositoryHttp, OtherSuccessStatusesAreNotSuccess) {
     FakePanel panel;
     panel.route("/player_api.php", FakePanel::kAnyAction, FakePanel::json("[{}]", 203));
     EXPECT_TRUE(
-        kit::testing::runTask(LiveRepository().getAllLiveStreams(panel.url(), kUser, kPassword))
+        kit::testing::runTask(LiveRepository().getAllLiveStreams({panel.url(), kUser, kPassword}))
             .isEmpty());
     EXPECT_THROW(kit::testing::runTask(
-                     SeriesRepository().getSeriesCategories(panel.url(), kUser, kPassword)),
+                     SeriesRepository().getSeriesCategories({panel.url(), kUser, kPassword})),
                  SeriesError);
 }
 
@@ -317,7 +328,7 @@ TEST(RepositoryHttp, MovieCategoriesSkipANumberElement) {
     panel.route("/player_api.php", "get_vod_categories",
                 FakePanel::json(R"([7, {"category_id":"3","category_name":"Drama"}])"));
     const auto categories =
-        kit::testing::runTask(VodRepository().getCategories(panel.url(), kUser, kPassword));
+        kit::testing::runTask(VodRepository().getCategories({panel.url(), kUser, kPassword}));
     ASSERT_EQ(categories.size(), 1);
     EXPECT_EQ(categories[0], (VodCategory{"3", "Drama", std::nullopt}));
 }
@@ -328,7 +339,7 @@ TEST(RepositoryHttp, SeriesCategoryNumberElementFailsAndIsLogged) {
                 FakePanel::json(R"([7, {"category_id":"3","category_name":"Drama"}])"));
     LogCapture log;
     EXPECT_THROW(kit::testing::runTask(
-                     SeriesRepository().getSeriesCategories(panel.url(), kUser, kPassword)),
+                     SeriesRepository().getSeriesCategories({panel.url(), kUser, kPassword})),
                  SeriesError);
     EXPECT_TRUE(log.contains("Error parsing series categories: Expected a Map object"));
 }
@@ -340,12 +351,13 @@ TEST(RepositoryHttp, DetailsMaps) {
     panel.route("/player_api.php", "get_series_info", FakePanel::json(R"([{"info":{}}])"));
 
     const QJsonObject vod =
-        kit::testing::runTask(VodRepository().getVodInfo(panel.url(), kUser, kPassword, "7"));
+        kit::testing::runTask(VodRepository().getVodInfo({panel.url(), kUser, kPassword}, "7"));
     EXPECT_EQ(vod.value("info").toObject().value("plot").toString(), "P");
 
     LogCapture log;
     try {
-        kit::testing::runTask(SeriesRepository().getSeriesInfo(panel.url(), kUser, kPassword, "7"));
+        kit::testing::runTask(
+            SeriesRepository().getSeriesInfo({panel.url(), kUser, kPassword}, "7"));
         ADD_FAILURE() << "no error";
     } catch (const SeriesError& error) {
         EXPECT_STREQ(error.what(), "Expected a Map object for series info, but received: array");
@@ -354,7 +366,7 @@ TEST(RepositoryHttp, DetailsMaps) {
 
     panel.route("/player_api.php", "get_vod_info", FakePanel::json(R"([{"info":{}}])"));
     EXPECT_TRUE(
-        kit::testing::runTask(VodRepository().getVodInfo(panel.url(), kUser, kPassword, "7"))
+        kit::testing::runTask(VodRepository().getVodInfo({panel.url(), kUser, kPassword}, "7"))
             .isEmpty());
 }
 

@@ -1,13 +1,13 @@
 // Decoding of the repositories' reply bodies, without the network: the JSON
 // shapes a panel can send and how each operation reads them.
+#include <gtest/gtest.h>
+
+#include <optional>
+
 #include "app/repositories/live_repository.h"
 #include "app/repositories/reply_json.h"
 #include "app/repositories/series_repository.h"
 #include "app/repositories/vod_repository.h"
-
-#include <gtest/gtest.h>
-
-#include <optional>
 
 namespace {
 
@@ -48,12 +48,13 @@ TEST_P(StreamListShapes, EveryParserReadsTheSameElements) {
     const ShapeCase& c = GetParam();
     const QByteArray body(c.body);
     if (c.objects < 0) {
-        EXPECT_THROW(LiveRepository::parseLiveStreams(body, "http://h", "u", "p"), JsonSyntaxError);
+        EXPECT_THROW(LiveRepository::parseLiveStreams(body, {"http://h", "u", "p"}),
+                     JsonSyntaxError);
         EXPECT_THROW(VodRepository::parseVodMovies(body), JsonSyntaxError);
         EXPECT_THROW(SeriesRepository::parseSeries(body), JsonSyntaxError);
         return;
     }
-    EXPECT_EQ(LiveRepository::parseLiveStreams(body, "http://h", "u", "p").size(), c.objects);
+    EXPECT_EQ(LiveRepository::parseLiveStreams(body, {"http://h", "u", "p"}).size(), c.objects);
     EXPECT_EQ(VodRepository::parseVodMovies(body).size(), c.objects);
     EXPECT_EQ(SeriesRepository::parseSeries(body).size(), c.objects);
 }
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, StreamListShapes, ::testing::ValuesIn(kShapes),
                          });
 
 TEST(StreamListParse, EmptyBodyIsNoLiveStreamsButBrokenForMoviesAndSeries) {
-    EXPECT_TRUE(LiveRepository::parseLiveStreams({}, "http://h", "u", "p").isEmpty());
+    EXPECT_TRUE(LiveRepository::parseLiveStreams({}, {"http://h", "u", "p"}).isEmpty());
     EXPECT_THROW(VodRepository::parseVodMovies({}), JsonSyntaxError);
     EXPECT_THROW(SeriesRepository::parseSeries({}), JsonSyntaxError);
 }
@@ -139,7 +140,7 @@ TEST(StreamListParse, LiveStreamsBecomeChannelsWithEncodedAddresses) {
     const auto channels = LiveRepository::parseLiveStreams(
         R"([{"stream_id":123,"name":"One","stream_icon":"http://l/1.png","category_id":7},
             {"stream_id":"9","category_id":null}])",
-        "http://panel:8080", "us/er", "p#ss w");
+        {"http://panel:8080", "us/er", "p#ss w"});
     ASSERT_EQ(channels.size(), 2);
     EXPECT_EQ(channels[0].name, "One");
     EXPECT_EQ(channels[0].url, "http://panel:8080/live/us%2Fer/p%23ss%20w/123.ts");
@@ -204,7 +205,7 @@ TEST(CategoryParse, MembersAndDefaults) {
     ASSERT_EQ(live.size(), 3);
     EXPECT_EQ(live[0].name, "News");
     EXPECT_EQ(live[0].apiId, "5");
-    EXPECT_EQ(live[0].type, 0);
+    EXPECT_EQ(live[0].type, CategoryType::Live);
     EXPECT_EQ(live[0].id, kit::storage::kAutoIncrement);
     EXPECT_EQ(live[1].name, "Unknown");
     EXPECT_EQ(live[1].apiId, std::nullopt);

@@ -75,7 +75,7 @@ class EpgServiceTest : public ::testing::Test {
 protected:
     QList<EpgProgram> fetch(const std::string& body) {
         panel.route("/player_api.php", "get_short_epg", FakePanel::json(body));
-        return runTask(EpgService().fetchPrograms(panel.url(), "u", "p", "42"));
+        return runTask(EpgService().fetchPrograms({panel.url(), "u", "p"}, "42"));
     }
 
     static QStringList titles(const QList<EpgProgram>& programs) {
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(EpgServiceTest, SendsTheGuideRequestWithEncodedValues) {
     panel.route("/player_api.php", "get_short_epg", FakePanel::json(R"({"epg_listings":[]})"));
-    runTask(EpgService().fetchPrograms(panel.url(), "us&er", "p+w/#", "12 3"));
+    runTask(EpgService().fetchPrograms({panel.url(), "us&er", "p+w/#"}, "12 3"));
     const auto requests = panel.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/player_api.php");
@@ -189,7 +189,7 @@ TEST_F(EpgServiceTest, BrokenRepliesGiveAnEmptyListAndOneLogLine) {
     for (const Case& c : cases) {
         panel.route("/player_api.php", "get_short_epg", c.reply);
         EpgLog log;
-        EXPECT_TRUE(runTask(EpgService().fetchPrograms(panel.url(), "u", "p", "1")).isEmpty())
+        EXPECT_TRUE(runTask(EpgService().fetchPrograms({panel.url(), "u", "p"}, "1")).isEmpty())
             << c.name;
         const QStringList lines = log.captured();
         ASSERT_EQ(lines.size(), 1) << c.name;
@@ -204,7 +204,7 @@ TEST_F(EpgServiceTest, StatusOtherThan200GivesAnEmptyListSilently) {
     for (int status : {201, 204, 404, 500}) {
         panel.route("/player_api.php", "get_short_epg", FakePanel::json(body, status));
         EpgLog log;
-        EXPECT_TRUE(runTask(EpgService().fetchPrograms(panel.url(), "u", "p", "1")).isEmpty())
+        EXPECT_TRUE(runTask(EpgService().fetchPrograms({panel.url(), "u", "p"}, "1")).isEmpty())
             << status;
         EXPECT_TRUE(log.captured().isEmpty()) << status;
     }
@@ -217,8 +217,8 @@ TEST(EpgServiceNoServer, GivesAnEmptyListAndALogLine) {
         port = gone.port();
     }
     EpgLog log;
-    EXPECT_TRUE(runTask(EpgService().fetchPrograms(QStringLiteral("http://127.0.0.1:%1").arg(port),
-                                                   "u", "p", "1"))
+    EXPECT_TRUE(runTask(EpgService().fetchPrograms(
+                            {QStringLiteral("http://127.0.0.1:%1").arg(port), "u", "p"}, "1"))
                     .isEmpty());
     EXPECT_EQ(log.captured(), QStringList{"[epg] Error fetching EPG: Connection refused"});
 }

@@ -94,7 +94,7 @@ int walCommitCount(const QString& dbPath) {
 
 void PrintTo(const Account& a, std::ostream* os) {
     *os << "Account{id=" << a.id << " name=" << a.name.value_or("<absent>").toStdString()
-        << " kind=" << a.loginType.toStdString() << "}";
+        << " kind=" << playlistKindText(a.loginType).toStdString() << "}";
 }
 
 void PrintTo(const Channel& c, std::ostream* os) {

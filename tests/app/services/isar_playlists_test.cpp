@@ -38,7 +38,7 @@ TEST_F(IsarRestoreTest, MirrorRestoresAccountsWithTheirIds) {
     EXPECT_EQ(all[0].name, "Four");
     EXPECT_EQ(all[0].password, "plain-old");
     EXPECT_EQ(all[0].lastUpdated, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
-    EXPECT_EQ(all[1].loginType, "m3u_url");
+    EXPECT_EQ(all[1].loginType, PlaylistKind::M3uUrl);
     EXPECT_EQ(all[1].m3uUrl, "http://list");
 
     // The ids keep naming the same playlists, so their keys still apply.
@@ -92,7 +92,7 @@ TEST_F(IsarRestoreTest, LegacyLocalPlaylistIsRestoredOnce) {
         const QList<Account> all = runTask(service->getAllPlaylists());
         ASSERT_EQ(all.size(), 1);
         EXPECT_EQ(all[0].name, c.expectedName);
-        EXPECT_EQ(all[0].loginType, "local_file");
+        EXPECT_EQ(all[0].loginType, PlaylistKind::LocalFile);
         EXPECT_EQ(all[0].filePath, "/home/me/old.m3u");
         EXPECT_EQ(all[0].serverUrl, "/home/me/old.m3u");
         EXPECT_TRUE(all[0].lastUpdated.has_value());
@@ -246,18 +246,18 @@ TEST_F(IsarSaveTest, SaveAccountNormalisesStampsNamesAndMirrors) {
     for (const auto& c : cases) {
         Account a;
         a.name = c.name;
-        a.loginType = c.loginType;
+        a.loginType = Account::normalizeType(QString::fromLatin1(c.loginType));
         const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
         const Account saved = runTask(service->saveAccount(a));
         EXPECT_NE(saved.id, kAutoIncrement);
         EXPECT_EQ(saved.name, c.storedName);
-        EXPECT_EQ(saved.loginType, c.storedKind);
+        EXPECT_EQ(playlistKindText(saved.loginType), c.storedKind);
         ASSERT_TRUE(saved.lastUpdated.has_value());
         EXPECT_GE(*saved.lastUpdated, before);
         const auto stored = runTask(db->get<Account>(saved.id));
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->name, c.storedName);
-        EXPECT_EQ(stored->loginType, c.storedKind);
+        EXPECT_EQ(playlistKindText(stored->loginType), c.storedKind);
     }
 
     // The mirror holds every account, ascending by id, and reads back.

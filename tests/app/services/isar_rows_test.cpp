@@ -80,7 +80,7 @@ TEST_F(IsarRowsTest, SaveCategoriesSetsOwnerInOneTransaction) {
     QList<Category> categories(3);
     for (int i = 0; i < 3; ++i) {
         categories[i].name = QString("c%1").arg(i);
-        categories[i].type = i;
+        categories[i].type = CategoryType(i);
         categories[i].count = 10;
     }
     const int commitsBefore = walCommitCount(dbPath());
@@ -117,7 +117,7 @@ protected:
         categories[1].playlistId = std::nullopt;
         categories[2].playlistId = "2";
         categories[3].playlistId = "1";
-        categories[3].type = 1;
+        categories[3].type = CategoryType::Movies;
         for (std::size_t i = 0; i < categories.size(); ++i)
             categories[i].name = QString("cat%1").arg(i);
         storeCategories(categories);
@@ -140,12 +140,14 @@ TEST_F(IsarOwnerTest, RowsWithoutOwnerBelongToPlaylistOneOnly) {
         EXPECT_EQ(urls(runTask(service->getAllChannels(QString(c.playlist)))), c.channels)
             << c.playlist;
         QStringList names;
-        for (const Category& cat : runTask(service->getCategories(0, QString(c.playlist))))
+        for (const Category& cat :
+             runTask(service->getCategories(CategoryType::Live, QString(c.playlist))))
             names << cat.name;
         EXPECT_EQ(names, c.liveCategories) << c.playlist;
     }
     QStringList movies;
-    for (const Category& cat : runTask(service->getCategories(1, QString("1")))) movies << cat.name;
+    for (const Category& cat : runTask(service->getCategories(CategoryType::Movies, QString("1"))))
+        movies << cat.name;
     EXPECT_EQ(movies, QStringList{"cat3"});
 }
 
@@ -153,7 +155,7 @@ TEST_F(IsarOwnerTest, NoneMeansTheActivePlaylist) {
     prefs->setString("active_playlist_id", "2");
     EXPECT_EQ(urls(runTask(service->getAllChannels())), QStringList{"two-a"});
     EXPECT_EQ(runTask(service->getFavoriteUrls()), QStringList{"two-a"});
-    EXPECT_EQ(runTask(service->getCategories(0)).size(), 1);
+    EXPECT_EQ(runTask(service->getCategories(CategoryType::Live)).size(), 1);
     EXPECT_EQ(urls(runTask(service->getChannelsByCategory("g"))), QStringList{"two-a"});
 }
 
@@ -161,7 +163,7 @@ TEST_F(IsarOwnerTest, NoPlaylistMeansEmptyResultsEvenWithRowsStored) {
     runTask(db->writeTxn([](kit::storage::WriteTxn& txn) { txn.clear<Account>(); }));
     EXPECT_TRUE(runTask(service->getAllChannels()).isEmpty());
     EXPECT_TRUE(runTask(service->getFavoriteUrls()).isEmpty());
-    EXPECT_TRUE(runTask(service->getCategories(0)).isEmpty());
+    EXPECT_TRUE(runTask(service->getCategories(CategoryType::Live)).isEmpty());
     EXPECT_TRUE(runTask(service->getChannelsByCategory("All")).isEmpty());
     EXPECT_TRUE(runTask(service->getChannelsByUrls({"one-a"})).isEmpty());
     EXPECT_FALSE(runTask(service->getAccount()).has_value());
@@ -187,7 +189,7 @@ TEST_F(IsarOwnerTest, ReplacePlaylistDataSwapsTheRowsInOneTransaction) {
     QList<Category> categories(2);
     categories[0].name = "new-cat";
     categories[1].name = "new-movies";
-    categories[1].type = 1;
+    categories[1].type = CategoryType::Movies;
     QList<Channel> channels;
     for (int i = 0; i < 1500; ++i) channels << channel(QString("new-%1").arg(i), std::nullopt);
 
@@ -201,7 +203,8 @@ TEST_F(IsarOwnerTest, ReplacePlaylistDataSwapsTheRowsInOneTransaction) {
     ASSERT_EQ(own.size(), 1500) << "the old rows of 1 and the legacy rows are gone";
     EXPECT_EQ(own[0].url, "new-0");
     QStringList names;
-    for (const Category& c : runTask(service->getCategories(0, QString("1")))) names << c.name;
+    for (const Category& c : runTask(service->getCategories(CategoryType::Live, QString("1"))))
+        names << c.name;
     EXPECT_EQ(names, QStringList{"new-cat"});
     EXPECT_EQ(urls(runTask(service->getAllChannels(QString("2")))), QStringList{"two-a"})
         << "other playlists stay";

@@ -78,14 +78,22 @@ Channel channel(QString name, QString url, std::optional<QString> logo, QString 
 TEST_F(XtreamApiTest, CategoriesOfEachKindWithTheirDefaults) {
     struct Case {
         std::string action;
-        qint64 type;
+        CategoryType type;
         std::function<QCoro::Task<QList<Category>>()> fetch;
     };
     const Case cases[] = {
-        {"get_live_categories", 0, [&] { return api.getLiveCategories(server, kUser, kPassword); }},
-        {"get_vod_categories", 1, [&] { return api.getVodCategories(server, kUser, kPassword); }},
-        {"get_series_categories", 2,
-         [&] { return api.getSeriesCategories(server, kUser, kPassword); }},
+        {"get_live_categories", CategoryType::Live,
+         [&] {
+             return api.getLiveCategories({server, kUser, kPassword});
+         }},
+        {"get_vod_categories", CategoryType::Movies,
+         [&] {
+             return api.getVodCategories({server, kUser, kPassword});
+         }},
+        {"get_series_categories", CategoryType::Series,
+         [&] {
+             return api.getSeriesCategories({server, kUser, kPassword});
+         }},
     };
     for (const Case& c : cases) {
         panel.route("/player_api.php", c.action, FakePanel::json(R"([
@@ -125,7 +133,7 @@ TEST_F(XtreamApiTest, LiveStreamsBecomeChannelsWithLiveAddresses) {
         {"stream_id":"77","category_id":null,"stream_type":"live"},
         {"stream_id":12345678901234567890,"name":"Big","stream_icon":null,"category_id":3}])"));
 
-    const QList<Channel> channels = runTask(api.getLiveStreams(server, kUser, kPassword));
+    const QList<Channel> channels = runTask(api.getLiveStreams({server, kUser, kPassword}));
 
     const QString prefix = server + "/live/" + QString::fromStdString(kUserQuery) + "/" +
                            QString::fromStdString(kPasswordQuery) + "/";
@@ -135,7 +143,7 @@ TEST_F(XtreamApiTest, LiveStreamsBecomeChannelsWithLiveAddresses) {
         channel("Big", prefix + "12345678901234567890.ts", std::nullopt, "3"),
     };
     EXPECT_EQ(channels, expected);
-    EXPECT_EQ(channels[0].url, XtreamApi::liveStreamUrl(server, kUser, kPassword, "123"));
+    EXPECT_EQ(channels[0].url, XtreamApi::liveStreamUrl({server, kUser, kPassword}, "123"));
     EXPECT_EQ(panel.requests().at(0).query, expectedQuery("get_live_streams"));
 }
 
@@ -146,7 +154,7 @@ TEST_F(XtreamApiTest, MoviesTakeTheirExtensionOrMp4) {
         {"stream_id":3,"name":"Empty","container_extension":""},
         {"stream_id":4,"name":"Null","container_extension":null}])"));
 
-    const QList<Channel> movies = runTask(api.getVodStreams(server, kUser, kPassword));
+    const QList<Channel> movies = runTask(api.getVodStreams({server, kUser, kPassword}));
 
     const QString prefix = server + "/movie/" + QString::fromStdString(kUserQuery) + "/" +
                            QString::fromStdString(kPasswordQuery) + "/";
@@ -157,7 +165,7 @@ TEST_F(XtreamApiTest, MoviesTakeTheirExtensionOrMp4) {
         channel("Null", prefix + "4.mp4", std::nullopt, "Uncategorized"),
     };
     EXPECT_EQ(movies, expected);
-    EXPECT_EQ(movies[1].url, XtreamApi::movieStreamUrl(server, kUser, kPassword, "2", "mkv"));
+    EXPECT_EQ(movies[1].url, XtreamApi::movieStreamUrl({server, kUser, kPassword}, "2", "mkv"));
 }
 
 TEST_F(XtreamApiTest, SeriesRowsCarryTheBareSeriesId) {
@@ -165,8 +173,8 @@ TEST_F(XtreamApiTest, SeriesRowsCarryTheBareSeriesId) {
         {"series_id":4711,"name":"Show","cover":"http://img/c.jpg","category_id":"9","plot":"x"},
         {"series_id":"12","cover":null}])"));
 
-    const QList<Channel> series = runTask(api.getSeriesStreams(server, kUser, kPassword));
-    const QList<Channel> raising = runTask(api.getSeriesStreamsOrThrow(server, kUser, kPassword));
+    const QList<Channel> series = runTask(api.getSeriesStreams({server, kUser, kPassword}));
+    const QList<Channel> raising = runTask(api.getSeriesStreamsOrThrow({server, kUser, kPassword}));
 
     const QList<Channel> expected = {
         channel("Show", "4711", "http://img/c.jpg", "9"),
@@ -188,23 +196,23 @@ TEST_F(XtreamApiTest, LargeStreamListKeepsReplyOrder) {
     body += "]";
     panel.route("/player_api.php", "get_live_streams", FakePanel::json(body));
 
-    const QList<Channel> channels = runTask(api.getLiveStreams(server, "u", "p"));
+    const QList<Channel> channels = runTask(api.getLiveStreams({server, "u", "p"}));
 
     ASSERT_EQ(channels.size(), 5000);
     for (int i = 0; i < 5000; i += 499) {
         EXPECT_EQ(channels[i].name, QStringLiteral("C%1").arg(i));
         EXPECT_EQ(channels[i].url,
-                  XtreamApi::liveStreamUrl(server, "u", "p", QString::number(5000 - i)));
+                  XtreamApi::liveStreamUrl({server, "u", "p"}, QString::number(5000 - i)));
         EXPECT_EQ(channels[i].groupTitle, QString::number(i % 7));
     }
 }
 
 TEST(XtreamStreamUrl, EncodesCredentialsAndIdAsSegments) {
-    EXPECT_EQ(XtreamApi::liveStreamUrl("http://h:8080", "us/er", "p#w d", "1/2"),
+    EXPECT_EQ(XtreamApi::liveStreamUrl({"http://h:8080", "us/er", "p#w d"}, "1/2"),
               "http://h:8080/live/us%2Fer/p%23w%20d/1%2F2.ts");
-    EXPECT_EQ(XtreamApi::movieStreamUrl("http://h/", "u", QString::fromUtf8("pä+&"), "9", "mkv"),
+    EXPECT_EQ(XtreamApi::movieStreamUrl({"http://h/", "u", QString::fromUtf8("pä+&")}, "9", "mkv"),
               "http://h//movie/u/p%C3%A4%2B%26/9.mkv");
-    EXPECT_EQ(XtreamApi::streamUrl("http://h", "series", "u", "p", "31", "mp4"),
+    EXPECT_EQ(XtreamApi::streamUrl({"http://h", "u", "p"}, "series", "31", "mp4"),
               "http://h/series/u/p/31.mp4");
 }
 
@@ -226,31 +234,31 @@ std::vector<ListOperation> listOperations() {
     return {
         {"live categories", "get_live_categories", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getLiveCategories(s, u, p));
+             return sizeOf(api.getLiveCategories({s, u, p}));
          }},
         {"vod categories", "get_vod_categories", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getVodCategories(s, u, p));
+             return sizeOf(api.getVodCategories({s, u, p}));
          }},
         {"series categories", "get_series_categories", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getSeriesCategories(s, u, p));
+             return sizeOf(api.getSeriesCategories({s, u, p}));
          }},
         {"live streams", "get_live_streams", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getLiveStreams(s, u, p));
+             return sizeOf(api.getLiveStreams({s, u, p}));
          }},
         {"vod streams", "get_vod_streams", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getVodStreams(s, u, p));
+             return sizeOf(api.getVodStreams({s, u, p}));
          }},
         {"series", "get_series", true,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getSeriesStreams(s, u, p));
+             return sizeOf(api.getSeriesStreams({s, u, p}));
          }},
         {"series, raising", "get_series", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getSeriesStreamsOrThrow(s, u, p));
+             return sizeOf(api.getSeriesStreamsOrThrow({s, u, p}));
          }},
     };
 }
@@ -374,7 +382,7 @@ TEST_F(XtreamApiTest, AuthenticateJudgesTheReply) {
         panel.clearRequests();
         LogCapture log;
 
-        EXPECT_EQ(runTask(api.authenticate(server, kUser, kPassword)), c.accepted);
+        EXPECT_EQ(runTask(api.authenticate({server, kUser, kPassword})), c.accepted);
 
         const QStringList lines = log.captured();
         if (c.logLine.empty()) {
@@ -399,7 +407,7 @@ TEST(XtreamApiAuthenticate, NoServerGivesFalseWithALogLine) {
     LogCapture log;
     const XtreamApi api;
     EXPECT_FALSE(
-        runTask(api.authenticate(QStringLiteral("http://127.0.0.1:%1").arg(port), "u", "p")));
+        runTask(api.authenticate({QStringLiteral("http://127.0.0.1:%1").arg(port), "u", "p"})));
     EXPECT_EQ(log.captured(), QStringList{"[xtream] Xtream Auth Error: Connection refused"});
 }
 
@@ -434,7 +442,7 @@ TEST(CredentialsInLogs, PasswordNeverReachesTheLog) {
     LogCapture log;
     const XtreamApi api;
     for (const QString& server : servers) {
-        runTask(api.authenticate(server, user, password));
+        runTask(api.authenticate({server, user, password}));
         for (const ListOperation& op : listOperations()) {
             try {
                 runTask(op.count(api, server, user, password));
@@ -444,7 +452,7 @@ TEST(CredentialsInLogs, PasswordNeverReachesTheLog) {
                                           QString::fromUtf8(error.what());
             }
         }
-        runTask(EpgService().fetchPrograms(server, user, password, "1"));
+        runTask(EpgService().fetchPrograms({server, user, password}, "1"));
     }
 
     const QStringList lines = log.captured();

@@ -140,13 +140,13 @@ TEST(RouteArguments, TypeIsAWholeNumberElseZero) {
                                                  {"x", 0}, {"1.5", 0}, {"", 0}};
     for (const auto& [text, expected] : cases) {
         const RouteMatch m = withExtra({}, {{"type", text}});
-        EXPECT_EQ(categoryListType(m), expected) << text;
-        EXPECT_EQ(channelListArguments(m).type, expected) << text;
+        EXPECT_EQ(categoryListType(m), CategoryType(expected)) << text;
+        EXPECT_EQ(channelListArguments(m).type, CategoryType(expected)) << text;
     }
-    EXPECT_EQ(categoryListType(RouteMatch{}), 0) << "absent";
+    EXPECT_EQ(categoryListType(RouteMatch{}), CategoryType::Live) << "absent";
     const ChannelListArguments absent = channelListArguments(RouteMatch{});
     EXPECT_EQ(absent.apiId, "");
-    EXPECT_EQ(absent.type, 0);
+    EXPECT_EQ(absent.type, CategoryType::Live);
 }
 
 TEST(RouteArguments, PayloadsOfAnotherFormGiveTheDefaults) {

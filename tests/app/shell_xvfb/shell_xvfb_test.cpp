@@ -185,8 +185,7 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
     // there, partly beyond the screen.
     const QRect visible = window & QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(splash.pixelColor(visible.bottomRight() - QPoint(5, 5)), page);
-    EXPECT_EQ(splash.pixelColor(window.center().x(), logo.box.top() - 6), page)
-        << "above the logo";
+    EXPECT_EQ(splash.pixelColor(window.center().x(), logo.box.top() - 6), page) << "above the logo";
     const QRect drawn = markedBox(splash, logo.box);
     EXPECT_LE(std::abs(drawn.left() - logo.visible.left()), 2)
         << drawn.left() << " vs " << logo.visible.left();
@@ -226,7 +225,7 @@ TEST_F(ShellProgram, WithASavedPlaylistGoesToTheHomeScreen) {
         IsarService isar(*db, prefs);
         Account account;
         account.name = QStringLiteral("Saved");
-        account.setType(QStringLiteral("m3u_url"));
+        account.loginType = PlaylistKind::M3uUrl;
         account.m3uUrl = QStringLiteral("http://127.0.0.1:9/list.m3u");
         kit::testing::runTask(isar.saveAccount(account, true));
     }

@@ -109,7 +109,7 @@ void AppStateTest::TearDown() {
 Account AppStateTest::saveXtream(const QString& name, const QString& user) {
     Account account;
     account.name = name;
-    account.loginType = QStringLiteral("xtream");
+    account.loginType = PlaylistKind::Xtream;
     account.serverUrl = panel.url();
     account.username = user;
     account.password = QStringLiteral("secret");
@@ -119,7 +119,7 @@ Account AppStateTest::saveXtream(const QString& name, const QString& user) {
 Account AppStateTest::saveM3uUrl(const QString& name, const QString& address) {
     Account account;
     account.name = name;
-    account.loginType = QStringLiteral("m3u_url");
+    account.loginType = PlaylistKind::M3uUrl;
     account.m3uUrl = address;
     return saveAccount(account);
 }
@@ -188,7 +188,7 @@ Category category(const QString& name, std::optional<QString> apiId, qint64 type
     Category c;
     c.name = name;
     c.apiId = std::move(apiId);
-    c.type = type;
+    c.type = CategoryType(type);
     return c;
 }
 

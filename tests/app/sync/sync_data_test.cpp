@@ -1,15 +1,13 @@
 // Playlist synchronisation against a fake panel and a real database: the
 // states and messages of a run, what is stored, what a failed run keeps,
 // favourites across a refresh, overlapping requests and M3U sources.
-#include "sync_fixture.h"
+#include <QFile>
+#include <algorithm>
 
 #include "kit/async/run_task.h"
 #include "kit/net/url.h"
+#include "sync_fixture.h"
 #include "tests/support/log_capture.h"
-
-#include <QFile>
-
-#include <algorithm>
 
 namespace {
 
@@ -59,7 +57,7 @@ TEST_F(SyncFixture, ProviderRunStoresTheFreshCatalogueAndStampsTheAccount) {
     std::vector<std::pair<QString, qint64>> kinds;
     for (const Category& c : categories) {
         EXPECT_EQ(c.playlistId, id);
-        kinds.emplace_back(c.apiId.value_or("-"), c.type);
+        kinds.emplace_back(c.apiId.value_or("-"), qint64(c.type));
     }
     EXPECT_EQ(kinds,
               (std::vector<std::pair<QString, qint64>>{{"1", 0}, {"2", 0}, {"10", 1}, {"20", 2}}));
@@ -272,7 +270,7 @@ struct M3uCase {
 Account m3uAccount(const char* kind) {
     Account a;
     a.name = QStringLiteral("M3U");
-    a.loginType = QString::fromLatin1(kind);
+    a.loginType = Account::normalizeType(QString::fromLatin1(kind));
     return a;
 }
 
@@ -381,7 +379,7 @@ TEST_P(SyncM3u, ReadsTheSourceOrKeepsTheOldRows) {
     std::vector<std::pair<QString, qint64>> kinds;
     for (const Category& category : categoriesInDb()) {
         EXPECT_EQ(category.playlistId, id);
-        kinds.emplace_back(category.name, category.type);
+        kinds.emplace_back(category.name, qint64(category.type));
     }
     EXPECT_EQ(kinds,
               (std::vector<std::pair<QString, qint64>>{{"News", 0}, {"Films", 1}, {"All", 0}}));

@@ -54,7 +54,7 @@ void SyncFixture::routeCatalogue() {
 Account SyncFixture::saveXtreamAccount(const QString& name) {
     Account account;
     account.name = name;
-    account.loginType = QStringLiteral("xtream");
+    account.loginType = PlaylistKind::Xtream;
     account.serverUrl = panel.url();
     account.username = QStringLiteral("user");
     account.password = kSyncPassword;
@@ -110,7 +110,7 @@ Category SyncFixture::category(const QString& apiId, qint64 type, const QString&
     Category c;
     c.name = apiId;
     c.apiId = apiId;
-    c.type = type;
+    c.type = CategoryType(type);
     c.playlistId = owner;
     return c;
 }
