@@ -360,7 +360,7 @@ TEST_F(LiveBrowser, LogosThatFailShowTheTelevisionAndNeverHoldTheGrid) {
 TEST_F(BrowseFixture, ACategoryWithoutApiIdShowsTheItemsItCounts) {
     Account local;
     local.name = QStringLiteral("Films at home");
-    local.setType(QStringLiteral("local_file"));
+    local.loginType = PlaylistKind::LocalFile;
     local.filePath = dir.filePath("films.m3u");
     local = runTask(isar->saveAccount(local, true));
     const auto category = [](const QString& name, std::optional<QString> apiId) {
