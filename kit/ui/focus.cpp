@@ -84,9 +84,6 @@ bool isVertical(Direction d) {
     return d == Direction::Up || d == Direction::Down;
 }
 
-qreal along(const QPointF& p, Direction d) {
-    return isVertical(d) ? p.y() : p.x();
-}
 qreal across(const QPointF& p, Direction d) {
     return isVertical(d) ? p.x() : p.y();
 }
