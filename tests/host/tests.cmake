@@ -1,7 +1,6 @@
 # The Linux host: argument handling, and ondrel itself as a process on Xvfb.
 if(TARGET host_linux_tests)
-  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-  target_link_libraries(host_linux_tests PRIVATE tavrin_host_linux PkgConfig::XCB)
+  target_link_libraries(host_linux_tests PRIVATE tavrin_host_linux tavrin_test_x11)
   add_dependencies(host_linux_tests ondrel tavrin_test_app tavrin_no_entry_app)
   target_compile_definitions(host_linux_tests PRIVATE
     TAVRIN_TEST_APP="$<TARGET_FILE:tavrin_test_app>"

@@ -14,6 +14,17 @@ namespace tavrin::testing {
 // Presses and releases the key of an X keysym name ("XF86Back", "Return", "Down").
 bool xKey(const QString& keysym);
 
+// Holds a key down, or lets it go: auto-repeat runs while it is held, as
+// with a real keyboard.
+bool xKeyDown(const QString& keysym);
+bool xKeyUp(const QString& keysym);
+
+// Types the text as key presses into the focused window.
+bool xType(const QString& text);
+
+// Moves the pointer to the point on the screen.
+bool xMovePointer(QPoint screenPoint);
+
 // Moves the pointer to the point on the screen and clicks the X button
 // (1 left, 8 the mouse's back button).
 bool xClick(QPoint screenPoint, int button);

@@ -18,7 +18,7 @@
 #include "kit/async/run_task.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
-#include "tests/host/linux/x11_window.h"
+#include "tests/support/x11/x11_window.h"
 
 namespace {
 

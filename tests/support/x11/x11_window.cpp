@@ -1,4 +1,4 @@
-#include "tests/host/linux/x11_window.h"
+#include "tests/support/x11/x11_window.h"
 
 #include <QGuiApplication>
 

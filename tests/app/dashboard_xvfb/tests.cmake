@@ -1,0 +1,9 @@
+# The home screen through the staged program on Xvfb, driven by keys only
+# against a fake panel; screenshots are kept in the build folder for a look.
+if(TARGET app_dashboard_xvfb_tests)
+  target_link_libraries(app_dashboard_xvfb_tests PRIVATE tavrin_test_journey)
+  add_dependencies(app_dashboard_xvfb_tests ondrel)
+  tavrin_keep_screenshots(app_dashboard_xvfb_tests dashboard)
+  tavrin_add_xvfb_test(NAME app_dashboard_xvfb SCREEN 1280x720 TIMEOUT 300
+    COMMAND $<TARGET_FILE:app_dashboard_xvfb_tests>)
+endif()

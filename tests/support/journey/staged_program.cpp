@@ -1,0 +1,145 @@
+#include "tests/support/journey/staged_program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
+
+#include "app/models/catalogue_db.h"
+#include "app/services/isar_service.h"
+#include "kit/async/run_task.h"
+#include "kit/security/data_protection.h"
+#include "kit/storage/object_db.h"
+#include "kit/storage/preferences.h"
+#include "tests/support/x11/x11_window.h"
+#include "tests/support/x_input.h"
+
+namespace tavrin::testing {
+
+using kit::testing::waitUntil;
+
+QImage screenShot() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+void keepImage(const QImage& image, const QString& folder, const QString& name) {
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath(name));
+}
+
+int colourDistance(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
+    const QRect inside = area & image.rect();
+    int n = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (colourDistance(image.pixelColor(x, y), colour) <= tolerance) ++n;
+        }
+    }
+    return n;
+}
+
+std::optional<QImage> settledScreen(const std::function<bool(const QImage&)>& condition,
+                                    int timeoutMs) {
+    QImage before;
+    QImage now;
+    const bool settled = waitUntil(
+        [&] {
+            before = std::exchange(now, screenShot());
+            return now == before && condition(now);
+        },
+        timeoutMs);
+    if (!settled) return std::nullopt;
+    return now;
+}
+
+StagedProgram::StagedProgram() {
+    _process.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+StagedProgram::~StagedProgram() {
+    if (_process.state() != QProcess::NotRunning) {
+        _process.kill();
+        _process.waitForFinished();
+    }
+}
+
+QString StagedProgram::documents() const {
+    return _home.filePath(QStringLiteral("Documents"));
+}
+
+QString StagedProgram::appData() const {
+    return _home.filePath(QStringLiteral("data/ondrel"));
+}
+
+void StagedProgram::storeXtreamPlaylist(const QString& name, const QString& serverUrl,
+                                        const QString& username, const QString& password) {
+    // The password is protected with the key the program will find in its
+    // own data folder; the test's own key folder is restored afterwards.
+    kit::security::setKeyFolder(appData());
+    {
+        QTemporaryDir other;
+        kit::storage::Preferences prefs(other.filePath(QStringLiteral("preferences.json")));
+        auto db = kit::testing::runTask(kit::storage::ObjectDb::open(
+            QDir(documents()).filePath(IsarService::kDatabaseFileName), catalogueSchemas()));
+        IsarService isar(*db, prefs);
+        Account account;
+        account.name = name;
+        account.serverUrl = serverUrl;
+        account.username = username;
+        account.password = password;
+        kit::testing::runTask(isar.saveAccount(account, true));
+    }
+    kit::security::setKeyFolder(QString());
+}
+
+bool StagedProgram::start(const QProcessEnvironment& environment) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), _home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), _home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), _home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("TAVRIN_PORTAL_URL"),
+               QStringLiteral("http://127.0.0.1:9/api/playlist_portal.php"));
+    env.insert(environment);
+    _process.setProcessEnvironment(env);
+    _process.setWorkingDirectory(QDir::rootPath());
+    _process.start(QDir(QStringLiteral(TAVRIN_STAGE_DIR)).filePath(QStringLiteral("ondrel")));
+    return _process.waitForStarted();
+}
+
+QByteArray StagedProgram::log() {
+    _log += _process.readAllStandardError();
+    return _log;
+}
+
+bool StagedProgram::waitForLog(const QByteArray& line, int timeoutMs) {
+    return waitUntil([&] { return log().contains(line); }, timeoutMs);
+}
+
+bool StagedProgram::waitForWindow() {
+    if (!waitUntil([] { return windowTitledIsMapped(kWindowTitle); })) return false;
+    return xMovePointer(QPoint(2, 2));
+}
+
+QJsonObject StagedProgram::preferences() const {
+    QFile file(QDir(appData()).filePath(QStringLiteral("preferences.json")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+int StagedProgram::closeAndWait() {
+    if (!closeWindowTitled(kWindowTitle)) return -1;
+    if (!_process.waitForFinished(10000)) return -1;
+    return _process.exitStatus() == QProcess::NormalExit ? _process.exitCode() : -1;
+}
+
+}  // namespace tavrin::testing
