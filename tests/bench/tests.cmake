@@ -24,3 +24,6 @@ set_tests_properties(bench_sync PROPERTIES FIXTURES_REQUIRED bench_catalogue
 add_test(NAME bench_search_filter COMMAND search_filter --live 200 --movies 100 --series 50 --rounds 1)
 set_tests_properties(bench_search_filter PROPERTIES
   PASS_REGULAR_EXPRESSION "search_filter: 350 hits, 44 queries, median [0-9.]+ us per query" TIMEOUT 120)
+add_test(NAME bench_browse COMMAND browse --channels 3000 --categories 10 --rounds 1)
+set_tests_properties(bench_browse PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PASS_REGULAR_EXPRESSION "browse: widgets [0-9]+ before scrolling, [0-9]+ after; resident [0-9]+ kB before, [0-9]+ kB after" TIMEOUT 120)
