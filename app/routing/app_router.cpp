@@ -7,6 +7,7 @@
 
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/screens/dashboard/dashboard_screen.h"
+#include "app/screens/live_player/live_video_player_screen.h"
 #include "app/screens/login/login_screen.h"
 #include "app/screens/login/m3u_login_screen.h"
 #include "app/screens/placeholder_screen.h"
@@ -107,13 +108,11 @@ QList<Route> routes() {
                                     const auto a = videoPlayerArguments(m);
                                     return QVariantMap{{"url", a.url}, {"title", a.title}};
                                 })},
-        {"/live_player", notBuiltYet("LiveVideoPlayerScreen",
-                                     [](const RouteMatch& m) {
-                                         const auto a = liveVideoPlayerArguments(m);
-                                         return QVariantMap{
-                                             {"channels", QVariant::fromValue(a.channels)},
-                                             {"initialIndex", a.initialIndex}};
-                                     })},
+        {"/live_player",
+         [](const RouteMatch& m) -> QWidget* {
+             const auto a = liveVideoPlayerArguments(m);
+             return new LiveVideoPlayerScreen(pageContainer(), a.channels, a.initialIndex);
+         }},
     };
 }
 

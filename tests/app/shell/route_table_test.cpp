@@ -4,6 +4,7 @@
 #include <QVariantHash>
 
 #include "app/routing/app_router.h"
+#include "app/screens/live_player/live_video_player_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "kit/async/run_task.h"
 #include "kit/routing/router.h"
@@ -125,14 +126,18 @@ TEST_F(RouteTable, PlayersWithoutPayloadGetTheirDefaults) {
     EXPECT_EQ(arguments().value("title").toString(), "Unknown");
 
     router->push("/live_player");
-    EXPECT_TRUE(arguments().value("channels").value<QList<Channel>>().isEmpty());
-    EXPECT_EQ(arguments().value("initialIndex").toInt(), 0);
+    auto* live = dynamic_cast<LiveVideoPlayerScreen*>(router->topPage());
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(live->channels().isEmpty());
+    EXPECT_FALSE(live->currentChannel().has_value());
 
     const QList<Channel> channels{channelNamed("a"), channelNamed("b")};
     router->push("/live_player",
                  QVariantMap{{"channels", QVariant::fromValue(channels)}, {"initialIndex", 1}});
-    EXPECT_EQ(arguments().value("channels").value<QList<Channel>>(), channels);
-    EXPECT_EQ(arguments().value("initialIndex").toInt(), 1);
+    live = dynamic_cast<LiveVideoPlayerScreen*>(router->topPage());
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->channels(), channels);
+    EXPECT_EQ(live->currentIndex(), 1);
 }
 
 TEST(RouteArguments, TypeIsAWholeNumberElseZero) {
