@@ -13,6 +13,7 @@
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/playlist_selection/playlist_selection_screen.h"
 #include "app/screens/splash_screen.h"
+#include "app/screens/video_player/video_player_screen.h"
 
 using kit::routing::Route;
 using kit::routing::RouteMatch;
@@ -103,11 +104,11 @@ QList<Route> routes() {
                  const auto a = channelListArguments(m);
                  return QVariantMap{{"apiId", a.apiId}, {"type", int(a.type)}, {"title", a.title}};
              })},
-        {"/player", notBuiltYet("VideoPlayerScreen",
-                                [](const RouteMatch& m) {
-                                    const auto a = videoPlayerArguments(m);
-                                    return QVariantMap{{"url", a.url}, {"title", a.title}};
-                                })},
+        {"/player",
+         [](const RouteMatch& m) -> QWidget* {
+             const auto a = videoPlayerArguments(m);
+             return new VideoPlayerScreen(a.url, a.title);
+         }},
         {"/live_player",
          [](const RouteMatch& m) -> QWidget* {
              const auto a = liveVideoPlayerArguments(m);

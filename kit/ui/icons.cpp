@@ -38,6 +38,8 @@ constexpr std::array iconTable = {
     IconEntry{Icon::FavoriteBorder, u"favorite_border", 0xe87e},
     IconEntry{Icon::Folder, u"folder", 0xe2c7},
     IconEntry{Icon::FolderOpen, u"folder_open", 0xe2c8},
+    IconEntry{Icon::Fullscreen, u"fullscreen", 0xe5d0},
+    IconEntry{Icon::FullscreenExit, u"fullscreen_exit", 0xe5d1},
     IconEntry{Icon::History, u"history", 0xe889},
     IconEntry{Icon::HourglassEmpty, u"hourglass_empty", 0xe88b},
     IconEntry{Icon::Label, u"label", 0xe892},
@@ -76,6 +78,7 @@ constexpr std::array iconTable = {
     IconEntry{Icon::VideoLibrary, u"video_library", 0xe04a},
     IconEntry{Icon::Visibility, u"visibility", 0xe8f4},
     IconEntry{Icon::VisibilityOff, u"visibility_off", 0xe8f5},
+    IconEntry{Icon::VolumeOff, u"volume_off", 0xe04f},
     IconEntry{Icon::VolumeUp, u"volume_up", 0xe050},
     IconEntry{Icon::WbSunny, u"wb_sunny", 0xe430},
 };

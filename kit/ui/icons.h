@@ -34,6 +34,8 @@ enum class Icon {
     FavoriteBorder,
     Folder,
     FolderOpen,
+    Fullscreen,
+    FullscreenExit,
     History,
     HourglassEmpty,
     Label,
@@ -72,6 +74,7 @@ enum class Icon {
     VideoLibrary,
     Visibility,
     VisibilityOff,
+    VolumeOff,
     VolumeUp,
     WbSunny,
 };

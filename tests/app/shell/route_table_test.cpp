@@ -6,6 +6,7 @@
 #include "app/routing/app_router.h"
 #include "app/screens/live_player/live_video_player_screen.h"
 #include "app/screens/placeholder_screen.h"
+#include "app/screens/video_player/video_player_screen.h"
 #include "kit/async/run_task.h"
 #include "kit/routing/router.h"
 #include "tests/app/shell/shell_fixture.h"
@@ -122,8 +123,15 @@ TEST_F(RouteTable, PathParametersArriveDecoded) {
 
 TEST_F(RouteTable, PlayersWithoutPayloadGetTheirDefaults) {
     router->push("/player");
-    EXPECT_EQ(arguments().value("url").toString(), "");
-    EXPECT_EQ(arguments().value("title").toString(), "Unknown");
+    auto* plain = dynamic_cast<VideoPlayerScreen*>(router->topPage());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->url(), "");
+    EXPECT_EQ(plain->shownTitle(), "Unknown");
+    router->push("/player", QVariantMap{{"url", "http://a/b.ts"}, {"title", "News"}});
+    plain = dynamic_cast<VideoPlayerScreen*>(router->topPage());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->url(), "http://a/b.ts");
+    EXPECT_EQ(plain->shownTitle(), "News");
 
     router->push("/live_player");
     auto* live = dynamic_cast<LiveVideoPlayerScreen*>(router->topPage());
