@@ -6,6 +6,20 @@
 // 404, one answers text that is no image, one answers only after a long
 // wait.
 //
+// The details replies ("get_vod_info", "get_series_info") have the shapes
+// panels really send, and some fail on purpose:
+//   movies  501, 507 full details; 502 "description" without "plot", no
+//           "duration", a null "director"; 503 "info" as an array; 504 no
+//           "info" and no "added"; 505 status 500; 506 broken JSON;
+//           508 a JSON array, as for an id the panel does not know.
+//   series  801 seasons "1" (3 episodes) and "2" (4 episodes), full details;
+//           802 "info" as an array, seasons "10", "2", "1", numeric ids;
+//           803 seasons "Specials", "2" and "1", no "director" or "genre",
+//           empty "releaseDate" and no last change; 804 no "info", one
+//           season whose elements are partly no objects, lack "id", "title"
+//           or "container_extension"; 805 status 500; 806 broken JSON.
+//   Any other id answers a JSON array.
+//
 //   FakePanel panel;
 //   FakeCatalogue catalogue(panel);
 //   account.serverUrl = panel.url(); account.username = FakeCatalogue::kUsername; ...
@@ -29,6 +43,8 @@ public:
         std::string category;
         std::string image;  // the path on the panel, empty for none
         std::string rating;
+        // Unix seconds as text: a movie's "added", a series' "last_modified".
+        std::string date;
     };
     struct Group {
         std::string id;

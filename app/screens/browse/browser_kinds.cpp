@@ -17,7 +17,8 @@
 #include "app/screens/browse/browser_kind.h"
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/screens/browse/grid_filter.h"
-#include "app/screens/placeholder_screen.h"
+#include "app/screens/details/series_details_screen.h"
+#include "app/screens/details/vod_details_screen.h"
 #include "app/utils/error_text.h"
 #include "kit/async/async.h"
 #include "kit/routing/router.h"
@@ -356,10 +357,7 @@ void Kind<MovieTraits>::openCard(CategoryBrowserScreen& screen, int position) {
     auto* router = kit::routing::Router::of(&screen);
     const VodMovie* movie = shownItem(position);
     if (!router || !movie) return;
-    router->pushPage(new PlaceholderScreen(
-        QStringLiteral("VodDetailsScreen"), QString(),
-        QVariantMap{{QStringLiteral("streamId"), movie->streamId},
-                    {QStringLiteral("name"), movie->name}}));
+    router->pushPage(new VodDetailsScreen(screen.container(), *movie));
 }
 
 template <>
@@ -382,10 +380,7 @@ void Kind<SeriesTraits>::openCard(CategoryBrowserScreen& screen, int position) {
     auto* router = kit::routing::Router::of(&screen);
     const TvSeries* series = shownItem(position);
     if (!router || !series) return;
-    router->pushPage(new PlaceholderScreen(
-        QStringLiteral("SeriesDetailsScreen"), QString(),
-        QVariantMap{{QStringLiteral("seriesId"), series->seriesId},
-                    {QStringLiteral("name"), series->name}}));
+    router->pushPage(new SeriesDetailsScreen(screen.container(), *series));
 }
 
 // ---- live ---------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 #include "app/providers/favorites_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/providers/recents_provider.h"
-#include "app/screens/placeholder_screen.h"
+#include "app/screens/details/series_details_screen.h"
+#include "app/screens/details/vod_details_screen.h"
 #include "kit/async/run_task.h"
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/network_image.h"
@@ -434,10 +435,19 @@ TEST_P(PosterBrowsers, PostersBadgesAndTheGridSearchFieldKeepingArrowDown) {
         return router().topPage()->objectName() ==
                (movies ? "VodDetailsScreen" : "SeriesDetailsScreen");
     }));
-    auto* details = dynamic_cast<PlaceholderScreen*>(router().topPage());
-    ASSERT_NE(details, nullptr);
-    EXPECT_EQ(details->arguments().value("name").toString(),
-              movies ? "Night Chase" : "Harbour Police");
+    if (movies) {
+        auto* details = qobject_cast<VodDetailsScreen*>(router().topPage());
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->movie().streamId, "501");
+        EXPECT_EQ(details->movie().added, "1589470183");
+        EXPECT_EQ(details->titleText(), "Night Chase");
+    } else {
+        auto* details = qobject_cast<SeriesDetailsScreen*>(router().topPage());
+        ASSERT_NE(details, nullptr);
+        EXPECT_EQ(details->series().seriesId, "801");
+        EXPECT_EQ(details->series().lastModified, "1700000000");
+        EXPECT_EQ(details->titleText(), "Harbour Police");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PosterBrowsers,

@@ -1,0 +1,89 @@
+#pragma once
+
+// What the movie and series details screens share: a near-black page that
+// scrolls as a whole; at the left the back arrow, the poster and the stars;
+// at the right the title with the favourite heart and the details below it;
+// under both, room for the series' seasons and episodes.
+//
+// No control takes the focus when the page opens: the page holds it itself,
+// so the first arrow key reaches the nearest control from that side.
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <utility>
+
+#include "app/providers/favorites_provider.h"
+
+class QVBoxLayout;
+namespace kit::state {
+class ProviderContainer;
+}
+namespace kit::ui {
+class ElidedLabel;
+class FocusableControl;
+class NetworkImage;
+}  // namespace kit::ui
+
+namespace details {
+
+class FavoriteToggle;
+class StarRow;
+
+enum class DetailsState { Loading, Failed, Ready };
+
+struct PageRecord {
+    QString screenName;
+    QString title;
+    QString image;
+    QString rating;
+    QString favoriteKey;
+};
+
+class DetailsPage : public QWidget {
+    Q_OBJECT
+
+public:
+    kit::ui::FocusableControl* backButton() const;
+    FavoriteToggle* favoriteToggle() const { return _heart; }
+    StarRow* stars() const { return _stars; }
+    kit::ui::NetworkImage* poster() const { return _poster; }
+    QString titleText() const;
+
+    // The details rows as shown: label and value, in order.
+    QList<std::pair<QString, QString>> infoRows() const;
+
+protected:
+    DetailsPage(kit::state::ProviderContainer& container, const PageRecord& record,
+                const kit::state::StateNotifierProvider<FavoritesNotifier>& favorites,
+                QWidget* parent);
+
+    kit::state::ProviderContainer& container() const { return _container; }
+    // Shows `content` in the details area (right of the poster, below the
+    // title) or across the width below, in place of what was there.
+    void setDetails(QWidget* content);
+    void setLower(QWidget* content);
+    QWidget* detailsContent() const { return _details; }
+    QWidget* lowerContent() const { return _lower; }
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    kit::state::ProviderContainer& _container;
+    kit::ui::FocusableControl* _back = nullptr;
+    FavoriteToggle* _heart = nullptr;
+    StarRow* _stars = nullptr;
+    kit::ui::NetworkImage* _poster = nullptr;
+    kit::ui::ElidedLabel* _title = nullptr;
+    QVBoxLayout* _detailsSlot = nullptr;
+    QVBoxLayout* _lowerSlot = nullptr;
+    QWidget* _details = nullptr;
+    QWidget* _lower = nullptr;
+};
+
+// A red message: the details or episodes that failed.
+QWidget* failureText(const QString& text, Qt::Alignment alignment, QWidget* parent);
+// A cyan progress ring.
+QWidget* progressRing(QWidget* parent);
+
+}  // namespace details

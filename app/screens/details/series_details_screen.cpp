@@ -1,0 +1,237 @@
+#include "app/screens/details/series_details_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/providers/catalogue_providers.h"
+#include "app/screens/details/details_controls.h"
+#include "app/screens/vod_player/vod_video_player_screen.h"
+#include "app/utils/error_text.h"
+#include "kit/routing/router.h"
+#include "kit/state/provider_watcher.h"
+#include "kit/ui/scroll_area.h"
+#include "kit/ui/theme.h"
+
+using namespace details;
+
+namespace {
+
+const QString kDetailsUnavailable = QStringLiteral("Details unavailable: ");
+const QString kEpisodesFailed = QStringLiteral("Failed to load episodes");
+const QString kNoEpisodes = QStringLiteral("No episodes available for this season.");
+
+QLabel* plainText(const QString& name, const QString& text, int size, QFont::Weight weight,
+                  const QString& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(kit::ui::theme::textFont(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    return label;
+}
+
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("divider"));
+        setFixedHeight(1);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, kit::ui::withOpacity(Qt::white, 0.12));
+        setPalette(p);
+    }
+};
+
+}  // namespace
+
+SeriesDetailsScreen::SeriesDetailsScreen(kit::state::ProviderContainer& container,
+                                         TvSeries series, QWidget* parent)
+    : DetailsPage(container,
+                  PageRecord{QStringLiteral("SeriesDetailsScreen"), series.name, series.cover,
+                             series.rating, series.seriesId},
+                  seriesFavoritesProvider, parent),
+      _series(std::move(series)) {
+    auto* watcher = new kit::state::ProviderWatcher(
+        this->container(), this, [this](kit::state::ProviderWatcher& w) {
+            showValue(w.watch(seriesInfoProvider(_series.seriesId)));
+        });
+    watcher->rebuild();
+}
+
+void SeriesDetailsScreen::showValue(const kit::state::AsyncValue<QJsonObject>& value) {
+    // A value read again keeps showing the last one until it arrives.
+    if (value.isRefreshing() || (_shown && *_shown == value)) return;
+    _shown = value;
+    setDetails(buildDetails(value));
+    setLower(buildLower(value));
+}
+
+QWidget* SeriesDetailsScreen::buildDetails(const kit::state::AsyncValue<QJsonObject>& value) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    value.when(
+        [&](const QJsonObject& reply) {
+            _state = DetailsState::Ready;
+            const SeriesInfo info = seriesInfo(reply, _series.lastModified);
+            auto* rows = new QVBoxLayout;
+            rows->setSpacing(4);
+            rows->addWidget(buildInfoRow(QStringLiteral("Directed By:"),
+                                         infoText(info.director, nullptr), content));
+            rows->addWidget(buildInfoRow(QStringLiteral("Release Date:"),
+                                         infoText(info.releaseDate, nullptr), content));
+            rows->addWidget(
+                buildInfoRow(QStringLiteral("Genre:"), infoText(info.genre, nullptr), content));
+            rows->addWidget(
+                buildInfoRow(QStringLiteral("Cast:"), infoText(info.cast, nullptr), content));
+            layout->addLayout(rows);
+            layout->addWidget(plainText(QStringLiteral("plot_heading"), QStringLiteral("Plot:"), 16,
+                                        QFont::Bold, QStringLiteral("#FFFFFF"), content));
+            layout->addWidget(plainText(QStringLiteral("plot"), info.plot, 15, QFont::Normal,
+                                        QStringLiteral("#CCFFFFFF"), content));
+        },
+        [&](const std::exception_ptr& error) {
+            _state = DetailsState::Failed;
+            layout->addWidget(
+                failureText(kDetailsUnavailable + errorText(error), Qt::AlignLeft, content));
+        },
+        [&] {
+            _state = DetailsState::Loading;
+            layout->addWidget(progressRing(content), 0, Qt::AlignLeft);
+        });
+    return content;
+}
+
+QWidget* SeriesDetailsScreen::buildLower(const kit::state::AsyncValue<QJsonObject>& value) {
+    _chips.clear();
+    _rows.clear();
+    _episodeSlot = nullptr;
+    _episodeList = nullptr;
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    value.when(
+        [&](const QJsonObject& reply) {
+            _reply = reply;
+            _seasons = seasonKeys(reply);
+            layout->addWidget(new Divider(content));
+            if (!_seasons.isEmpty()) {
+                auto* scroll = new kit::ui::ScrollArea(content);
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setWidgetResizable(true);
+                scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                scroll->viewport()->setAutoFillBackground(false);
+                auto* strip = new QWidget;
+                strip->setAutoFillBackground(false);
+                auto* chips = new QHBoxLayout(strip);
+                // Room for the focus glow.
+                chips->setContentsMargins(8, 8, 8, 8);
+                chips->setSpacing(12);
+                for (const QString& season : std::as_const(_seasons)) {
+                    auto* chip = new SeasonChip(season, strip);
+                    connect(chip, &kit::ui::FocusableControl::activated, this,
+                            [this, season] { selectSeason(season); });
+                    chips->addWidget(chip);
+                    _chips.append(chip);
+                }
+                chips->addStretch(1);
+                scroll->setWidget(strip);
+                scroll->setFixedHeight(56);
+                layout->addWidget(scroll);
+            }
+            _episodeSlot = new QVBoxLayout;
+            layout->addLayout(_episodeSlot);
+            showEpisodes();
+        },
+        [&](const std::exception_ptr&) {
+            layout->addWidget(failureText(kEpisodesFailed, Qt::AlignCenter, content));
+        },
+        [&] {
+            auto* ring = progressRing(content);
+            layout->addWidget(ring);
+        });
+    return content;
+}
+
+std::optional<QString> SeriesDetailsScreen::shownSeason() const {
+    if (_selectedSeason) return _selectedSeason;
+    if (!_seasons.isEmpty()) return _seasons.first();
+    return std::nullopt;
+}
+
+void SeriesDetailsScreen::selectSeason(const QString& season) {
+    _selectedSeason = season;
+    showEpisodes();
+}
+
+void SeriesDetailsScreen::showEpisodes() {
+    if (!_episodeSlot) return;
+    const std::optional<QString> season = shownSeason();
+    for (SeasonChip* chip : std::as_const(_chips)) chip->setSelected(chip->season() == season);
+    if (_episodeList) {
+        _episodeSlot->removeWidget(_episodeList);
+        _episodeList->hide();
+        _episodeList->deleteLater();
+    }
+    _rows.clear();
+    _episodes = season ? seasonEpisodes(_reply, *season) : QJsonArray();
+    _episodeList = new QWidget(_episodeSlot->parentWidget());
+    auto* list = new QVBoxLayout(_episodeList);
+    list->setContentsMargins(4, 4, 4, 4);
+    list->setSpacing(8);
+    if (_episodes.isEmpty()) {
+        list->addWidget(plainText(QStringLiteral("episodes_message"), kNoEpisodes, 16,
+                                  QFont::Normal, QStringLiteral("#99FFFFFF"), _episodeList));
+    }
+    for (int i = 0; i < _episodes.size(); ++i) {
+        auto* row = new EpisodeRow(seasonEpisode(_episodes, i).title, _episodeList);
+        connect(row, &EpisodeRow::playRequested, this, [this, i] { play(i); });
+        list->addWidget(row);
+        _rows.append(row);
+    }
+    _episodeSlot->addWidget(_episodeList);
+    _episodeList->show();
+    if (QLayout* lower = lowerContent() ? lowerContent()->layout() : nullptr) lower->activate();
+}
+
+void SeriesDetailsScreen::play(int position) {
+    const SeasonEpisode episode = seasonEpisode(_episodes, position);
+    if (episode.id.isEmpty()) return;
+    auto* router = kit::routing::Router::of(this);
+    if (!router || router->topPage() != this) return;
+    VodVideoPlayerArguments player;
+    player.id = episode.id;
+    player.title = episode.title;
+    player.containerExtension = episode.containerExtension;
+    player.streamType = QStringLiteral("series");
+    player.coverUrl = _series.cover;
+    player.episodes = _episodes;
+    player.episodeIndex = position;
+    player.seriesId = _series.seriesId;
+    router->pushPage(new VodVideoPlayerScreen(container(), player));
+}
+
+QString SeriesDetailsScreen::detailsFailureText() const {
+    auto* label = detailsContent() ? detailsContent()->findChild<QLabel*>("failure_text") : nullptr;
+    return label ? label->text() : QString();
+}
+
+QString SeriesDetailsScreen::episodesFailureText() const {
+    auto* label = lowerContent() ? lowerContent()->findChild<QLabel*>("failure_text") : nullptr;
+    return label ? label->text() : QString();
+}
+
+QString SeriesDetailsScreen::plotText() const {
+    auto* label = detailsContent() ? detailsContent()->findChild<QLabel*>("plot") : nullptr;
+    return label ? label->text() : QString();
+}
+
+QString SeriesDetailsScreen::episodesMessage() const {
+    auto* label = _episodeList ? _episodeList->findChild<QLabel*>("episodes_message") : nullptr;
+    return label ? label->text() : QString();
+}
