@@ -7,21 +7,53 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "app/models/catalogue_db.h"
 #include "app/services/isar_service.h"
-#include "kit/async/run_task.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
 
 namespace {
+
+// Runs the task on a nested event loop to its end; its error is rethrown here
+// (QCoro::waitFor alone would wait forever for a task that threw).
+template <typename T>
+T finish(QCoro::Task<T> task) {
+    struct Outcome {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+        std::exception_ptr error;
+    };
+    auto caught = [](QCoro::Task<T> running) -> QCoro::Task<Outcome> {
+        Outcome outcome;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(running);
+                outcome.value.emplace(true);
+            } else {
+                auto value = co_await std::move(running);
+                outcome.value.emplace(std::move(value));
+            }
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        co_return outcome;
+    };
+    Outcome outcome = QCoro::waitFor(caught(std::move(task)));
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
+}
 
 QList<Channel> generateChannels(int count) {
     QList<Channel> channels;
@@ -135,19 +167,16 @@ int parseCount(int argc, char** argv) {
 // seconds spent in saveChannels.
 double storeThroughService(const QString& folder, const QList<Channel>& generated) {
     kit::storage::Preferences prefs(folder + QStringLiteral("/preferences.json"));
-    auto db =
-        kit::testing::runTask(kit::storage::ObjectDb::open(
-                                  folder + QStringLiteral("/service.sqlite"), catalogueSchemas()),
-                              600000);
+    auto db = finish(kit::storage::ObjectDb::open(folder + QStringLiteral("/service.sqlite"),
+                                                  catalogueSchemas()));
     IsarService service(*db, prefs);
     QList<Channel> channels = generated;
     channels.detach();
     QElapsedTimer timer;
     timer.start();
-    kit::testing::runTask(service.saveChannels(channels, QStringLiteral("1")), 600000);
+    finish(service.saveChannels(channels, QStringLiteral("1")));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const qsizetype stored =
-        kit::testing::runTask(service.getAllChannels(QStringLiteral("1")), 600000).size();
+    const qsizetype stored = finish(service.getAllChannels(QStringLiteral("1"))).size();
     if (stored != generated.size()) {
         throw std::runtime_error("the service stored " + std::to_string(stored) + " of " +
                                  std::to_string(generated.size()) + " rows");

@@ -11,7 +11,7 @@
 #include "app/models/json_members.h"
 #include "app/services/isar_service.h"
 #include "app/utils/device_utils.h"
-#include "app/utils/single_flight.h"
+#include "kit/async/single_flight.h"
 #include "kit/log/log.h"
 #include "kit/net/http_client.h"
 #include "kit/net/json_text.h"
@@ -25,8 +25,8 @@ const kit::Log portalLog("portal");
 
 std::chrono::milliseconds requestLimit = RemotePlaylistService::kRequestLimit;
 
-SingleFlight<int>& importRun() {
-    static SingleFlight<int> flight;
+kit::SingleFlight<int>& importRun() {
+    static kit::SingleFlight<int> flight;
     return flight;
 }
 

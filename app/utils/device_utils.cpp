@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "app/config/operator_settings.h"
-#include "app/utils/single_flight.h"
+#include "kit/async/single_flight.h"
 #include "kit/log/log.h"
 #include "kit/storage/preferences.h"
 #include "runtime/include/tavrin_channels.h"
@@ -34,8 +34,8 @@ std::optional<QString> cachedMac;
 std::optional<QString> cachedKey;
 
 // Two first callers must not derive identities from two random seeds.
-SingleFlight<void>& initialization() {
-    static SingleFlight<void> flight;
+kit::SingleFlight<void>& initialization() {
+    static kit::SingleFlight<void> flight;
     return flight;
 }
 

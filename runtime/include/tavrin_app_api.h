@@ -24,25 +24,4 @@ TAVRIN_RUNTIME_CXX_EXPORT void runApp(QWidget* root);
 // "images/logo_transparent.png"; empty while no engine exists.
 TAVRIN_RUNTIME_CXX_EXPORT QString assetPath(const QString& relativePath);
 
-namespace testing {
-
-// Installs a stand-in handler for a channel for as long as it lives, and puts
-// back whatever was installed before. Lets application code be tested
-// without a host or plugin modules.
-class FakeMethodHandler {
-public:
-    FakeMethodHandler(QString channel, MethodHandler handler)
-        : _channel(std::move(channel)), _previous(setMethodHandler(_channel, std::move(handler))) {}
-    ~FakeMethodHandler() { setMethodHandler(_channel, std::move(_previous)); }
-
-    FakeMethodHandler(const FakeMethodHandler&) = delete;
-    FakeMethodHandler& operator=(const FakeMethodHandler&) = delete;
-
-private:
-    QString _channel;
-    MethodHandler _previous;
-};
-
-}  // namespace testing
-
 }  // namespace tavrin::runtime

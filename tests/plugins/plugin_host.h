@@ -3,9 +3,9 @@
 #include "host/common/plugin_modules.h"
 #include "runtime/include/tavrin_message_channel.h"
 #include "runtime/include/tavrin_runtime.h"
-#include "tests/runtime/project_fixture.h"
+#include "tests/support/project_fixture.h"
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 
 #include <QGuiApplication>
 #include <QWidget>

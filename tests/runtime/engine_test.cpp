@@ -1,9 +1,9 @@
 #include "runtime/include/tavrin_app_api.h"
 #include "runtime/include/tavrin_plugin_registrar.h"
 #include "runtime/include/tavrin_runtime.h"
-#include "tests/runtime/project_fixture.h"
+#include "tests/support/project_fixture.h"
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 
 #include <QApplication>
 #include <QCoreApplication>

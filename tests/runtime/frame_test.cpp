@@ -1,7 +1,7 @@
 #include "runtime/include/tavrin_runtime.h"
-#include "tests/runtime/project_fixture.h"
+#include "tests/support/project_fixture.h"
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "runtime/include/tavrin_app_api.h"
+#include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_message_channel.h"
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 
 #include <QTimer>
 #include <QVariantMap>

@@ -10,13 +10,13 @@
 #include "app/providers/recents_provider.h"
 #include "app/screens/details/series_details_screen.h"
 #include "app/screens/details/vod_details_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/network_image.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
-#include "tests/app/browse/browse_fixture.h"
+#include "tests/support/app/browse_fixture.h"
 
 using kit::testing::runTask;
 using kit::testing::waitUntil;

@@ -8,12 +8,12 @@
 #include <QTest>
 
 #include "app/providers/favorites_provider.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/network_image.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
-#include "tests/app/browse/browse_fixture.h"
+#include "tests/support/app/browse_fixture.h"
 
 using kit::testing::waitUntil;
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/providers/playlist_provider.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/snack_bar.h"
 
 using kit::routing::Route;

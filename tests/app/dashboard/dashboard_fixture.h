@@ -13,7 +13,7 @@
 #include "app/screens/dashboard/dashboard_screen.h"
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 #include "tests/support/fake_panel.h"
 
 class DashboardFixture : public ShellFixture {

@@ -7,7 +7,7 @@
 #include "app/providers/playlist_provider.h"
 #include "app/screens/dashboard/profile_dialog.h"
 #include "app/screens/dashboard/settings_dialog.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/snack_bar.h"
 #include "tests/app/dashboard/dashboard_fixture.h"

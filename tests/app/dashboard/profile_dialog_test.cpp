@@ -5,7 +5,7 @@
 #include "app/providers/playlist_provider.h"
 #include "app/providers/user_info_provider.h"
 #include "app/screens/dashboard/profile_dialog.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
 #include "tests/app/dashboard/dashboard_fixture.h"
 

@@ -10,11 +10,11 @@
 #include "app/providers/language_provider.h"
 #include "app/screens/dashboard/dashboard_controls.h"
 #include "app/screens/dashboard/settings_dialog.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/focus.h"
 #include "kit/ui/network_image.h"
-#include "runtime/include/tavrin_app_api.h"
+#include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_channels.h"
 #include "tests/app/dashboard/dashboard_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <future>
 
 #include "app/config/operator_settings.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/x_input.h"

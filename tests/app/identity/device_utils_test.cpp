@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
-#include "runtime/include/tavrin_app_api.h"
+#include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_channels.h"
 #include "tests/support/log_capture.h"
 

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/dialog.h"
 #include "kit/ui/virtual_list.h"
 #include "tests/kit/ui/ui_test_support.h"

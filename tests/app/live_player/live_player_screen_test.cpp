@@ -12,7 +12,7 @@
 #include "app/screens/live_player/channels_list_dialog.h"
 #include "app/screens/live_player/programme_panel.h"
 #include "app/screens/player/player_settings_dialog.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/playback/player.h"
 #include "kit/playback/video_view.h"
 #include "kit/routing/router.h"
@@ -21,7 +21,7 @@
 #include "kit/ui/dialog.h"
 #include "kit/ui/focus.h"
 #include "kit/ui/virtual_list.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 #include "tests/kit/ui/ui_test_support.h"
 
 using kit::testing::waitUntil;

@@ -5,7 +5,7 @@
 #include <QTimeZone>
 
 #include "app/providers/catalogue_providers.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/state/container.h"
 
 using kit::testing::waitUntil;

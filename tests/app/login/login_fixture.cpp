@@ -13,7 +13,7 @@
 #include "app/screens/login/login_screen.h"
 #include "app/screens/login/m3u_login_screen.h"
 #include "app/widgets/brand_logo.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/security/data_protection.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/focus.h"

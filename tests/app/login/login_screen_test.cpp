@@ -7,7 +7,7 @@
 
 #include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/security/data_protection.h"
 #include "kit/ui/focus.h"
 #include "kit/ui/spinner.h"

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "app/providers/playlist_provider.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/security/data_protection.h"
 #include "tests/app/login/login_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "app/screens/login/m3u_login_screen.h"
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
 #include "kit/security/data_protection.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/services/m3u_parser_service.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/net/http_error.h"
 #include "kit/state/container.h"
 #include "tests/support/fake_panel.h"

@@ -3,11 +3,11 @@
 #include "app/main/my_app.h"
 #include "app/routing/app_router.h"
 #include "app/services/isar_service.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/routing/router.h"
 #include "kit/state/container.h"
 #include "kit/storage/preferences.h"
-#include "runtime/include/tavrin_app_api.h"
+#include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_channels.h"
 
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/security/data_protection.h"
 
 // Readable failure messages for the records.

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "tests/kit/ui/ui_test_support.h"
 
 using kit::testing::waitUntil;

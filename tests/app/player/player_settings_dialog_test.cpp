@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/dialog.h"
 #include "kit/ui/dialog_box.h"
 #include "kit/ui/focus.h"

@@ -9,11 +9,11 @@
 #include "app/providers/playlist_provider.h"
 #include "app/screens/playlist_selection/delete_confirmation_dialog.h"
 #include "app/screens/playlist_selection/dialog_buttons.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/focus.h"
 #include "kit/ui/snack_bar.h"
-#include "tests/app/playlist_selection/selection_fixture.h"
+#include "tests/support/app/selection_fixture.h"
 
 using namespace std::chrono_literals;
 using kit::testing::runTask;

@@ -3,9 +3,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
-#include "tests/app/playlist_selection/selection_fixture.h"
+#include "tests/support/app/selection_fixture.h"
 #include "tests/support/x_input.h"
 
 using kit::testing::waitUntil;

@@ -8,9 +8,9 @@
 
 #include "app/screens/playlist_selection/delete_confirmation_dialog.h"
 #include "app/screens/playlist_selection/local_file_import_dialog.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
-#include "tests/app/playlist_selection/selection_fixture.h"
+#include "tests/support/app/selection_fixture.h"
 
 using kit::testing::runTask;
 using kit::testing::waitUntil;

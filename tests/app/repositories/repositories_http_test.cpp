@@ -11,7 +11,7 @@
 #include "app/repositories/reply_json.h"
 #include "app/repositories/series_repository.h"
 #include "app/repositories/vod_repository.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/net/http_error.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/log_capture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "tests/support/fake_panel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/models/catalogue_db.h"
 #include "app/services/isar_service.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/security/data_protection.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/services/epg_service.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/net/http_error.h"
 #include "kit/state/container.h"
 #include "tests/support/fake_panel.h"

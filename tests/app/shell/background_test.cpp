@@ -9,8 +9,8 @@
 #include "app/widgets/background_watermark.h"
 #include "app/widgets/brand_logo.h"
 #include "app/widgets/branded_background.h"
-#include "kit/async/run_task.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/run_task.h"
+#include "tests/support/app/shell_fixture.h"
 
 namespace {
 

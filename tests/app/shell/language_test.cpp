@@ -10,7 +10,7 @@
 
 #include "app/providers/language_provider.h"
 #include "app/providers/translation_table.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/state/container.h"
 #include "kit/state/provider_watcher.h"
 #include "kit/storage/preferences.h"

@@ -7,9 +7,9 @@
 #include "app/screens/live_player/live_video_player_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/video_player/video_player_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/routing/router.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 
 using kit::routing::RouteMatch;
 using kit::routing::Router;

@@ -6,9 +6,9 @@
 #include "app/config/operator_settings.h"
 #include "app/providers/playlist_provider.h"
 #include "app/screens/splash_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/routing/router.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 
 using namespace std::chrono_literals;
 using kit::routing::Route;

@@ -15,7 +15,7 @@
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
 #include "app/widgets/branded_background.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
 #include "tests/support/x11/x11_window.h"

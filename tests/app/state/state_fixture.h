@@ -21,7 +21,7 @@
 #include "app/models/category.h"
 #include "app/models/channel.h"
 #include "app/services/isar_service.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/state/container.h"
 #include "kit/state/providers.h"
 #include "tests/support/fake_panel.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <algorithm>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/net/url.h"
 #include "sync_fixture.h"
 #include "tests/support/log_capture.h"

@@ -1,6 +1,6 @@
 #include "sync_fixture.h"
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/net/url.h"
 #include "kit/security/data_protection.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/models/catalogue_db.h"
 #include "app/services/isar_service.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
 

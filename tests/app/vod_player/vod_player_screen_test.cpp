@@ -11,11 +11,11 @@
 #include "app/screens/vod_player/seek_bar.h"
 #include "app/screens/vod_player/seek_scrubber.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
 #include "kit/ui/focus.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 #include "tests/app/vod_player/manual_clock.h"
 
 using kit::testing::waitUntil;

@@ -1,6 +1,6 @@
 #include "tests/support/x11/x11_window.h"
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,5 @@
 #include "kit/async/async.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 
 #include <QList>
 #include <QThread>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "tests/kit/net/raw_listener.h"
 #include "tests/support/fake_panel.h"
 

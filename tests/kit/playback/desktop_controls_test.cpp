@@ -1,5 +1,5 @@
 #include "kit/playback/desktop_controls.h"
-#include "runtime/include/tavrin_app_api.h"
+#include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_channels.h"
 #include "tests/kit/playback/playback_fixture.h"
 

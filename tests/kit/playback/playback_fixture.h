@@ -4,7 +4,7 @@
 // offscreen platform), with what the tests watch: the signals in order and
 // the picture's colour.
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/playback/player.h"
 #include "kit/playback/video_view.h"
 #include "tests/support/test_media.h"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/routing/route_pattern.h"
 #include "kit/routing/router_view.h"
 #include "kit/ui/text_field.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/state/state.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "kit/storage/object_db.h"
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "tests/kit/storage/test_records.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QSignalSpy>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
 #include "ui_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/focusable_control.h"
 #include "ui_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "ui_test_support.h"
 
 using kit::testing::waitUntil;

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/busy_layer.h"
 #include "kit/ui/entry_animation.h"
 #include "kit/ui/file_picker.h"

@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/dialog.h"
 #include "kit/ui/theme.h"
 #include "ui_test_support.h"

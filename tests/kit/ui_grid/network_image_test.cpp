@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "tests/support/fake_panel.h"
 
 namespace kit::ui {

@@ -1,5 +1,5 @@
 #include "runtime/include/tavrin_runtime.h"
-#include "tests/runtime/project_fixture.h"
+#include "tests/support/project_fixture.h"
 
 #include <QDir>
 #include <QFile>

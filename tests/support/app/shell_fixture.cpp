@@ -1,4 +1,4 @@
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 
 #include <QDir>
 
@@ -6,7 +6,7 @@
 #include "app/models/catalogue_db.h"
 #include "app/utils/device_utils.h"
 #include "app/widgets/brand_logo.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/security/data_protection.h"
 #include "kit/storage/preferences.h"
 
@@ -14,7 +14,7 @@ using kit::storage::Preferences;
 using kit::testing::runTask;
 
 QString sourceAssetFolder() {
-    return QDir(TAVRIN_TEST_DATA_DIR "/../../assets").absolutePath();
+    return QStringLiteral(TAVRIN_SOURCE_ASSET_DIR);
 }
 
 void ShellFixture::SetUp() {

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace kit {
+
 // At most one run of an asynchronous operation at a time. A call that
 // arrives while a run is in flight does not start another one: it waits for
 // that run and gets the same result, or the same error. Once a run has ended
@@ -75,3 +77,5 @@ private:
 
     std::shared_ptr<Flight> _flight;
 };
+
+}  // namespace kit

@@ -16,7 +16,7 @@
 #include "app/screens/playlist_selection/selection_controls.h"
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 
 class SelectionFixture : public ShellFixture {
 protected:

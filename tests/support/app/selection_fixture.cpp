@@ -1,4 +1,4 @@
-#include "tests/app/playlist_selection/selection_fixture.h"
+#include "tests/support/app/selection_fixture.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/providers/playlist_provider.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
 #include "kit/ui/snack_bar.h"
 #include "kit/ui/text_field.h"

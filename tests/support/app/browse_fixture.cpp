@@ -1,11 +1,11 @@
-#include "tests/app/browse/browse_fixture.h"
+#include "tests/support/app/browse_fixture.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "app/providers/playlist_provider.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/network_image.h"
 #include "kit/ui/virtual_grid.h"

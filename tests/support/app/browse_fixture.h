@@ -15,7 +15,7 @@
 #include "app/screens/browse/category_browser_screen.h"
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 #include "tests/support/fake_catalogue.h"
 
 class BrowseFixture : public ShellFixture {

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace kit::testing {
+
+// Thrown by runTask when the task has not ended in time; the test has already
+// been marked failed at the caller's line.
+class TaskTimedOut : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+
+template <typename T>
+struct TaskOutcome {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// The task and its outcome live in this coroutine's own frame. A caller that
+// stops waiting drops only its handle: the frame runs on to the task's end and
+// then frees itself, touching nothing on the caller's stack.
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome->value.emplace(true);
+        } else {
+            auto value = co_await std::move(task);
+            outcome->value.emplace(std::move(value));
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+}  // namespace detail
+
+// Drives the event loop until the task ends and returns its value (or
+// rethrows its exception). After timeoutMs the test fails at the caller's line
+// and TaskTimedOut is thrown; the task is left to end on its own.
+template <typename T>
+T runTask(QCoro::Task<T> task, int timeoutMs = 20000,
+          std::source_location where = std::source_location::current()) {
+    auto outcome = std::make_shared<detail::TaskOutcome<T>>();
+    {
+        auto driving = detail::drive(std::move(task), outcome);
+        QElapsedTimer timer;
+        timer.start();
+        while (!outcome->done) {
+            if (timer.elapsed() > timeoutMs) {
+                ADD_FAILURE_AT(where.file_name(), int(where.line()))
+                    << "runTask: the task did not end within " << timeoutMs << " ms";
+                throw TaskTimedOut("runTask: timed out");
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            10);
+        }
+    }
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome->value);
+}
+
+// Spins the event loop until pred() holds (true) or timeoutMs passes (false).
+// pred() is not asked again once it held: a predicate with side effects (a
+// screenshot) must see the state it answered for.
+// The default is as generous as runTask's: it only matters when a test fails.
+template <typename Pred>
+bool waitUntil(Pred pred, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        if (pred()) return true;
+        if (timer.elapsed() >= timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+}
+
+}  // namespace kit::testing
