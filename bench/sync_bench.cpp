@@ -373,7 +373,8 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
     QList<Channel> channels = joined(std::move(catalogue.channels));
     stalls.start();
     clock.start();
-    co_await isar->replacePlaylistData(playlistId, categories, channels);
+    Account owner = account;
+    co_await isar->replacePlaylistData(owner, categories, channels);
     std::printf(
         "phase store: %lld ms for %lld categories and %lld channels in one transaction, "
         "longest UI stall %lld ms\n",

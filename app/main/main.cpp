@@ -1,6 +1,7 @@
 #include "app/main/main.h"
 
 #include "app/main/my_app.h"
+#include "app/main/startup_failure_page.h"
 #include "app/main/window_manager.h"
 #include "app/services/isar_service.h"
 #include "kit/async/async.h"
@@ -73,8 +74,18 @@ bool GlobalKeyHandler::eventFilter(QObject* watched, QEvent* event) {
 
 QCoro::Task<void> appMain() {
     kit::playback::initializeMediaLibrary();
-    auto open = IsarService::initIsar();
-    co_await std::move(open);
+    try {
+        auto open = IsarService::initIsar();
+        co_await std::move(open);
+    } catch (...) {
+        // Without its database nothing can run: say so in the window, which
+        // would otherwise never appear.
+        const QString reason = kit::errorMessage(std::current_exception());
+        mainLog.warning(QStringLiteral("start-up failed: the database cannot be opened: ") +
+                        reason);
+        StartupFailurePage::show(reason);
+        co_return;
+    }
     auto init = windowManager::ensureInitialized();
     co_await std::move(init);
     kit::fireAndForget(readyChain(), "window ready chain");

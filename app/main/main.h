@@ -4,7 +4,8 @@
 #include <QObject>
 
 // The application's start-up: media layer, database, window chain, the global
-// key handler and the root view, in this order.
+// key handler and the root view, in this order. When the database cannot be
+// opened, a page that names the failure takes the root view's place.
 QCoro::Task<void> appMain();
 
 // Ends the application on the next turn of the event loop: the loop stops

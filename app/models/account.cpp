@@ -4,10 +4,27 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
 #include "app/models/iso_time.h"
+#include "kit/log/log.h"
 #include "kit/security/data_protection.h"
 
 namespace {
+
+const kit::Log accountLog("account");
+
+// Each unreadable password is reported once per process, not at every read.
+bool firstReportOf(const QString& stored) {
+    static QMutex mutex;
+    static QSet<QString> reported;
+    QMutexLocker lock(&mutex);
+    if (reported.contains(stored)) return false;
+    reported.insert(stored);
+    return true;
+}
 
 QJsonValue optionalText(const std::optional<QString>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -98,6 +115,27 @@ PlaylistKind Account::normalizeType(const std::optional<QString>& raw) {
     return PlaylistKind::Xtream;
 }
 
+std::optional<QString> Account::storedPassword() const {
+    if (unreadablePassword) return unreadablePassword;
+    if (!password) return std::nullopt;
+    return kit::security::protectText(*password);
+}
+
+void Account::readStoredPassword(const QString& stored) {
+    try {
+        password = kit::security::unprotectText(stored);
+        unreadablePassword.reset();
+    } catch (const kit::security::ProtectionError& e) {
+        password = QString();
+        unreadablePassword = stored;
+        if (firstReportOf(stored)) {
+            accountLog.warning(QStringLiteral("The saved password of playlist \"%1\" cannot be "
+                                              "read on this computer (%2); it needs a new sign-in")
+                                   .arg(name.value_or(QString()), QString::fromUtf8(e.what())));
+        }
+    }
+}
+
 QJsonObject Account::toJson() const {
     const QString kind = playlistKindText(loginType);
     QJsonObject json;
@@ -106,9 +144,7 @@ QJsonObject Account::toJson() const {
     json.insert(QStringLiteral("type"), kind);
     json.insert(QStringLiteral("loginType"), kind);
     json.insert(QStringLiteral("username"), optionalText(username));
-    json.insert(QStringLiteral("password"), password
-                                                ? QJsonValue(kit::security::protectText(*password))
-                                                : QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("password"), optionalText(storedPassword()));
     json.insert(QStringLiteral("serverUrl"), optionalText(serverUrl));
     json.insert(QStringLiteral("m3uUrl"), optionalText(m3uUrl));
     json.insert(QStringLiteral("filePath"), optionalText(filePath));
@@ -145,14 +181,12 @@ Account Account::fromJson(const QJsonObject& json) {
     account.id = readId(json.value(QStringLiteral("id")));
     account.name = readText(json, QStringLiteral("name"));
     account.username = readText(json, QStringLiteral("username"));
-    if (auto stored = readText(json, QStringLiteral("password"))) {
-        account.password = kit::security::unprotectText(*stored);
-    }
     account.serverUrl = readText(json, QStringLiteral("serverUrl"));
     account.m3uUrl = readText(json, QStringLiteral("m3uUrl"));
     account.filePath = readText(json, QStringLiteral("filePath"));
     std::optional<QDateTime> time;
     if (auto text = readText(json, QStringLiteral("lastUpdated"))) time = parseIsoTime(*text);
     account.lastUpdated = time.value_or(QDateTime::currentDateTime());
+    if (auto stored = readText(json, QStringLiteral("password"))) account.readStoredPassword(*stored);
     return account;
 }

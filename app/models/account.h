@@ -23,6 +23,11 @@ struct Account {
     std::optional<QString> username;
     // Held in clear in memory; written in protected form (database and JSON).
     std::optional<QString> password;
+    // The stored protected password when this machine cannot turn it back (a
+    // documents folder copied from another machine, a lost key): the password
+    // then reads as empty, provider calls refuse to run, and a save writes
+    // this back unchanged, so the right key can still read it later.
+    std::optional<QString> unreadablePassword;
     // A restored legacy local playlist carries its file path here too.
     std::optional<QString> serverUrl;
     PlaylistKind loginType = PlaylistKind::Xtream;
@@ -41,15 +46,22 @@ struct Account {
     // texts give Xtream.
     static PlaylistKind normalizeType(const std::optional<QString>& raw);
 
-    // The mirror form; the password goes out protected. Throws
-    // kit::security::ProtectionError when the password cannot be protected.
+    // The stored form of the password: protected, or unreadablePassword as it
+    // came; absent without a password. Throws kit::security::ProtectionError
+    // when the password cannot be protected.
+    std::optional<QString> storedPassword() const;
+    // Reads a stored password back (a plain one from older data unchanged);
+    // one that cannot be turned back is kept in unreadablePassword, with a
+    // log line that holds no secret.
+    void readStoredPassword(const QString& stored);
+
+    // The mirror form; the password goes out as storedPassword().
     QJsonObject toJson() const;
     // toJson() as compact JSON text with the keys in their documented order
     // ("id", "name", "type", ...); QJsonObject itself sorts its keys.
     QByteArray toJsonText() const;
-    // Tolerant of missing and mistyped keys. Throws
-    // kit::security::ProtectionError for a protected password that cannot be
-    // turned back (a plain password is taken unchanged).
+    // Tolerant of missing and mistyped keys and of a password that cannot be
+    // turned back (see readStoredPassword).
     static Account fromJson(const QJsonObject& json);
 
     bool operator==(const Account&) const = default;

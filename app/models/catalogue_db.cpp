@@ -1,6 +1,5 @@
 #include "app/models/catalogue_db.h"
 
-#include "kit/security/data_protection.h"
 
 using kit::storage::CollectionSchema;
 using kit::storage::IndexType;
@@ -136,11 +135,7 @@ void kit::storage::RecordAdapter<Account>::write(const Account& a, RowWriter& ro
     row.setString(AccountProp::loginType, playlistKindText(a.loginType));
     row.setString(AccountProp::m3uUrl, a.m3uUrl);
     row.setString(AccountProp::name, a.name);
-    if (a.password) {
-        row.setString(AccountProp::password, kit::security::protectText(*a.password));
-    } else {
-        row.setNull(AccountProp::password);
-    }
+    row.setString(AccountProp::password, a.storedPassword());
     row.setString(AccountProp::serverUrl, a.serverUrl);
     row.setString(AccountProp::username, a.username);
 }
@@ -152,10 +147,9 @@ Account kit::storage::RecordAdapter<Account>::read(const Row& row) {
     a.loginType = Account::normalizeType(row.getString(AccountProp::loginType));
     a.m3uUrl = row.getString(AccountProp::m3uUrl);
     a.name = row.getString(AccountProp::name);
-    if (auto stored = row.getString(AccountProp::password))
-        a.password = kit::security::unprotectText(*stored);
     a.serverUrl = row.getString(AccountProp::serverUrl);
     a.username = row.getString(AccountProp::username);
+    if (auto stored = row.getString(AccountProp::password)) a.readStoredPassword(*stored);
     return a;
 }
 

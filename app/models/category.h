@@ -20,7 +20,7 @@ struct Category {
     // Owner playlist id; absent or empty on rows older than playlist ids.
     std::optional<QString> playlistId;
     // Filled for display only; never stored.
-    std::optional<int> count;
+    std::optional<qint64> count;
 
     bool operator==(const Category&) const = default;
 };

@@ -25,3 +25,9 @@ struct Channel {
 
     bool operator==(const Channel&) const = default;
 };
+
+// A series row carries the bare series id as its address; live and movie rows
+// always carry a stream path.
+inline bool isSeriesRow(const Channel& channel) {
+    return !channel.url.contains(QLatin1Char('/'));
+}

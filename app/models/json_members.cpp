@@ -39,7 +39,7 @@ std::optional<QString> jsonValueText(const QJsonValue& value) {
     return std::nullopt;
 }
 
-std::optional<int> readCategoryCount(const JsonMembers& members) {
+std::optional<qint64> readCategoryCount(const JsonMembers& members) {
     std::optional<QString> chosen;
     if (members.contains("count")) {
         chosen = members.text("count");
@@ -48,7 +48,7 @@ std::optional<int> readCategoryCount(const JsonMembers& members) {
     }
     if (!chosen) return std::nullopt;
     bool ok = false;
-    const int count = chosen->trimmed().toInt(&ok, 10);
+    const qint64 count = chosen->trimmed().toLongLong(&ok, 10);
     if (!ok) return std::nullopt;
     return count;
 }

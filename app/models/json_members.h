@@ -45,4 +45,4 @@ std::optional<QString> jsonValueText(const QJsonValue& value);
 // The item count of a category object: "count" when the object has it (even
 // null), else "stream_count"; absent when the chosen text is not a whole
 // number or neither member exists. A bad "count" hides a good "stream_count".
-std::optional<int> readCategoryCount(const JsonMembers& members);
+std::optional<qint64> readCategoryCount(const JsonMembers& members);

@@ -11,7 +11,7 @@
 struct SeriesCategory {
     QString categoryId;
     QString categoryName;
-    std::optional<int> count;
+    std::optional<qint64> count;
 
     static SeriesCategory fromJson(const QJsonObject& json);
     static SeriesCategory fromMembers(const JsonMembers& members);

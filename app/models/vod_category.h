@@ -11,7 +11,7 @@
 struct VodCategory {
     QString categoryId;
     QString categoryName;
-    std::optional<int> count;
+    std::optional<qint64> count;
 
     static VodCategory fromJson(const QJsonObject& json);
     static VodCategory fromMembers(const JsonMembers& members);

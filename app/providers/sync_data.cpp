@@ -8,18 +8,23 @@
 #include <memory>
 #include <utility>
 
+#include "app/models/provider_credentials.h"
 #include "app/services/isar_service.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
 #include "kit/async/async.h"
+#include "kit/log/log.h"
 
 namespace {
+
+const kit::Log syncLog("sync");
 
 // One refresh in progress; later requests for the same playlist wait for it.
 struct Run {
     QPromise<void> promise;
     QFuture<void> finished;
     std::exception_ptr error;
+    bool seriesKept = false;
 };
 
 // Runs in progress, by database and playlist id. The UI thread only.
@@ -36,6 +41,8 @@ struct Catalogue {
     QList<Category> categories;
     // The channel lists in source order, joined on the worker.
     QList<QList<Channel>> channelLists;
+    // The series list could not be fetched: the stored series stay.
+    bool seriesKept = false;
 };
 
 QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account account) {
@@ -57,25 +64,46 @@ QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account acco
     co_return catalogue;
 }
 
-// The six lists in order, each awaited before the next. Every one must
-// arrive: series that fail to load would otherwise replace the stored ones
-// with nothing.
+struct SeriesLists {
+    QList<Category> categories;
+    QList<Channel> rows;
+};
+
+QCoro::Task<SeriesLists> fetchSeries(const XtreamApi& api, ProviderCredentials credentials) {
+    SeriesLists series;
+    series.categories = co_await api.getSeriesCategories(credentials);
+    series.rows = co_await api.getSeriesStreamsOrThrow(credentials);
+    co_return series;
+}
+
+// The six lists in order, each awaited before the next. Live channels and
+// movies must all arrive. Series that fail to load are no failure of the run,
+// but must not replace the stored ones (and their favourites) with nothing.
 QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account) {
     const ProviderCredentials credentials(account);
     QList<Category> liveCategories = co_await api.getLiveCategories(credentials);
     QList<Channel> liveStreams = co_await api.getLiveStreams(credentials);
     QList<Category> vodCategories = co_await api.getVodCategories(credentials);
     QList<Channel> vodStreams = co_await api.getVodStreams(credentials);
-    QList<Category> seriesCategories = co_await api.getSeriesCategories(credentials);
-    QList<Channel> seriesStreams = co_await api.getSeriesStreamsOrThrow(credentials);
+    std::optional<SeriesLists> series;
+    try {
+        series = co_await fetchSeries(api, credentials);
+    } catch (const std::exception& e) {
+        syncLog.warning(QStringLiteral("The series list could not be refreshed: ") +
+                        QString::fromUtf8(e.what()));
+    }
 
     Catalogue catalogue;
     catalogue.categories = std::move(liveCategories);
     catalogue.categories.append(std::move(vodCategories));
-    catalogue.categories.append(std::move(seriesCategories));
     catalogue.channelLists.append(std::move(liveStreams));
     catalogue.channelLists.append(std::move(vodStreams));
-    catalogue.channelLists.append(std::move(seriesStreams));
+    if (series) {
+        catalogue.categories.append(std::move(series->categories));
+        catalogue.channelLists.append(std::move(series->rows));
+    } else {
+        catalogue.seriesKept = true;
+    }
     co_return catalogue;
 }
 
@@ -113,7 +141,8 @@ void releaseInBackground(QList<Channel> channels) {
 
 // Fetches the whole fresh catalogue into memory, then swaps it in with one
 // write transaction, so the stored rows change only when everything arrived.
-QCoro::Task<void> refresh(IsarService& isar, const XtreamApi& api, const M3uParserService& parser,
+// True when the series list could not be refreshed.
+QCoro::Task<bool> refresh(IsarService& isar, const XtreamApi& api, const M3uParserService& parser,
                           Account account) {
     const QString playlistId = account.playlistId();
     const QStringList favouriteList = co_await isar.getFavoriteUrls(playlistId);
@@ -132,9 +161,11 @@ QCoro::Task<void> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
     QCoro::Task<QList<Channel>> joining =
         joinInBackground(std::move(catalogue.channelLists), std::move(favourites));
     QList<Channel> channels = co_await std::move(joining);
-    co_await isar.replacePlaylistData(playlistId, catalogue.categories, channels);
-    co_await isar.saveAccount(account, false);
+    const bool stored = co_await isar.replacePlaylistData(account, catalogue.categories, channels,
+                                                          catalogue.seriesKept);
     releaseInBackground(std::move(channels));
+    if (!stored) throw SyncError("The playlist was deleted while it was being refreshed.");
+    co_return catalogue.seriesKept;
 }
 
 }  // namespace
@@ -147,13 +178,14 @@ QCoro::Task<void> SyncData::syncPlaylist(std::optional<QString> playlistId) {
     auto self = retain();
     setState(State::loading());
     std::exception_ptr failure;
+    bool seriesKept = false;
     try {
         auto isar = ref().read(isarServiceProvider);
         auto api = ref().read(xtreamApiProvider);
         auto parser = ref().read(m3uParserProvider);
 
         const std::optional<Account> account = co_await isar->getAccount(playlistId);
-        if (!account) throw SyncError("No playlist found");
+        if (!account) throw NoPlaylistError();
 
         const QString key = runKey(*isar, account->playlistId());
         std::shared_ptr<Run> run = runningSyncs().value(key);
@@ -165,7 +197,7 @@ QCoro::Task<void> SyncData::syncPlaylist(std::optional<QString> playlistId) {
             run->promise.start();
             runningSyncs().insert(key, run);
             try {
-                co_await refresh(*isar, *api, *parser, *account);
+                run->seriesKept = co_await refresh(*isar, *api, *parser, *account);
             } catch (...) {
                 run->error = std::current_exception();
             }
@@ -173,8 +205,13 @@ QCoro::Task<void> SyncData::syncPlaylist(std::optional<QString> playlistId) {
             run->promise.finish();
         }
         failure = run->error;
+        seriesKept = run->seriesKept;
     } catch (...) {
         failure = std::current_exception();
     }
-    setState(failure ? State::error(failure) : State::data(kComplete));
+    if (failure) {
+        setState(State::error(failure));
+    } else {
+        setState(State::data(seriesKept ? kSeriesNotRefreshed : kComplete));
+    }
 }

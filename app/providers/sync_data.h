@@ -12,18 +12,27 @@
 
 #include "app/utils/error_text.h"
 
-// A refresh could not start or its source is not usable; what() is the
-// English sentence ("No playlist found", "Local M3U file path is missing.",
-// "M3U URL is missing.").
+// A refresh could not start, its source is not usable, or its playlist went
+// away meanwhile; what() is the English sentence ("Local M3U file path is
+// missing.", "M3U URL is missing.", ...).
 class SyncError : public AppError {
 public:
     using AppError::AppError;
 };
 
+// No account for the requested playlist. Shown as its bare text, "No
+// playlist found", without the prefix of an application error.
+class NoPlaylistError : public std::runtime_error {
+public:
+    NoPlaylistError() : std::runtime_error("No playlist found") {}
+};
+
 // Refreshes the stored catalogue of one playlist from its source (local M3U
 // file, M3U address or provider API) and reports the outcome as its state:
 // data "Ready" when created, loading during a run, then data "Sync Complete"
-// or the run's error.
+// or the run's error. A run whose series list cannot be fetched still
+// refreshes the live channels and movies; it keeps the stored series and ends
+// in data kSeriesNotRefreshed.
 //
 // The playlist's stored rows stay as they are until the fresh catalogue is
 // complete; then its categories and channels are replaced in one write
@@ -37,6 +46,8 @@ class SyncData final : public kit::state::Notifier<kit::state::AsyncValue<QStrin
 public:
     static inline const QString kReady = QStringLiteral("Ready");
     static inline const QString kComplete = QStringLiteral("Sync Complete");
+    static inline const QString kSeriesNotRefreshed =
+        QStringLiteral("Sync Complete. The series list could not be refreshed.");
 
     // playlistId: the playlist id as text; absent means the active playlist.
     // Never fails. A request for a playlist whose run is still in progress

@@ -80,16 +80,13 @@ QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body,
 QList<Category> LiveRepository::parseCategories(const QByteArray& body) {
     QList<Category> categories;
     // A value that is not an array reads as an empty array.
-    for (const QJsonValue& element : decodeJson(body).toArray()) {
-        if (!element.isObject()) continue;
-        const QJsonObject object = element.toObject();
-        const QJsonMembers members(object);
+    forEachArrayObject(body, [&](const JsonMembers& members) {
         Category category;
         category.name = members.textOr("category_name", QStringLiteral("Unknown"));
         category.apiId = members.text("category_id");
         category.type = CategoryType::Live;
         category.count = readCategoryCount(members);
         categories.append(std::move(category));
-    }
+    });
     return categories;
 }

@@ -1,8 +1,7 @@
 #include "app/repositories/reply_json.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include <QJsonObject>
 
 #include "kit/net/json_text.h"
 
@@ -79,8 +78,9 @@ Member readMember(od::field& field) {
 
 }  // namespace
 
-void forEachArrayObject(const QByteArray& text,
-                        const std::function<void(const JsonMembers&)>& onObject) {
+QString forEachListElement(const QByteArray& text,
+                           const std::function<void(const JsonMembers&)>& onObject,
+                           const std::function<void(const QString&)>& onOther) {
     const simdjson::padded_string padded(text.constData(), size_t(text.size()));
     od::parser parser;
     od::document doc;
@@ -92,7 +92,7 @@ void forEachArrayObject(const QByteArray& text,
         simdjson::dom::parser validator;
         simdjson::dom::element ignored;
         check(validator.parse(padded).get(ignored));
-        return;
+        return QString::fromLatin1(kit::net::json::typeName(type));
     }
 
     od::array array;
@@ -104,7 +104,8 @@ void forEachArrayObject(const QByteArray& text,
         od::json_type elementType;
         check(element.type().get(elementType));
         if (elementType != od::json_type::object) {
-            readValue(element);  // skipped, but still checked
+            readValue(element);  // checked even when skipped
+            onOther(QString::fromLatin1(kit::net::json::typeName(elementType)));
             continue;
         }
         od::object object;
@@ -120,38 +121,90 @@ void forEachArrayObject(const QByteArray& text,
     // Past the closing bracket only the end of the text may follow.
     const char* rest = nullptr;
     if (doc.current_location().get(rest) == simdjson::SUCCESS) fail(simdjson::TRAILING_CONTENT);
+    return QStringLiteral("array");
 }
 
-QJsonValue decodeJson(const QByteArray& text) {
-    // Qt only reads an array or an object at the top; wrapping the text in an
-    // array lets a scalar body through and still rejects "1, 2".
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray("[") + text + QByteArray("]"), &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1) {
-        const QString reason = error.error != QJsonParseError::NoError
-                                   ? error.errorString()
-                                   : QStringLiteral("not a single value");
-        throw JsonSyntaxError(QStringLiteral("Invalid JSON: %1").arg(reason).toStdString());
-    }
-    return document.array().first();
+void forEachArrayObject(const QByteArray& text,
+                        const std::function<void(const JsonMembers&)>& onObject) {
+    forEachListElement(text, onObject, [](const QString&) {});
 }
 
-QString jsonTypeName(const QJsonValue& value) {
-    switch (value.type()) {
-        case QJsonValue::Array:
-            return QStringLiteral("array");
-        case QJsonValue::Object:
-            return QStringLiteral("object");
-        case QJsonValue::String:
-            return QStringLiteral("string");
-        case QJsonValue::Double:
-            return QStringLiteral("number");
-        case QJsonValue::Bool:
-            return QStringLiteral("boolean");
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
+namespace {
+
+QString textOf(std::string_view view) {
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+QJsonValue toQtValue(od::value value) {
+    od::json_type type;
+    check(value.type().get(type));
+    switch (type) {
+        case od::json_type::object: {
+            od::object object;
+            check(value.get_object().get(object));
+            QJsonObject result;
+            for (auto entry : object) {
+                od::field field;
+                check(std::move(entry).get(field));
+                std::string_view key;
+                check(field.unescaped_key().get(key));
+                // The last of repeated keys counts, as in the list readers.
+                result.insert(textOf(key), toQtValue(field.value()));
+            }
+            return result;
+        }
+        case od::json_type::array: {
+            od::array array;
+            check(value.get_array().get(array));
+            QJsonArray result;
+            for (auto item : array) {
+                od::value element;
+                check(item.get(element));
+                result.append(toQtValue(element));
+            }
+            return result;
+        }
+        case od::json_type::boolean: {
+            bool flag = false;
+            check(value.get_bool().get(flag));
+            return flag;
+        }
+        case od::json_type::null:
+        case od::json_type::string:
+        case od::json_type::number:
             break;
     }
-    return QStringLiteral("null");
+    const Member scalar = readValue(value);
+    if (scalar.isNull) return QJsonValue(QJsonValue::Null);
+    return textOf(scalar.text);
+}
+
+}  // namespace
+
+DecodedJson decodeJson(const QByteArray& text) {
+    const simdjson::padded_string whole(text.constData(), size_t(text.size()));
+    // Everything is checked first; the walk below then only converts.
+    if (const auto reason = kit::net::json::syntaxError(whole)) {
+        throw JsonSyntaxError("Invalid JSON: " + *reason);
+    }
+    // On-demand reading wants a container at the top: a scalar body is read
+    // as the one element of an array.
+    const QByteArray wrapped = QByteArray("[") + text + QByteArray("]");
+    const simdjson::padded_string padded(wrapped.constData(), size_t(wrapped.size()));
+    od::parser parser;
+    od::document doc;
+    check(parser.iterate(padded).get(doc));
+    od::array array;
+    check(doc.get_array().get(array));
+    for (auto item : array) {
+        od::value element;
+        check(item.get(element));
+        od::json_type type;
+        check(element.type().get(type));
+        DecodedJson decoded;
+        decoded.type = QString::fromLatin1(kit::net::json::typeName(type));
+        decoded.value = toQtValue(element);
+        return decoded;
+    }
+    fail(simdjson::EMPTY);
 }

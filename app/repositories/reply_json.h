@@ -15,18 +15,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Decodes a stream-list body with simdjson and calls onObject for every
-// element of the top-level array that is a JSON object, in order; other
-// elements are skipped. A top-level value that is not an array gives no call.
-// Member texts keep a number's own digits ("4.50" stays "4.50"). Throws
-// JsonSyntaxError when the text is not JSON. Pure: safe on a worker thread.
+// Every reply body is read with simdjson by one rule: member texts keep a
+// number's own digits ("4.50" stays "4.50", an id beyond 2^53 keeps every
+// digit). All readers are pure: safe on a worker thread.
+
+// Calls onObject for every element of the top-level array that is a JSON
+// object, in order, and onOther with the type name ("number", "array", ...)
+// of every other element. Returns the type name of the top-level value:
+// "array" for a list; any other value gives no call. Throws JsonSyntaxError
+// when the text is not JSON.
+QString forEachListElement(const QByteArray& text,
+                           const std::function<void(const JsonMembers&)>& onObject,
+                           const std::function<void(const QString&)>& onOther);
+
+// forEachListElement that skips the elements that are not objects.
 void forEachArrayObject(const QByteArray& text,
                         const std::function<void(const JsonMembers&)>& onObject);
 
-// Decodes a small reply body on the calling thread with Qt's JSON reader; any
-// JSON value is accepted at the top, scalars included. Throws JsonSyntaxError.
-QJsonValue decodeJson(const QByteArray& text);
+// A small reply body decoded whole, for the details maps and the portal
+// reply. Numbers are held as texts of their own digits, so whoever reads a
+// member as text gets what the reply said; objects, arrays, texts, booleans
+// and null keep their kind.
+struct DecodedJson {
+    QJsonValue value;
+    // Of the top-level value: "object", "array", "string", "number",
+    // "boolean" or "null".
+    QString type;
+};
 
-// The name of a JSON value's type as error messages give it: "array",
-// "object", "string", "number", "boolean" or "null".
-QString jsonTypeName(const QJsonValue& value);
+// Any JSON value is accepted at the top, scalars included. Throws
+// JsonSyntaxError.
+DecodedJson decodeJson(const QByteArray& text);

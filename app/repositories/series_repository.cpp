@@ -78,21 +78,22 @@ QList<TvSeries> SeriesRepository::parseSeries(const QByteArray& body) {
 
 QList<SeriesCategory> SeriesRepository::parseSeriesCategories(const QByteArray& body) {
     return loggedDecode(QStringLiteral("Error parsing series categories: "), [&] {
-        const QJsonValue value = decodeJson(body);
-        if (!value.isArray()) {
-            throw SeriesError((QStringLiteral("Expected a List of categories, but received: ") +
-                               jsonTypeName(value))
-                                  .toStdString());
-        }
         QList<SeriesCategory> categories;
-        for (const QJsonValue& element : value.toArray()) {
-            if (!element.isObject()) {
+        const QString type = forEachListElement(
+            body,
+            [&](const JsonMembers& members) {
+                categories.append(SeriesCategory::fromMembers(members));
+            },
+            [](const QString& elementType) {
                 throw SeriesError((QStringLiteral("Expected a Map object for a series category, "
                                                   "but received: ") +
-                                   jsonTypeName(element))
+                                   elementType)
                                       .toStdString());
-            }
-            categories.append(SeriesCategory::fromJson(element.toObject()));
+            });
+        if (type != QLatin1String("array")) {
+            throw SeriesError(
+                (QStringLiteral("Expected a List of categories, but received: ") + type)
+                    .toStdString());
         }
         return categories;
     });
@@ -100,13 +101,13 @@ QList<SeriesCategory> SeriesRepository::parseSeriesCategories(const QByteArray& 
 
 QJsonObject SeriesRepository::parseSeriesInfo(const QByteArray& body) {
     return loggedDecode(QStringLiteral("Error parsing series info: "), [&] {
-        const QJsonValue value = decodeJson(body);
-        if (!value.isObject()) {
+        const DecodedJson decoded = decodeJson(body);
+        if (!decoded.value.isObject()) {
             throw SeriesError(
                 (QStringLiteral("Expected a Map object for series info, but received: ") +
-                 jsonTypeName(value))
+                 decoded.type)
                     .toStdString());
         }
-        return value.toObject();
+        return decoded.value.toObject();
     });
 }

@@ -64,7 +64,7 @@ QCoro::Task<QJsonObject> VodRepository::getVodInfo(ProviderCredentials credentia
         const std::optional<std::pair<QString, QString>> extra =
             std::pair{QStringLiteral("vod_id"), vodId};
         const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
-        if (reply.status == 200) co_return decodeJson(reply.body).toObject();
+        if (reply.status == 200) co_return decodeJson(reply.body).value.toObject();
     } catch (...) {
         logger.info(QStringLiteral("Error fetching VOD info for %1: %2")
                         .arg(vodId, kit::errorMessage(std::current_exception())));
@@ -81,8 +81,8 @@ QList<VodMovie> VodRepository::parseVodMovies(const QByteArray& body) {
 
 QList<VodCategory> VodRepository::parseCategories(const QByteArray& body) {
     QList<VodCategory> categories;
-    for (const QJsonValue& element : decodeJson(body).toArray()) {
-        if (element.isObject()) categories.append(VodCategory::fromJson(element.toObject()));
-    }
+    forEachArrayObject(body, [&](const JsonMembers& members) {
+        categories.append(VodCategory::fromMembers(members));
+    });
     return categories;
 }

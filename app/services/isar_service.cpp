@@ -259,7 +259,21 @@ QCoro::Task<Account> IsarService::saveAccount(Account account, bool setActive) {
     } else {
         account.name = co_await getNextDefaultPlaylistName();
     }
-    const auto store = [&account](WriteTxn& txn) { txn.put(account); };
+    const auto store = [&account](WriteTxn& txn) {
+        if (account.id == kit::storage::kAutoIncrement) {
+            // Signing in again to a playlist whose password this computer
+            // cannot read takes its place, and keeps its rows and lists.
+            for (const Account& stored : txn.getAll<Account>()) {
+                if (stored.unreadablePassword && stored.loginType == account.loginType &&
+                    stored.serverUrl == account.serverUrl &&
+                    stored.username == account.username && stored.m3uUrl == account.m3uUrl) {
+                    account.id = stored.id;
+                    break;
+                }
+            }
+        }
+        txn.put(account);
+    };
     co_await _db->writeTxn(store);
     _syncPrefsMirror(co_await _readAccounts());
     if (setActive) co_await setActivePlaylistId(account.playlistId());
@@ -335,29 +349,40 @@ QCoro::Task<void> IsarService::clearPlaylistData(QString playlistId) {
     co_await _db->writeTxn(remove);
 }
 
-QCoro::Task<void> IsarService::replacePlaylistData(QString playlistId, QList<Category>& categories,
-                                                   QList<Channel>& channels) {
+QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Category>& categories,
+                                                   QList<Channel>& channels, bool keepSeries) {
+    const QString playlistId = account.playlistId();
     for (Category& category : categories) category.playlistId = playlistId;
     for (Channel& channel : channels) channel.playlistId = playlistId;
+    account.lastUpdated = QDateTime::currentDateTime();
     // Detach here, on the UI thread; the database thread then only writes
     // into the records (their new ids).
     const std::span<Category> newCategories(categories.data(), std::size_t(categories.size()));
     const std::span<Channel> newChannels(channels.data(), std::size_t(channels.size()));
-    const auto replace = [playlistId, newCategories, newChannels](WriteTxn& txn) {
+    const auto replace = [&account, playlistId, newCategories, newChannels,
+                          keepSeries](WriteTxn& txn) {
+        // A playlist deleted while its refresh ran stays deleted.
+        if (!txn.get<Account>(account.id)) return false;
         std::vector<qint64> oldChannels;
         for (const Channel& c : txn.getAll<Channel>()) {
-            if (_matchesPlaylist(c.playlistId, playlistId)) oldChannels.push_back(c.id);
+            if (_matchesPlaylist(c.playlistId, playlistId) && !(keepSeries && isSeriesRow(c)))
+                oldChannels.push_back(c.id);
         }
         std::vector<qint64> oldCategories;
         for (const Category& c : txn.getAll<Category>()) {
-            if (_matchesPlaylist(c.playlistId, playlistId)) oldCategories.push_back(c.id);
+            if (_matchesPlaylist(c.playlistId, playlistId) && !(keepSeries && c.type == CategoryType::Series))
+                oldCategories.push_back(c.id);
         }
         if (!oldChannels.empty()) txn.deleteAll<Channel>(oldChannels);
         if (!oldCategories.empty()) txn.deleteAll<Category>(oldCategories);
         txn.putAll(newCategories);
         putInBatches(txn, newChannels, kChannelBatchSize);
+        txn.put(account);
+        return true;
     };
-    co_await _db->writeTxn(replace);
+    const bool stored = co_await _db->writeTxn(replace);
+    if (stored) _syncPrefsMirror(co_await _readAccounts());
+    co_return stored;
 }
 
 QCoro::Task<std::optional<QString>> IsarService::_resolvePlaylistId(

@@ -67,7 +67,8 @@ public:
     QCoro::Task<std::optional<Account>> getAccount(
         std::optional<QString> playlistId = std::nullopt);
     // Stamps, names and stores the account, rewrites the mirror; returns it
-    // with its id.
+    // with its id. A new account for the same source as a stored one whose
+    // password cannot be read here replaces that one.
     QCoro::Task<Account> saveAccount(Account account, bool setActive = false);
     QCoro::Task<QString> getNextDefaultPlaylistName();
 
@@ -78,14 +79,17 @@ public:
     QCoro::Task<void> saveCategories(QList<Category>& categories, QString playlistId);
     // Deletes the playlist's channels and categories.
     QCoro::Task<void> clearPlaylistData(QString playlistId);
-    // Replaces the playlist's categories and channels with the given ones in
-    // one write transaction: the old rows are deleted and the new ones
-    // stored (channels in batches of kChannelBatchSize) together, so a
-    // failure, or a process that dies meanwhile, leaves the old rows as they
-    // were. Owners and new ids are set on the caller's records as by
-    // saveCategories and saveChannels.
-    QCoro::Task<void> replacePlaylistData(QString playlistId, QList<Category>& categories,
-                                          QList<Channel>& channels);
+    // The end of a refresh, in one write transaction: when the account is
+    // still stored, its categories and channels are replaced with the given
+    // ones (channels in batches of kChannelBatchSize) and the account is
+    // stamped and stored; the mirror is rewritten afterwards. When it was
+    // deleted meanwhile nothing is written and the result is false. A failure,
+    // or a process that dies meanwhile, leaves the old rows as they were.
+    // keepSeries: the stored series categories and rows (with their favourite
+    // flags) stay, and the given lists must hold none. Owners and new ids are
+    // set on the caller's records as by saveCategories and saveChannels.
+    QCoro::Task<bool> replacePlaylistData(Account& account, QList<Category>& categories,
+                                          QList<Channel>& channels, bool keepSeries = false);
 
     QCoro::Task<QList<Category>> getCategories(CategoryType type,
                                                std::optional<QString> playlistId = std::nullopt);

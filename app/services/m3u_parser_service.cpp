@@ -100,8 +100,33 @@ std::optional<std::string_view> attribute(std::string_view info, std::string_vie
     }
 }
 
+// Just past the last name="value" attribute (a value may hold commas);
+// npos when the text has none.
+size_t endOfLastAttribute(std::string_view info) {
+    size_t end = std::string_view::npos;
+    size_t from = 0;
+    while (true) {
+        const size_t equals = info.find("=\"", from);
+        if (equals == std::string_view::npos) return end;
+        const char before = equals > 0 ? info[equals - 1] : ' ';
+        if (before == ' ' || before == '\t' || before == ',' || before == '"') {
+            from = equals + 1;
+            continue;
+        }
+        const size_t close = info.find('"', equals + 2);
+        if (close == std::string_view::npos) return end;
+        end = close + 1;
+        from = end;
+    }
+}
+
+// The title follows the first comma after the attributes, so a title may
+// hold commas itself; without a comma there, the last comma counts.
 QString title(std::string_view info) {
-    const size_t comma = info.rfind(',');
+    size_t comma = std::string_view::npos;
+    if (const size_t attributes = endOfLastAttribute(info); attributes != std::string_view::npos)
+        comma = info.find(',', attributes);
+    if (comma == std::string_view::npos) comma = info.rfind(',');
     if (comma == std::string_view::npos || comma + 1 == info.size())
         return QStringLiteral("Unknown Channel");
     return toQString(trim(info.substr(comma + 1)));
@@ -321,8 +346,8 @@ QCoro::Task<M3uPlaylist> M3uParserService::fetchAndParseM3U(QString url,
     m3uLog.info(QStringLiteral("URL: ") + addressForLog(url));
     m3uLog.info(QLatin1String(kSeparator));
 
-    const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid()) throw M3uError("Invalid M3U address");
+    const std::optional<QUrl> address = kit::net::webAddress(url);
+    if (!address) throw M3uError("Invalid M3U address");
 
     kit::net::HttpClient::Options options;
     options.timeouts.overall = limit;
@@ -330,7 +355,7 @@ QCoro::Task<M3uPlaylist> M3uParserService::fetchAndParseM3U(QString url,
     kit::net::Headers headers;
     headers.append({QByteArrayLiteral("User-Agent"), QByteArray(operatorSettings::m3uUserAgent)});
     headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("*/*")});
-    const kit::net::HttpResponse response = co_await client.get(address, std::move(headers));
+    const kit::net::HttpResponse response = co_await client.get(*address, std::move(headers));
 
     m3uLog.info(QStringLiteral("HTTP Status Code: %1").arg(response.status));
     m3uLog.info(QStringLiteral("HTTP Body Length: %1 bytes").arg(response.body.size()));

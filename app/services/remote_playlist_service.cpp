@@ -9,6 +9,7 @@
 
 #include "app/config/operator_settings.h"
 #include "app/models/json_members.h"
+#include "app/repositories/reply_json.h"
 #include "app/services/isar_service.h"
 #include "app/utils/device_utils.h"
 #include "kit/async/single_flight.h"
@@ -53,38 +54,6 @@ kit::net::Headers portalHeaders() {
     return {{QByteArrayLiteral("Content-Type"), json}, {QByteArrayLiteral("Accept"), json}};
 }
 
-// The playlists of a 200 reply. Throws for a body that is not JSON; JSON of
-// any other shape simply offers nothing.
-QList<RemotePlaylistItem> playlistsOf(const QByteArray& body) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        // Qt refuses a bare scalar at the top, which is still JSON.
-        if (const auto reason = kit::net::json::syntaxError(kit::net::json::padded(body))) {
-            throw kit::net::BodyError("Invalid JSON in reply: " + *reason);
-        }
-        return {};
-    }
-
-    QJsonArray elements;
-    if (document.isObject()) {
-        const QJsonObject object = document.object();
-        const QJsonValue success = object.value(QLatin1String("success"));
-        if (success.isBool() && !success.toBool()) return {};
-        elements = object.value(QLatin1String("playlists")).toArray();
-    } else if (document.isArray()) {
-        elements = document.array();
-    }
-
-    QList<RemotePlaylistItem> playlists;
-    for (const QJsonValue& element : elements) {
-        if (!element.isObject()) continue;
-        RemotePlaylistItem item = RemotePlaylistItem::fromJson(element.toObject());
-        if (!item.serverUrl.isEmpty()) playlists.append(std::move(item));
-    }
-    return playlists;
-}
-
 QString trimmedOrEmpty(const std::optional<QString>& text) {
     return text.value_or(QString()).trimmed();
 }
@@ -122,6 +91,31 @@ RemotePlaylistItem RemotePlaylistItem::fromJson(const QJsonObject& json) {
     return item;
 }
 
+QList<RemotePlaylistItem> RemotePlaylistService::playlistsInReply(const QByteArray& body) {
+    if (const auto reason = kit::net::json::syntaxError(kit::net::json::padded(body))) {
+        throw kit::net::BodyError("Invalid JSON in reply: " + *reason);
+    }
+    const QJsonValue document = decodeJson(body).value;
+
+    QJsonArray elements;
+    if (document.isObject()) {
+        const QJsonObject object = document.toObject();
+        const QJsonValue success = object.value(QLatin1String("success"));
+        if (success.isBool() && !success.toBool()) return {};
+        elements = object.value(QLatin1String("playlists")).toArray();
+    } else if (document.isArray()) {
+        elements = document.toArray();
+    }
+
+    QList<RemotePlaylistItem> playlists;
+    for (const QJsonValue& element : elements) {
+        if (!element.isObject()) continue;
+        RemotePlaylistItem item = RemotePlaylistItem::fromJson(element.toObject());
+        if (!item.serverUrl.isEmpty()) playlists.append(std::move(item));
+    }
+    return playlists;
+}
+
 QCoro::Task<int> RemotePlaylistService::syncRemotePlaylistsToLocal(IsarService& isarService) {
     return importRun().run([&isarService] { return _performSync(isarService); });
 }
@@ -140,7 +134,7 @@ QCoro::Task<QList<RemotePlaylistItem>> RemotePlaylistService::fetchRemotePlaylis
                               QString::number(response.status));
             co_return QList<RemotePlaylistItem>{};
         }
-        co_return playlistsOf(response.body);
+        co_return playlistsInReply(response.body);
     } catch (const std::exception& error) {
         portalLog.warning(
             QStringLiteral("RemotePlaylistService: failed to fetch remote playlists: ") +

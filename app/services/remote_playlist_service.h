@@ -63,6 +63,11 @@ public:
     // fails the call.
     static QCoro::Task<QList<RemotePlaylistItem>> fetchRemotePlaylists();
 
+    // The playlists of a 200 reply's body, in order, without those that have
+    // no server address. Throws kit::net::BodyError for a body that is not
+    // JSON; JSON of any other shape offers nothing.
+    static QList<RemotePlaylistItem> playlistsInReply(const QByteArray& body);
+
     // Tests shorten the portal's time limit; kRequestLimit otherwise.
     static void setRequestLimit(std::chrono::milliseconds limit);
 

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
 
     HostWindow window(settings);
     if (!window.OpenWindow("Tavrin Player", {10, 10}, {1280, 720})) return 1;
-    tavrinRunEventLoop();
-    return 0;
+    // 0 at the end, or the status the application ends the loop with.
+    return tavrinRunEventLoop();
 }

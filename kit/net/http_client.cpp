@@ -166,10 +166,30 @@ std::string transportMessage(const QNetworkReply& reply, const QUrl& url) {
     return text.toStdString();
 }
 
-bool isTransportError(QNetworkReply::NetworkError error) {
-    // Below 200 are the connection and proxy failures; above are the errors Qt
-    // derives from an HTTP status, which the status rule judges instead.
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+// The errors Qt derives from an error status (400 and above) of a reply that
+// arrived whole; the status rule judges those. Any other error, or any error
+// with a lower status, means the transfer itself failed, possibly after the
+// headers: a body cut short or broken must never count as a reply.
+bool isStatusError(QNetworkReply::NetworkError error, int status) {
+    if (status < 400) return false;
+    switch (error) {
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::AuthenticationRequiredError:
+        case QNetworkReply::ContentAccessDenied:
+        case QNetworkReply::ContentOperationNotPermittedError:
+        case QNetworkReply::ContentNotFoundError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::ContentConflictError:
+        case QNetworkReply::ContentGoneError:
+        case QNetworkReply::InternalServerError:
+        case QNetworkReply::OperationNotImplementedError:
+        case QNetworkReply::ServiceUnavailableError:
+        case QNetworkReply::UnknownServerError:
+        case QNetworkReply::UnknownContentError:
+            return true;
+        default:
+            return false;
+    }
 }
 
 QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, QUrl url,
@@ -193,7 +213,7 @@ QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, 
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportError(error) || (error != QNetworkReply::NoError && !status.isValid())) {
+    if (error != QNetworkReply::NoError && !(status.isValid() && isStatusError(error, status.toInt()))) {
         throw NetworkError(transportMessage(*reply, url));
     }
 

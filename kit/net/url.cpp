@@ -47,6 +47,14 @@ QString percentEncode(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+std::optional<QUrl> webAddress(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        return std::nullopt;
+    return url;
+}
+
 QString encodeQuery(const QueryParams& params) {
     QStringList parts;
     parts.reserve(params.size());

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <optional>
 #include <utility>
 
 namespace kit::net {
@@ -27,6 +28,12 @@ QUrl urlWithQuery(const QString& base, const QueryParams& params);
 inline QString encodePathSegment(const QString& segment) {
     return percentEncode(segment);
 }
+
+// An http or https address as a user types it or a source holds it, read
+// the same way everywhere: what must be percent-encoded (spaces, '|', quotes,
+// non-ASCII, a '%' without two hex digits) is; nothing when the text cannot
+// be an http(s) address with a host. Blanks around it are dropped.
+std::optional<QUrl> webAddress(const QString& text);
 
 // The address as it may appear in a log line: the values of "username" and
 // "password" query parameters, user info before the host, and the user and

@@ -85,6 +85,26 @@ FakePanel::Reply FakePanel::Reply::delayed(std::chrono::milliseconds wait) const
     return copy;
 }
 
+FakePanel::Reply FakePanel::Reply::heldBack() const {
+    Reply copy = *this;
+    copy.held = true;
+    return copy;
+}
+
+void FakePanel::release() {
+    {
+        std::lock_guard lock(_mutex);
+        _released = true;
+    }
+    _wake.notify_all();
+}
+
+FakePanel::Reply FakePanel::Reply::chunkedAsIs() const {
+    Reply copy = *this;
+    copy.framedChunks = true;
+    return copy;
+}
+
 FakePanel::Reply FakePanel::Reply::trickled(std::size_t bytes,
                                             std::chrono::milliseconds interval) const {
     Reply copy = *this;
@@ -234,6 +254,14 @@ void FakePanel::handle(const httplib::Request& raw, httplib::Response& out) {
     }
     const Reply reply = handler ? handler(request) : status(404);
 
+    if (reply.held) {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [this] { return _released || _stopping; });
+        if (!_released) {
+            out.status = 503;
+            return;
+        }
+    }
     if (reply.delay.count() > 0 && !pause(reply.delay)) {
         out.status = 503;
         return;
@@ -243,6 +271,15 @@ void FakePanel::handle(const httplib::Request& raw, httplib::Response& out) {
     const std::string contentType =
         reply.contentType.empty() ? std::string("application/octet-stream") : reply.contentType;
 
+    if (reply.framedChunks) {
+        out.set_header("Transfer-Encoding", "chunked");
+        out.set_content_provider(
+            contentType, [body = reply.body](std::size_t offset, httplib::DataSink& sink) {
+                if (offset < body.size()) sink.write(body.data() + offset, body.size() - offset);
+                return false;
+            });
+        return;
+    }
     if (reply.declaredLength) {
         // Headers promise the whole body; the connection closes after a part.
         out.set_content_provider(

@@ -74,11 +74,22 @@ public:
         std::chrono::milliseconds trickleInterval{0};
         // Declare this Content-Length, send only the body, then close.
         std::optional<std::size_t> declaredLength;
+        // Wait for release() before sending anything.
+        bool held = false;
+        // Declare a chunked body, send the body as it stands (its chunk
+        // framing included), then close.
+        bool framedChunks = false;
 
         Reply delayed(std::chrono::milliseconds wait) const;
+        // Held until the test calls release(): for work that must land while
+        // the code under test waits for this reply.
+        Reply heldBack() const;
         Reply trickled(std::size_t bytes, std::chrono::milliseconds interval) const;
         // Content-Length of the whole body, only the first `sent` bytes go out.
         Reply truncated(std::size_t sent) const;
+        // The body holds its own chunk framing, e.g. "5\r\nhello\r\nZZ\r\n":
+        // for chunked bodies that are cut or broken.
+        Reply chunkedAsIs() const;
         Reply withHeader(std::string name, std::string value) const;
     };
 
@@ -105,6 +116,9 @@ public:
     void serveFile(const std::string& path, std::filesystem::path file,
                    std::string contentType = "application/octet-stream");
 
+    // Lets every held reply go out, now and from now on.
+    void release();
+
     std::vector<Request> requests() const;
     // Requests to one path (and action, unless kAnyAction).
     std::vector<Request> requests(const std::string& path,
@@ -124,6 +138,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     bool _stopping = false;
+    bool _released = false;
     std::map<std::pair<std::string, std::string>, Handler> _routes;
     std::vector<Request> _requests;
 };

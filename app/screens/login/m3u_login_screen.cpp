@@ -12,6 +12,7 @@
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
 #include "app/utils/error_text.h"
+#include "kit/net/url.h"
 #include "kit/state/container.h"
 #include "kit/ui/snack_bar.h"
 
@@ -77,12 +78,12 @@ QCoro::Task<void> M3uLoginScreen::_login() {
     account.name = name;
     account.m3uUrl = address;
     try {
-        const QUrl url(address);
-        if (!url.isValid()) throw LoginFailure("Invalid playlist address");
+        const std::optional<QUrl> url = kit::net::webAddress(address);
+        if (!url) throw LoginFailure("Invalid playlist address");
         const std::shared_ptr<SavedPlaylistsNotifier> playlists =
             _container.read(savedPlaylistsProvider.notifier());
         AddPlaylistOptions options;
-        if (const std::optional<ProviderCredentials> panel = panelCredentials(url)) {
+        if (const std::optional<ProviderCredentials> panel = panelCredentials(*url)) {
             const std::shared_ptr<XtreamApi> api = _container.read(xtreamApiProvider);
             auto check = api->authenticate(*panel);
             const bool accepted = co_await std::move(check);

@@ -380,7 +380,7 @@ TEST_F(BrowseFixture, ACategoryWithoutApiIdShowsTheItemsItCounts) {
     QList<Category> categories{category("Films", std::nullopt), category("Docs", "Docs")};
     QList<Channel> channels{channel("One", " Films "), channel("Two", "Films"),
                             channel("Three", "Films"), channel("Planet", "Docs")};
-    runTask(isar->replacePlaylistData(local.playlistId(), categories, channels));
+    runTask(isar->replacePlaylistData(local, categories, channels));
 
     open();
     ASSERT_TRUE(waitForRows());

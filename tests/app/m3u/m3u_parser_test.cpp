@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -108,10 +107,26 @@ const std::vector<FormatCase> kFormatCases = {
      "http://s/1.ts\n",
      {{"BBC One", "http://s/1.ts", "http://l/1.png", "News"}},
      {{"News", 0}, {"All", 0}}},
-    {"title keeps only what follows the last comma",
-     "#EXTM3U\n#EXTINF:-1 group-title=\"A\",Hello, big, World \nhttp://s/1.ts\n",
-     {{"World", "http://s/1.ts", std::nullopt, "A"}},
-     {{"A", 0}, {"All", 0}}},
+    {"a title after the attributes keeps its commas",
+     "#EXTM3U\n"
+     "#EXTINF:-1 group-title=\"A\",Hello, big, World \nhttp://s/1.ts\n"
+     "#EXTINF:-1 tvg-id=\"r1\" group-title=\"Regional\",Россия 1 (Тамбов, WSVGA)\nhttp://s/2.ts\n"
+     "#EXTINF:-1 tvg-logo=\"http://l/a,b.png\" group-title=\"UK, News\",BBC, One HD\n"
+     "http://s/3.ts\n",
+     {{"Hello, big, World", "http://s/1.ts", std::nullopt, "A"},
+      {"Россия 1 (Тамбов, WSVGA)", "http://s/2.ts", std::nullopt, "Regional"},
+      {"BBC, One HD", "http://s/3.ts", "http://l/a,b.png", "UK, News"}},
+     {{"A", 0}, {"Regional", 0}, {"UK, News", 0}, {"All", 0}}},
+    {"without an attribute before it, the title follows the last comma",
+     "#EXTM3U\n"
+     "#EXTINF:-1,Hello, World\nhttp://s/1.ts\n"
+     "#EXTINF:-1,Late, Title tvg-logo=\"http://l/1.png\" group-title=\"G\"\nhttp://s/2.ts\n"
+     "#EXTINF:-1 group-title=\"G\" tvg-logo=\"http://l/2.png\"\nhttp://s/3.ts\n",
+     {{"World", "http://s/1.ts", std::nullopt, "Uncategorized"},
+      {"Title tvg-logo=\"http://l/1.png\" group-title=\"G\"", "http://s/2.ts", "http://l/1.png",
+       "G"},
+      {"Unknown Channel", "http://s/3.ts", "http://l/2.png", "G"}},
+     {{"Uncategorized", 0}, {"G", 0}, {"All", 0}}},
     {"no comma, or a comma at the very end, gives Unknown Channel",
      "#EXTM3U\n#EXTINF:-1 group-title=\"A\"\nhttp://s/1.ts\n#EXTINF:-1 group-title=\"A\",   "
      "\nhttp://s/2.ts\n",
@@ -341,7 +356,14 @@ std::optional<M3uPlaylist> referenceParse(std::string_view bytes) {
         }
         if (j >= lines.size()) continue;
         Channel channel;
-        const qsizetype comma = info.lastIndexOf(QLatin1Char(','));
+        // The title follows the first comma after the last name="value"
+        // attribute, else the last comma.
+        static const QRegularExpression attributePattern(QStringLiteral("[^ \t,\"]+=\"[^\"]*\""));
+        qsizetype attributesEnd = -1;
+        for (auto it = attributePattern.globalMatch(info); it.hasNext();)
+            attributesEnd = it.next().capturedEnd();
+        qsizetype comma = attributesEnd < 0 ? -1 : info.indexOf(QLatin1Char(','), attributesEnd);
+        if (comma < 0) comma = info.lastIndexOf(QLatin1Char(','));
         channel.name = comma < 0 || comma == info.size() - 1 ? QStringLiteral("Unknown Channel")
                                                              : info.mid(comma + 1).trimmed();
         channel.url = lines[j].trimmed();
@@ -587,12 +609,11 @@ TEST_F(M3uLocalFile, FailuresCarryTheirCause) {
     }
 }
 
+// Opens, but no byte of it can be read, whoever runs the test (CI runs as root).
 TEST_F(M3uLocalFile, UnreadableFileFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
-    const QString file = write(QStringLiteral("locked.m3u"), "#EXTM3U\n");
-    QFile::setPermissions(file, QFileDevice::Permissions());
-    EXPECT_EQ(errorOf([&] { runTask(_service.parseLocalM3U(file)); }),
-              "Cannot open file, path = '" + file.toStdString() + "' (Permission denied)");
+    const QString path = QStringLiteral("/proc/self/mem");
+    EXPECT_EQ(errorOf([&] { runTask(_service.parseLocalM3U(path)); }),
+              "Cannot read file, path = '/proc/self/mem' (Input/output error)");
 }
 
 // ---- Downloads ------------------------------------------------------------------
@@ -718,6 +739,23 @@ TEST(M3uDownloadRequest, AddressesThatCannotBeFetched) {
     EXPECT_FALSE(log.contains(QStringLiteral("hidden-pw"))) << log.text().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("URL: http://[::1/get.php")))
         << log.text().toStdString();
+}
+
+// What the login screen accepts, the download reads the same way.
+TEST(M3uAddress, TypedAddressesWithSpacesOrBarsAreFetched) {
+    FakePanel panel;
+    panel.route("/my list.m3u", FakePanel::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1.ts\n"));
+    panel.route("/get.php", FakePanel::text("#EXTM3U\n#EXTINF:-1,Two\nhttp://s/2.ts\n"));
+    M3uParserService service;
+    for (const QString& address : {panel.url() + "/my list.m3u",
+                                   panel.url() + "/get.php?username=a|b&password=c d&type=m3u"}) {
+        const M3uPlaylist playlist = runTask(service.fetchAndParseM3U(address));
+        EXPECT_EQ(playlist.first.size(), 1) << address.toStdString();
+    }
+    const auto requests = panel.requests("/get.php");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].param("username"), "a|b");
+    EXPECT_EQ(requests[0].param("password"), "c d");
 }
 
 }  // namespace

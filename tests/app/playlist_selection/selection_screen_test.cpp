@@ -189,6 +189,34 @@ TEST_F(SelectionScreen, AFailedRefreshIsReportedOnRed) {
     EXPECT_FALSE(screen()->refreshingPlaylistId().has_value());
 }
 
+TEST_F(SelectionScreen, APlaylistDeletedWhileItRefreshesDoesNotComeBack) {
+    lists.route("/a.m3u", FakePanel::text(kList).heldBack());
+    const Account a = saveM3uAccount("Alpha", lists.url() + "/a.m3u", true);
+    const Account b = saveM3uAccount("Beta", lists.url() + "/b.m3u");
+    open();
+    SavedPlaylistTile* alpha = tileOf(a.playlistId());
+    ASSERT_NE(alpha, nullptr);
+    activate(alpha->refreshButton());
+    ASSERT_TRUE(waitUntil([&] { return lists.requests("/a.m3u").size() == 1; }));
+
+    activate(alpha->deleteButton());
+    DeleteConfirmationDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog<DeleteConfirmationDialog>()); }));
+    activate(dialog->deleteButton());
+    ASSERT_TRUE(waitForSnack("Deleted \"Alpha\""));
+    lists.release();
+
+    ASSERT_TRUE(waitForSnack("Failed to refresh playlist: Exception: The playlist was deleted "
+                             "while it was being refreshed."));
+    for (const QString& text : snackTexts()) EXPECT_FALSE(text.contains("refreshed successfully"));
+    const QList<Account> stored = storedPlaylists();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].id, b.id);
+    EXPECT_TRUE(runTask(isar->getAllChannels(a.playlistId())).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return screen()->tiles().size() == 1; }));
+    EXPECT_EQ(screen()->tiles().first()->data().account.id, b.id);
+}
+
 TEST_F(SelectionScreen, DeleteAnsweredOtherwiseThanYesChangesNothing) {
     saveXtreamAccount("{name} and friends");
     open();

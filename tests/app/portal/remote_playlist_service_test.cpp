@@ -175,6 +175,19 @@ TEST_F(PortalImport, ItemsAreTextsTrimmedWithTheirDefaultsAndServerlessOnesDropp
     EXPECT_EQ(items, expected);
 }
 
+TEST_F(PortalImport, NumbersKeepTheirOwnDigits) {
+    portalAnswers(FakePanel::json(R"([
+        {"id": 18014398509481985, "server_url": "http://a.example", "password": 12.50},
+        {"id": -0.0, "server_url": "http://b.example", "password": 1.5E300}
+    ])"));
+    const QList<RemotePlaylistItem> items = fetch();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].id, "18014398509481985");
+    EXPECT_EQ(items[1].id, "-0.0");
+    EXPECT_EQ(items[1].password, "1.5E300");
+    EXPECT_EQ(items[0].password, "12.50");
+}
+
 struct ReplyCase {
     const char* label;
     FakePanel::Reply reply;

@@ -2,6 +2,7 @@
 // shapes a panel can send and how each operation reads them.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <optional>
 
 #include "app/repositories/live_repository.h"
@@ -168,7 +169,7 @@ TEST(StreamListParse, RepeatedKeyTakesTheLastValueLikeTheEventLoopReader) {
 TEST(CategoryParse, CountRule) {
     struct Case {
         const char* members;
-        std::optional<int> count;
+        std::optional<qint64> count;
     };
     const Case cases[] = {
         {R"("count":12)", 12},
@@ -180,7 +181,9 @@ TEST(CategoryParse, CountRule) {
         {R"("stream_count":"7")", 7},
         {R"("count":1.5)", std::nullopt},
         {R"("count":-3)", -3},
-        {R"("count":99999999999)", std::nullopt},
+        {R"("count":99999999999)", 99999999999},
+        {R"("count":3000000000)", 3000000000},
+        {R"("count":99999999999999999999)", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -258,19 +261,61 @@ TEST(DetailsParse, SeriesInfoMustBeAnObject) {
         SeriesRepository::parseSeriesInfo(R"({"info":{"name":"S"},"episodes":{"1":[]}})");
     EXPECT_EQ(info.value("info").toObject().value("name").toString(), "S");
     EXPECT_TRUE(info.value("episodes").isObject());
-    try {
-        SeriesRepository::parseSeriesInfo("[]");
-        ADD_FAILURE();
-    } catch (const SeriesError& error) {
-        EXPECT_STREQ(error.what(), "Expected a Map object for series info, but received: array");
+    for (const auto& [body, type] : {std::pair{"[]", "array"}, std::pair{"4.5", "number"}}) {
+        try {
+            SeriesRepository::parseSeriesInfo(body);
+            ADD_FAILURE() << body;
+        } catch (const SeriesError& error) {
+            EXPECT_EQ(error.what(),
+                      std::string("Expected a Map object for series info, but received: ") + type);
+        }
     }
     EXPECT_THROW(SeriesRepository::parseSeriesInfo("oops"), JsonSyntaxError);
 }
 
+// Category lists, details and stream lists read a number the same way: its
+// own digits, so a category id beyond 2^53 still matches its channels' group.
+TEST(ReplyNumbers, EveryReaderKeepsTheDigits) {
+    const QByteArray categories =
+        R"([{"category_id":18014398509481985,"category_name":"Big","count":3000000000}])";
+    const auto live = LiveRepository::parseCategories(categories);
+    const auto vod = VodRepository::parseCategories(categories);
+    const auto series = SeriesRepository::parseSeriesCategories(categories);
+    ASSERT_TRUE(live.size() == 1 && vod.size() == 1 && series.size() == 1);
+    EXPECT_EQ(live[0].apiId, "18014398509481985");
+    EXPECT_EQ(vod[0].categoryId, "18014398509481985");
+    EXPECT_EQ(series[0].categoryId, "18014398509481985");
+    EXPECT_EQ(live[0].count, 3000000000);
+    EXPECT_EQ(vod[0].count, 3000000000);
+    const auto streams = LiveRepository::parseLiveStreams(
+        R"([{"stream_id":1,"category_id":18014398509481985}])", {"http://p", "u", "p"});
+    ASSERT_EQ(streams.size(), 1);
+    EXPECT_EQ(streams[0].groupTitle, live[0].apiId);
+
+    const QJsonObject info = SeriesRepository::parseSeriesInfo(
+        R"({"info":{"rating":4.50,"tmdb":18014398509481985,"votes":3000000000,"five":5.0,)"
+        R"("tiny":1e-7,"on":true,"none":null},"episodes":{"1":[{"id":12345678901234567890}]}})");
+    const QJsonObject members = info.value("info").toObject();
+    const JsonMembers& read = QJsonMembers(members);
+    EXPECT_EQ(read.text("rating"), "4.50");
+    EXPECT_EQ(read.text("tmdb"), "18014398509481985");
+    EXPECT_EQ(read.text("votes"), "3000000000");
+    EXPECT_EQ(read.text("five"), "5.0");
+    EXPECT_EQ(read.text("tiny"), "1e-7");
+    EXPECT_EQ(read.text("on"), "true");
+    EXPECT_EQ(read.text("none"), std::nullopt);
+    const QJsonObject episode =
+        info.value("episodes").toObject().value("1").toArray().first().toObject();
+    EXPECT_EQ(jsonValueText(episode.value("id")), "12345678901234567890");
+}
+
 TEST(DecodeJson, AcceptsScalarsAndRejectsSequences) {
-    EXPECT_EQ(decodeJson("12").toInteger(), 12);
-    EXPECT_EQ(decodeJson(R"("a")").toString(), "a");
-    EXPECT_TRUE(decodeJson(" null ").isNull());
+    EXPECT_EQ(decodeJson("12").value.toString(), "12");
+    EXPECT_EQ(decodeJson("12").type, "number");
+    EXPECT_EQ(decodeJson(R"("a")").value.toString(), "a");
+    EXPECT_EQ(decodeJson(R"("a")").type, "string");
+    EXPECT_TRUE(decodeJson(" null ").value.isNull());
+    EXPECT_EQ(decodeJson("[1]").type, "array");
     EXPECT_THROW(decodeJson("1, 2"), JsonSyntaxError);
     EXPECT_THROW(decodeJson("1]["), JsonSyntaxError);
     EXPECT_THROW(decodeJson(""), JsonSyntaxError);

@@ -5,6 +5,7 @@
 
 #include "isar_fixture.h"
 #include "kit/state/state.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -65,9 +66,37 @@ TEST_F(IsarRestoreTest, UnusableMirrorGivesEmptyListAndSkipsLegacy) {
     }
 }
 
-TEST_F(IsarRestoreTest, MirrorWithUnreadablePasswordRestoresNothing) {
-    prefs->setString("saved_playlists_v1", R"([{"id":3,"password":"enc:v1:AAAA"}])");
-    EXPECT_TRUE(runTask(service->getAllPlaylists()).isEmpty());
+// A password sealed under another machine's key, as in a documents folder
+// copied from there.
+QString sealedElsewhere(const QString& plain) {
+    const QString own = kit::security::keyFolder();
+    kit::security::setKeyFolder(own + "-other-machine");
+    const QString sealed = kit::security::protectText(plain);
+    kit::security::setKeyFolder(own);
+    return sealed;
+}
+
+TEST_F(IsarRestoreTest, MirrorEntryWithUnreadablePasswordIsRestoredWithTheOthers) {
+    const QString foreign = sealedElsewhere("foreign-pw");
+    const QString good = kit::security::protectText("good-pw");
+    prefs->setString("saved_playlists_v1",
+                     QString(R"([{"id":3,"name":"Copied","username":"u","password":"%1"},)"
+                             R"({"id":4,"name":"Damaged","password":"enc:v1:%%%%"},)"
+                             R"({"id":5,"name":"Fine","password":"%2"}])")
+                         .arg(foreign, good));
+    tavrin::testing::LogCapture log;
+
+    const QList<Account> all = runTask(service->getAllPlaylists());
+
+    ASSERT_EQ(ids(all), (QStringList{"3", "4", "5"}));
+    EXPECT_EQ(all[0].password, "");
+    EXPECT_EQ(all[0].unreadablePassword, foreign);
+    EXPECT_EQ(all[1].password, "");
+    EXPECT_EQ(all[2].password, "good-pw");
+    EXPECT_FALSE(all[2].unreadablePassword);
+    EXPECT_TRUE(log.contains("\"Copied\" cannot be read on this computer")) << log.text().toStdString();
+    EXPECT_FALSE(log.contains(foreign));
+    EXPECT_FALSE(log.contains("foreign-pw"));
 }
 
 TEST_F(IsarRestoreTest, LegacyLocalPlaylistIsRestoredOnce) {
@@ -355,6 +384,66 @@ TEST_F(IsarPasswordTest, PlainPasswordOfOlderDataIsStoredProtectedOnNextSave) {
     EXPECT_FALSE(mirror.contains("legacy-pw")) << mirror.toStdString();
     EXPECT_TRUE(mirror.contains("enc:v1:"));
     EXPECT_EQ(runTask(service->getAccount("2"))->password, "legacy-pw");
+}
+
+TEST_F(IsarPasswordTest, UnreadablePasswordBlocksNoPlaylistAndSigningInAgainReplacesIt) {
+    Account fine;
+    fine.name = "Fine";
+    fine.serverUrl = "http://fine";
+    fine.username = "f";
+    fine.password = "fine-pw";
+    fine = runTask(service->saveAccount(fine));
+    // The row as a copied documents folder holds it.
+    Account copied;
+    copied.name = "Copied";
+    copied.serverUrl = "http://panel";
+    copied.username = "me";
+    copied.unreadablePassword = sealedElsewhere("old-pw");
+    runTask(db->writeTxn([&copied](kit::storage::WriteTxn& txn) { txn.put(copied); }));
+    std::vector<Channel> rows{channel("http://panel/live/me/x/1.ts", copied.playlistId())};
+    storeChannels(rows);
+    tavrin::testing::LogCapture log;
+
+    const QList<Account> all = runTask(service->getAllPlaylists());
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].password, "fine-pw");
+    EXPECT_EQ(all[1].name, "Copied");
+    EXPECT_EQ(all[1].password, "");
+    EXPECT_EQ(runTask(service->getAccount(copied.playlistId()))->unreadablePassword,
+              copied.unreadablePassword);
+    EXPECT_FALSE(log.contains(*copied.unreadablePassword));
+
+    // A save (a stamp, say) writes the stored form back as it was.
+    runTask(service->saveAccount(all[1]));
+    EXPECT_EQ(runTask(db->get<Account>(copied.id))->unreadablePassword, copied.unreadablePassword);
+    EXPECT_TRUE(storedPref("saved_playlists_v1")->contains(*copied.unreadablePassword));
+
+    // Signing in again to the same panel takes the account's place and keeps its rows.
+    Account again;
+    again.name = "Copied";
+    again.serverUrl = "http://panel";
+    again.username = "me";
+    again.password = "new-pw";
+    again = runTask(service->saveAccount(again, true));
+    EXPECT_EQ(again.id, copied.id);
+    const QList<Account> after = runTask(service->getAllPlaylists());
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[1].password, "new-pw");
+    EXPECT_FALSE(after[1].unreadablePassword);
+    EXPECT_EQ(runTask(service->getAllChannels(copied.playlistId())).size(), 1);
+    EXPECT_EQ(after[0], all[0]) << "the other account is untouched";
+}
+
+TEST_F(IsarPasswordTest, PlaylistWithUnreadablePasswordCanBeDeleted) {
+    Account copied;
+    copied.name = "Copied";
+    copied.unreadablePassword = sealedElsewhere("old-pw");
+    runTask(db->writeTxn([&copied](kit::storage::WriteTxn& txn) { txn.put(copied); }));
+    Account fine = storeAccount("Fine");
+
+    EXPECT_EQ(runTask(service->deletePlaylist(copied.playlistId())), fine.playlistId());
+    EXPECT_EQ(ids(runTask(service->getAllPlaylists())), QStringList{fine.playlistId()});
+    EXPECT_FALSE(storedPref("saved_playlists_v1")->contains("Copied"));
 }
 
 // ---- opening -------------------------------------------------------------------

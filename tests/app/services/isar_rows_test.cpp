@@ -193,9 +193,11 @@ TEST_F(IsarOwnerTest, ReplacePlaylistDataSwapsTheRowsInOneTransaction) {
     QList<Channel> channels;
     for (int i = 0; i < 1500; ++i) channels << channel(QString("new-%1").arg(i), std::nullopt);
 
+    Account owner = storeAccount("One", 1);
     const int commitsBefore = walCommitCount(dbPath());
-    runTask(service->replacePlaylistData("1", categories, channels));
-    EXPECT_EQ(walCommitCount(dbPath()) - commitsBefore, 1);
+    EXPECT_TRUE(runTask(service->replacePlaylistData(owner, categories, channels)));
+    EXPECT_EQ(walCommitCount(dbPath()) - commitsBefore, 1) << "rows and the stamped account";
+    EXPECT_EQ(accountsInDb().first().lastUpdated, owner.lastUpdated);
 
     EXPECT_EQ(channels[0].playlistId, "1");
     EXPECT_NE(channels[1499].id, kAutoIncrement);
@@ -225,7 +227,10 @@ TEST_F(IsarOwnerTest, FailedReplaceOrSaveKeepsWhatWasStored) {
     channels << channel("refused", std::nullopt);
     QList<Category> categories(1);
 
-    EXPECT_THROW(runTask(service->replacePlaylistData("1", categories, channels)), std::exception);
+    Account owner = storeAccount("One", 1);
+    const QList<Account> accountsBefore = accountsInDb();
+    EXPECT_THROW(runTask(service->replacePlaylistData(owner, categories, channels)), std::exception);
+    EXPECT_EQ(accountsInDb(), accountsBefore);
     EXPECT_EQ(channelsInDb(), before);
     EXPECT_EQ(categoriesInDb(), categoriesBefore);
 

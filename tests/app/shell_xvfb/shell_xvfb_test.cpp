@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -238,6 +239,47 @@ TEST_F(ShellProgram, WithASavedPlaylistGoesToTheHomeScreen) {
     QTest::qWait(300);
     keep(screenShot(), "after_splash_saved_playlist.png");
     EXPECT_EQ(closeAndWait(), 0);
+}
+
+TEST_F(ShellProgram, ADatabaseThatCannotBeOpenedIsShownAndClosingEndsWithOne) {
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    const QString file = QDir(documents()).filePath(IsarService::kDatabaseFileName);
+    const QByteArray notADatabase(4096, 'x');
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(notADatabase);
+    }
+    start();
+    ASSERT_TRUE(waitForLog("[main] start-up failed: the database cannot be opened: Cannot open "
+                           "database " +
+                           QFile::encodeName(file) + ": file is not a database"))
+        << log.toStdString();
+    ASSERT_TRUE(waitUntil([] { return windowTitledIsMapped(hostTitle); })) << log.toStdString();
+    // The window is partly beyond the screen (see above): only what is on it is looked at.
+    const QRect window =
+        windowTitledGeometry(hostTitle) & QGuiApplication::primaryScreen()->geometry();
+    // The page's texts, white and red on the page colour, across its middle.
+    QImage shown;
+    ASSERT_TRUE(waitUntil([&] {
+        shown = screenShot();
+        const QRect text = markedBox(shown, window.adjusted(0, window.height() / 4, 0,
+                                                            -window.height() / 4));
+        return text.width() > window.width() / 3;
+    }));
+    keep(shown, "startup_failure.png");
+    bool red = false;
+    for (int y = window.top(); y <= window.bottom() && !red; ++y) {
+        for (int x = window.left(); x <= window.right() && !red; ++x)
+            red = distance(shown.pixelColor(x, y), QColor(0xFF, 0x52, 0x52)) < 40;
+    }
+    EXPECT_TRUE(red) << "the reason in the failure colour";
+    EXPECT_FALSE(log.contains("root view started"));
+
+    EXPECT_EQ(closeAndWait(), 1);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), notADatabase) << "the file is left as it was";
 }
 
 TEST(ShellWindows, WatermarkBackgroundOnScreen) {

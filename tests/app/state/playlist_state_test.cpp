@@ -273,7 +273,7 @@ TEST_F(PlaylistState, RefreshFailsWithTheSyncErrorAndDoesNotImport) {
     EXPECT_EQ(portalRequests(), 0u);
     EXPECT_EQ(publishedNames(), QStringList({"Panel"}));
 
-    EXPECT_THROW(runTask(saved()->refreshPlaylist(QStringLiteral("999999"))), SyncError);
+    EXPECT_THROW(runTask(saved()->refreshPlaylist(QStringLiteral("999999"))), NoPlaylistError);
 }
 
 TEST_F(PlaylistState, RefreshSynchronisesImportsAndReloads) {
@@ -330,16 +330,20 @@ TEST_F(PlaylistState, SwitchSynchronisesOnlyAnEmptyRemoteM3u) {
     EXPECT_TRUE(runTask(isar->getAllChannels(xtream.playlistId())).isEmpty());
 }
 
-TEST_F(PlaylistState, FailedLoadIsAnErrorStateAndAnEmptyResult) {
+// A password this computer cannot read (another user's key) blocks nothing:
+// the playlist is listed, so it can be reached, deleted or signed in again.
+TEST_F(PlaylistState, UnreadablePasswordStillLoadsThePlaylist) {
     saveXtream("Panel", "u");
     settleLoad();
-    // Another user's key cannot open the stored password.
     kit::security::setKeyFolder(dir.filePath("other-keys"));
-    EXPECT_TRUE(runTask(saved()->loadPlaylists()).isEmpty());
+    const QList<Account> loaded = runTask(saved()->loadPlaylists());
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].password, "");
+    EXPECT_TRUE(loaded[0].unreadablePassword);
     const auto state = container->read(savedPlaylistsProvider);
-    EXPECT_TRUE(state.hasError());
-    EXPECT_FALSE(state.hasValue());
-    EXPECT_FALSE(container->read(activePlaylistProvider));
+    EXPECT_FALSE(state.hasError());
+    EXPECT_EQ(publishedNames(), QStringList({"Panel"}));
+    EXPECT_TRUE(container->read(activePlaylistProvider));
 }
 
 }  // namespace

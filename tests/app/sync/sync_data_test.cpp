@@ -117,7 +117,9 @@ TEST_F(SyncFixture, NoPlaylistChangesNothing) {
     legacyChannel.playlistId.reset();
     storeRows({legacyCategory}, {legacyChannel});
 
-    EXPECT_EQ(describe(sync()), "error: No playlist found");
+    const auto none = sync();
+    EXPECT_EQ(describe(none), "error: No playlist found");
+    EXPECT_EQ(errorText(none.error()), "No playlist found") << "the bare text, no prefix";
     saveXtreamAccount();
     EXPECT_EQ(describe(sync("42")), "error: No playlist found");
     EXPECT_EQ(describe(sync("not a number")), "error: No playlist found");
@@ -142,14 +144,6 @@ const MidwayFailure kMidwayFailures[] = {
      "Connection closed"},
     {"movie list broken JSON", "get_vod_streams", FakePanel::json(R"([{"stream_id":1},)"),
      "Invalid JSON in reply: "},
-    {"series categories unavailable", "get_series_categories", FakePanel::status(500), "HTTP 500"},
-    // The last list too: read as "no series", it would replace the stored
-    // series rows and their favourites with nothing.
-    {"series streams unavailable", "get_series", FakePanel::status(500), "HTTP 500"},
-    {"series streams broken JSON", "get_series", FakePanel::json(R"([{"series_id":1},)"),
-     "Invalid JSON in reply: "},
-    {"series streams not objects", "get_series", FakePanel::json(R"([{"series_id":1},7])"),
-     "Expected a JSON object in the list, but received: number"},
 };
 
 // Names the case in test output (gtest would otherwise dump its bytes).
@@ -193,6 +187,130 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncMidwayFailure, ::testing::ValuesIn(kMidwayFa
                              std::replace(name.begin(), name.end(), ' ', '_');
                              return name;
                          });
+
+// A panel whose series list is broken still refreshes its channels and
+// movies; the stored series and their favourites stay as they were.
+const MidwayFailure kSeriesFailures[] = {
+    {"series categories unavailable", "get_series_categories", FakePanel::status(500), ""},
+    {"series streams unavailable", "get_series", FakePanel::status(500), ""},
+    {"series streams cut short",
+     "get_series", FakePanel::json(R"([{"series_id":1},{"series_id":2}])").truncated(9), ""},
+    {"series streams broken JSON", "get_series", FakePanel::json(R"([{"series_id":1},)"), ""},
+    {"series streams not objects", "get_series", FakePanel::json(R"([{"series_id":1},7])"), ""},
+};
+
+class SyncSeriesFailure : public SyncFixture,
+                          public ::testing::WithParamInterface<MidwayFailure> {};
+
+TEST_P(SyncSeriesFailure, RefreshesChannelsAndMoviesAndKeepsTheStoredSeries) {
+    routeCatalogue();
+    panel.route("/player_api.php", GetParam().action, GetParam().reply);
+    Account account = saveXtreamAccount();
+    backdate(account);
+    const QString id = account.playlistId();
+    const QDateTime before = *account.lastUpdated;
+    storeRows({category("old-live", 0, id), category("old-series", 2, id)},
+              {channel(liveUrl("101"), id, true), channel("http://old/2.ts", id),
+               channel("4711", id, true), channel("4712", id)});
+    std::vector<Category> oldSeriesCategories;
+    for (const Category& c : categoriesInDb()) {
+        if (c.type == CategoryType::Series) oldSeriesCategories.push_back(c);
+    }
+    std::vector<Channel> oldSeriesRows;
+    for (const Channel& c : channelsInDb()) {
+        if (c.url == "4711" || c.url == "4712") oldSeriesRows.push_back(c);
+    }
+
+    EXPECT_EQ(describe(sync(id)),
+              "data: Sync Complete. The series list could not be refreshed.");
+
+    std::vector<Category> seriesCategories;
+    std::vector<qint64> kinds;
+    for (const Category& c : categoriesInDb()) {
+        kinds.push_back(qint64(c.type));
+        if (c.type == CategoryType::Series) seriesCategories.push_back(c);
+    }
+    EXPECT_EQ(seriesCategories, oldSeriesCategories);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 0), 2) << "the fresh live categories";
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 1), 1) << "the fresh movie category";
+    std::vector<Channel> seriesRows;
+    std::vector<QString> others;
+    for (const Channel& c : channelsInDb()) {
+        if (isSeriesRow(c)) {
+            seriesRows.push_back(c);
+        } else {
+            others.push_back(c.url);
+        }
+    }
+    EXPECT_EQ(seriesRows, oldSeriesRows) << "same rows, same favourite flags";
+    EXPECT_EQ(others, (std::vector<QString>{liveUrl("101"), liveUrl("102"), movieUrl("201", "mkv")}));
+    EXPECT_EQ(favouriteUrlsOf(channelsInDb()), (std::vector<QString>{"4711", liveUrl("101")}));
+    EXPECT_GT(*accountInDb(account.id)->lastUpdated, before);
+}
+
+TEST_P(SyncSeriesFailure, FirstRunStoresNoSeries) {
+    routeCatalogue();
+    panel.route("/player_api.php", GetParam().action, GetParam().reply);
+    const QString id = saveXtreamAccount().playlistId();
+
+    EXPECT_EQ(describe(sync(id)),
+              "data: Sync Complete. The series list could not be refreshed.");
+    for (const Category& c : categoriesInDb()) EXPECT_NE(c.type, CategoryType::Series) << c.name.toStdString();
+    EXPECT_EQ(urlsOf(channelsInDb()),
+              (std::vector<QString>{liveUrl("101"), liveUrl("102"), movieUrl("201", "mkv")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SyncSeriesFailure, ::testing::ValuesIn(kSeriesFailures),
+                         [](const auto& info) {
+                             std::string name = info.param.label;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(SyncFixture, PlaylistDeletedDuringItsRefreshStaysDeleted) {
+    routeCatalogue();
+    panel.route("/player_api.php", "get_series",
+                FakePanel::json(R"([{"series_id":4711,"category_id":"20"}])").heldBack());
+    const Account other = saveXtreamAccount("Other");
+    const Account account = saveXtreamAccount();
+    const QString id = account.playlistId();
+    storeRows({category("old", 0, id)}, {channel(liveUrl("101"), id, true)});
+
+    auto keepAlive = container->listen(syncDataProvider, [](const auto&) {});
+    auto running = container->read(syncDataProvider.notifier())->syncPlaylist(id);
+    ASSERT_TRUE(kit::testing::waitUntil(
+        [&] { return panel.requests("/player_api.php", "get_series").size() == 1; }));
+    EXPECT_EQ(runTask(isar->deletePlaylist(id)), other.playlistId());
+    panel.release();
+    runTask(std::move(running));
+
+    EXPECT_EQ(describe(container->read(syncDataProvider)),
+              "error: The playlist was deleted while it was being refreshed.");
+    EXPECT_FALSE(accountInDb(account.id));
+    for (const Channel& c : channelsInDb()) EXPECT_EQ(c.playlistId, other.playlistId());
+    for (const Category& c : categoriesInDb()) EXPECT_EQ(c.playlistId, other.playlistId());
+    const QList<Account> left = runTask(isar->getAllPlaylists());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].id, other.id);
+    EXPECT_FALSE(prefs->getString("saved_playlists_v1")->contains(QString("\"id\":%1,").arg(account.id)));
+}
+
+TEST_F(SyncFixture, UnreadablePasswordFailsTheRunWithoutAsking) {
+    routeCatalogue();
+    Account account = saveXtreamAccount();
+    account.password = QString();
+    account.unreadablePassword = QStringLiteral("enc:v1:c2VhbGVkIGVsc2V3aGVyZQ==");
+    runTask(db->writeTxn([&account](kit::storage::WriteTxn& txn) { txn.put(account); }));
+    storeRows({category("old", 0, account.playlistId())},
+              {channel(liveUrl("101"), account.playlistId(), true)});
+    const auto channelsBefore = channelsInDb();
+
+    EXPECT_EQ(describe(sync(account.playlistId())),
+              "error: The saved password of this playlist cannot be read on this computer. "
+              "Sign in again.");
+    EXPECT_TRUE(panel.requests().empty());
+    EXPECT_EQ(channelsInDb(), channelsBefore);
+}
 
 TEST_F(SyncFixture, FavouritesFollowTheirAddress) {
     routeCatalogue();

@@ -108,3 +108,35 @@ TEST(RedactUrl, MasksEveryAddressInsideAText) {
 }
 
 }  // namespace
+
+// Addresses as users type them: encoded where they must be, refused only
+// when they cannot be an http(s) address.
+TEST(WebAddress, EncodesWhatMustBeEncodedAndRefusesOnlyWhatIsNoWebAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/a b.m3u", "http://h/a%20b.m3u"},
+        {"http://h/get.php?username=a|b&password=c d&type=m3u",
+         "http://h/get.php?username=a%7Cb&password=c%20d&type=m3u"},
+        {"  https://h/list.m3u  ", "https://h/list.m3u"},
+        {"https://h/ü?x=é", "https://h/%C3%BC?x=%C3%A9"},
+        {"http://h/100%", "http://h/100%25"},
+        {"http://h/a%20b", "http://h/a%20b"},
+        {"HTTP://Host:8080/x", "http://host:8080/x"},
+        {"http://h/a\"<>{}^`\\x", "http://h/a%22%3C%3E%7B%7D%5E%60%5Cx"},
+        {"ftp://h/x", nullptr},
+        {"http:/h", nullptr},
+        {"http://", nullptr},
+        {"http:// h/x", nullptr},
+        {"http://h:99999/x", nullptr},
+        {"list.m3u", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [typed, expected] : cases) {
+        const std::optional<QUrl> url = kit::net::webAddress(QString::fromUtf8(typed));
+        if (expected == nullptr) {
+            EXPECT_FALSE(url) << typed;
+        } else {
+            ASSERT_TRUE(url) << typed;
+            EXPECT_EQ(url->toEncoded().toStdString(), expected) << typed;
+        }
+    }
+}
