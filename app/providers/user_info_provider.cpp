@@ -34,7 +34,7 @@ UserInfo fixedUserInfo(const Account& account) {
 UserInfo serverUserInfo(const QByteArray& body, const QString& storedPassword) {
     QJsonValue reply;
     try {
-        reply = decodeJson(body);
+        reply = decodeJson(body).value;
     } catch (const JsonSyntaxError&) {
         throw AppError("The account reply is not JSON");
     }
