@@ -1,5 +1,8 @@
 #include "tests/support/fake_panel.h"
 
+#include "tests/support/raw_listener.h"
+#include "tests/support/test_media.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -126,6 +129,18 @@ FakePanel::Reply FakePanel::Reply::withHeader(std::string name, std::string valu
     return copy;
 }
 
+FakePanel::Reply FakePanel::Reply::looped(std::size_t bytesPerSecond) const {
+    Reply copy = *this;
+    copy.loopBytesPerSecond = std::max<std::size_t>(bytesPerSecond, 1);
+    return copy;
+}
+
+FakePanel::Reply FakePanel::Reply::cutAfterBytes(std::size_t bytes) const {
+    Reply copy = *this;
+    copy.cutAfter = bytes;
+    return copy;
+}
+
 FakePanel::Reply FakePanel::json(std::string body, int status) {
     Reply reply;
     reply.status = status;
@@ -162,6 +177,64 @@ FakePanel::FakePanel() {
     _thread = std::thread([this] { _server.listen_after_bind(); });
     // stop() only ends a loop that is already running.
     while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+namespace {
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+}  // namespace
+
+void FakePanel::serveLiveChannels(const std::string& user, const std::string& password, int count) {
+    const std::string base = "/live/" + user + "/" + password + "/";
+    // Channels share the few looks: each look's media is read once.
+    std::map<const ChannelLook*, std::string> clips;
+    const auto clipReply = [&clips](int id) {
+        const ChannelLook* look = &channelLook(id);
+        auto [at, added] = clips.try_emplace(look);
+        if (added) at->second = readFile(channelClip(*look));
+        return text(at->second, "video/mp2t").looped(at->second.size() / kClipSeconds);
+    };
+    for (int id = 1; id <= count; ++id) {
+        const std::string name = std::to_string(id);
+        route(base + name + ".ts", clipReply(id));
+        // The HLS cut of the clip, its segments renamed per channel.
+        const std::filesystem::path hls = channelHls(channelLook(id));
+        std::istringstream lines(readFile(hls / "index.m3u8"));
+        std::string playlist;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line[0] != '#') {
+                route(base + name + "_" + line, text(readFile(hls / line), "video/mp2t"));
+                line = name + "_" + line;
+            }
+            playlist += line + "\n";
+        }
+        route(base + name + ".m3u8", text(playlist, "application/vnd.apple.mpegurl"));
+    }
+    route(base + std::to_string(kMissingStreamId) + ".ts", status(404));
+    const Reply cut = clipReply(kCutStreamId);
+    route(base + std::to_string(kCutStreamId) + ".ts", cut.cutAfterBytes(cut.loopBytesPerSecond));
+}
+
+QString FakePanel::liveUrl(const std::string& user, const std::string& password, int streamId,
+                           const std::string& extension) const {
+    return url() + QString::fromStdString("/live/" + user + "/" + password + "/" +
+                                          std::to_string(streamId) + "." + extension);
+}
+
+int FakePanel::silentConnections() const {
+    return _silent ? _silent->accepted() : 0;
+}
+
+QString FakePanel::neverAnsweringUrl(const std::string& user, const std::string& password) {
+    if (!_silent) _silent = std::make_unique<RawListener>(RawListener::Mode::NeverRead);
+    return QStringLiteral("http://127.0.0.1:%1").arg(_silent->port()) +
+           QString::fromStdString("/live/" + user + "/" + password + "/1.ts");
 }
 
 FakePanel::~FakePanel() {
@@ -287,6 +360,24 @@ void FakePanel::handle(const httplib::Request& raw, httplib::Response& out) {
             [body = reply.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                 if (offset < body.size()) sink.write(body.data() + offset, body.size() - offset);
                 return false;
+            });
+        return;
+    }
+    if (reply.loopBytesPerSecond > 0 && !reply.body.empty()) {
+        const auto started = std::chrono::steady_clock::now();
+        out.set_chunked_content_provider(
+            contentType, [this, reply, started](std::size_t offset, httplib::DataSink& sink) {
+                if (reply.cutAfter && offset >= *reply.cutAfter) return false;
+                // The first copy at once, then no faster than the pace.
+                const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - started);
+                const std::size_t allowed =
+                    reply.body.size() + reply.loopBytesPerSecond * static_cast<std::size_t>(elapsed.count()) / 1000;
+                if (offset >= allowed) return pause(std::chrono::milliseconds(20));
+                const std::size_t start = offset % reply.body.size();
+                std::size_t size = std::min<std::size_t>({64 * 1024, reply.body.size() - start, allowed - offset});
+                if (reply.cutAfter) size = std::min(size, *reply.cutAfter - offset);
+                return sink.write(reply.body.data() + start, size);
             });
         return;
     }

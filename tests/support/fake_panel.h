@@ -12,6 +12,14 @@
 //   ... run the code under test against panel.url() ...
 //   EXPECT_EQ(panel.requests().back().query, "username=a%26b&password=p&action=get_live_streams");
 //
+// Live channels with real media (tests/support/test_media.h):
+//   panel.serveLiveChannels("viewer", "pw", 120);
+//   player.open(panel.liveUrl("viewer", "pw", 7));            // endless MPEG-TS, look 7
+//   player.open(panel.liveUrl("viewer", "pw", 7, "m3u8"));    // HLS
+//   player.open(panel.liveUrl("viewer", "pw", FakePanel::kMissingStreamId));   // 404
+//   player.open(panel.liveUrl("viewer", "pw", FakePanel::kCutStreamId));       // closes mid-stream
+//   player.open(panel.neverAnsweringUrl("viewer", "pw"));     // accepted, never answered
+//
 // Routes are keyed by path and the request's decoded "action" query value:
 // an exact (path, action) route wins over a path route registered with
 // kAnyAction. Unrouted requests get 404. Requests are recorded in arrival order.
@@ -26,12 +34,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+class RawListener;
 
 namespace tavrin::testing {
 
@@ -91,6 +102,14 @@ public:
         // for chunked bodies that are cut or broken.
         Reply chunkedAsIs() const;
         Reply withHeader(std::string name, std::string value) const;
+
+        // A stream: the body over and over without end, the first copy at once
+        // and then at this pace, as a live source sends it.
+        std::size_t loopBytesPerSecond = 0;
+        // With a loop: the connection closes after this many bytes, mid-stream.
+        std::optional<std::size_t> cutAfter;
+        Reply looped(std::size_t bytesPerSecond) const;
+        Reply cutAfterBytes(std::size_t bytes) const;
     };
 
     using Handler = std::function<Reply(const Request&)>;
@@ -119,6 +138,20 @@ public:
     // Lets every held reply go out, now and from now on.
     void release();
 
+    // Stream ids of the special live channels.
+    static constexpr int kMissingStreamId = 90404;
+    static constexpr int kCutStreamId = 90500;
+    // Live stream addresses of the account for stream ids 1..count, each
+    // channel in channelLook(id): "<id>.ts" endless MPEG-TS, "<id>.m3u8" HLS.
+    // kMissingStreamId answers 404, kCutStreamId closes after about a second.
+    void serveLiveChannels(const std::string& user, const std::string& password, int count);
+    QString liveUrl(const std::string& user, const std::string& password, int streamId,
+                    const std::string& extension = "ts") const;
+    // An address on another port whose server accepts and never answers.
+    QString neverAnsweringUrl(const std::string& user, const std::string& password);
+    // Connections that address has accepted so far.
+    int silentConnections() const;
+
     std::vector<Request> requests() const;
     // Requests to one path (and action, unless kAnyAction).
     std::vector<Request> requests(const std::string& path,
@@ -131,6 +164,7 @@ private:
     bool pause(std::chrono::milliseconds duration);
     static std::string actionOf(const Request& request);
 
+    std::unique_ptr<RawListener> _silent;
     httplib::Server _server;
     std::thread _thread;
     int _port = 0;

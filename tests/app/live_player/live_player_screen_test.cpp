@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -13,6 +15,7 @@
 #include "app/screens/live_player/programme_panel.h"
 #include "app/screens/player/player_settings_dialog.h"
 #include "tests/support/run_task.h"
+#include "kit/playback/core_reaper.h"
 #include "kit/playback/player.h"
 #include "kit/playback/video_view.h"
 #include "kit/routing/router.h"
@@ -23,10 +26,14 @@
 #include "kit/ui/virtual_list.h"
 #include "tests/support/app/shell_fixture.h"
 #include "tests/kit/ui/ui_test_support.h"
+#include "tests/support/fake_panel.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_media.h"
 
 using kit::testing::waitUntil;
 using kit::ui::KeyPhase;
 using kit::ui::testing::sendKey;
+using tavrin::testing::FakePanel;
 
 namespace {
 
@@ -387,4 +394,139 @@ TEST_F(LivePlayerFixture, FavouriteTogglesTheAddressAndBackLeaves) {
     press(Qt::Key_Left);
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return router->topPage()->objectName() == "home"; }));
+}
+
+namespace {
+
+// The screen over live streams of a fake panel, with real media.
+class LiveStreams : public LivePlayerFixture {
+protected:
+    static inline const std::string kUser = "viewer";
+    static inline const std::string kPassword = "Str3am-Pa55";
+
+    void SetUp() override {
+        LivePlayerFixture::SetUp();
+        panel.serveLiveChannels(kUser, kPassword, 3);
+    }
+
+    static Channel channelAt(const QString& url, const QString& name) {
+        Channel c;
+        c.name = name;
+        c.url = url;
+        return c;
+    }
+    QString live(int streamId, const std::string& extension = "ts") const {
+        return panel.liveUrl(kUser, kPassword, streamId, extension);
+    }
+
+    // The centre of the last drawn frame is near the colour.
+    bool shows(const QColor& colour, int timeoutMs = 20000) const {
+        return waitUntil(
+            [&] {
+                const QImage frame = screen->videoView()->grabFrame();
+                return !frame.isNull() &&
+                       tavrin::testing::nearColour(frame.pixelColor(frame.rect().center()), colour);
+            },
+            timeoutMs);
+    }
+    // Neither playing nor opening, with the play icon and no spinner.
+    bool failed() const {
+        return waitUntil([&] { return !screen->isBuffering() && !screen->isPlaying(); }, 20000);
+    }
+
+    // Waiting for a stream may outlast the control layer: Select brings it
+    // back with the focus on Play/Pause.
+    bool onPlayPause() {
+        if (!screen->controlsVisible()) press(Qt::Key_Return);
+        return focusIs("LivePlayPause");
+    }
+
+    // The process's threads by name, without Qt's pooled workers, which
+    // come and go with the load.
+    static QStringList threads() {
+        QStringList names;
+        for (const QString& id : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm("/proc/self/task/" + id + "/comm");
+            if (!comm.open(QIODevice::ReadOnly)) continue;
+            const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+            if (name != "Thread (pooled)") names.append(name);
+        }
+        names.sort();
+        return names;
+    }
+
+    tavrin::testing::FakePanel panel;
+};
+
+}  // namespace
+
+TEST_F(LiveStreams, PlaysTheChannelAndSwitchesOnTheSamePlayer) {
+    const QList<Channel> channels{channelAt(live(1), "One"), channelAt(live(2, "m3u8"), "Two")};
+    ASSERT_TRUE(open(channels, 0));
+    ASSERT_TRUE(shows(tavrin::testing::channelLook(1).colour));
+    EXPECT_TRUE(waitUntil([&] { return !screen->isBuffering() && screen->isPlaying(); }));
+    ASSERT_TRUE(onPlayPause());
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(shows(tavrin::testing::channelLook(2).colour));
+    EXPECT_EQ(kit::playback::livePlayerCores(), 1);
+}
+
+// Each broken stream leaves the screen answering keys, and Next still plays.
+TEST_F(LiveStreams, BrokenStreamsShowTheFailureAndKeepTheControls) {
+    enum class Breaks { NotFound, NeverAnswers, CutMidStream };
+    for (const Breaks kind : {Breaks::NotFound, Breaks::NeverAnswers, Breaks::CutMidStream}) {
+        SCOPED_TRACE(int(kind));
+        tavrin::testing::LogCapture log;
+        const QString broken =
+            kind == Breaks::NotFound      ? live(FakePanel::kMissingStreamId)
+            : kind == Breaks::NeverAnswers ? panel.neverAnsweringUrl(kUser, kPassword)
+                                           : live(FakePanel::kCutStreamId);
+        ASSERT_TRUE(open({channelAt(broken, "Broken"), channelAt(live(3), "Three")}, 0));
+        QSignalSpy frames(screen->videoView(), &kit::playback::VideoView::frameRendered);
+        switch (kind) {
+            case Breaks::NotFound:
+                ASSERT_TRUE(failed());
+                break;
+            case Breaks::NeverAnswers:
+                // Still opening, the spinner on, for as long as the server keeps silent.
+                ASSERT_TRUE(waitUntil([&] { return panel.silentConnections() > 0; }));
+                EXPECT_TRUE(screen->isBuffering());
+                break;
+            case Breaks::CutMidStream:
+                ASSERT_TRUE(waitUntil([&] { return frames.count() > 0; })) << "it played a while";
+                ASSERT_TRUE(failed());
+                break;
+        }
+        ASSERT_TRUE(onPlayPause());
+        press(Qt::Key_Right);
+        EXPECT_EQ(focused(), "LiveNext");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(shows(tavrin::testing::channelLook(3).colour));
+        EXPECT_FALSE(log.contains(QString::fromStdString(kPassword)));
+        router->pop();
+    }
+}
+
+TEST_F(LiveStreams, ClosingWhileOpeningLeavesNoCoreOrThreadBehind) {
+    const QList<Channel> channels{channelAt(live(1), "One")};
+    // A first round starts what lives for the process (the reaper, pools).
+    ASSERT_TRUE(open(channels, 0));
+    router->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([] { return kit::playback::livePlayerCores() == 0; }));
+    const QStringList before = threads();
+    const std::string path = "/live/" + kUser + "/" + kPassword + "/1.ts";
+    for (int i = 0; i < 20; ++i) {
+        const std::size_t asked = panel.requests(path).size();
+        ASSERT_TRUE(open(channels, 0));
+        // Half the rounds close before mpv asks, half once the request is out.
+        if (i % 2) ASSERT_TRUE(waitUntil([&] { return panel.requests(path).size() > asked; }));
+        router->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(waitUntil([] { return kit::playback::livePlayerCores() == 0; }))
+        << kit::playback::livePlayerCores();
+    EXPECT_TRUE(waitUntil([&] { return threads().size() <= before.size(); }))
+        << threads().join(", ").toStdString() << "\nbefore: " << before.join(", ").toStdString();
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support/run_task.h"
-#include "tests/kit/net/raw_listener.h"
+#include "tests/support/raw_listener.h"
 #include "tests/support/fake_panel.h"
 
 namespace {

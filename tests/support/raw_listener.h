@@ -49,6 +49,8 @@ public:
     }
 
     int port() const { return _port; }
+    // Connections taken so far (NeverRead).
+    int accepted() const { return _accepted; }
 
 private:
     // A listen backlog of 0 holds one completed connection; once it is taken
@@ -69,7 +71,10 @@ private:
             pollfd wait{_fd, POLLIN, 0};
             if (::poll(&wait, 1, 20) > 0) {
                 const int fd = ::accept(_fd, nullptr, nullptr);
-                if (fd >= 0) _held.push_back(fd);
+                if (fd >= 0) {
+                    _held.push_back(fd);
+                    ++_accepted;
+                }
             }
         }
     }
@@ -77,6 +82,7 @@ private:
     int _fd = -1;
     int _port = 0;
     std::atomic<bool> _stopping{false};
+    std::atomic<int> _accepted{0};
     std::thread _acceptor;
     std::vector<int> _held;
 };
