@@ -19,11 +19,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/models/channel.h"
 #include "app/models/search_result_item.h"
-#include "app/models/tv_series.h"
-#include "app/models/vod_movie.h"
 #include "app/providers/search_provider.h"
+#include "search_catalogue.h"
 
 namespace {
 
@@ -48,80 +46,6 @@ bool parse(int argc, char** argv, Options& options) {
     return true;
 }
 
-// A small linear congruential generator: the same names on every machine.
-class Names {
-public:
-    const QString& pick(const QStringList& words) { return words[int(next() % words.size())]; }
-    unsigned next() {
-        _state = _state * 1103515245u + 12345u;
-        return (_state >> 16) & 0x7fff;
-    }
-
-private:
-    unsigned _state = 20240601u;
-};
-
-const QStringList kPrefixes{"UK:", "US:", "DE:", "FR:", "ES:", "IT:", "PL:", "TR:", "AR:", "NL:"};
-const QStringList kLiveWords{"Sports",      "News",   "Movies",  "Kids",    "Music",   "Cinema",
-                             "Documentary", "Family", "Comedy",  "Travel",  "Weather", "Business",
-                             "Fashion",     "Nature", "History", "Science", "Cooking", "Gaming"};
-const QStringList kQualities{"HD", "FHD", "SD", "4K", "HEVC", "Backup"};
-const QStringList kAdjectives{"Silent", "Broken", "Golden",  "Hidden", "Final",
-                              "Lost",   "Dark",   "Bright",  "Frozen", "Wild",
-                              "Last",   "Secret", "Crimson", "Endless"};
-const QStringList kNouns{"River",   "Empire",   "Garden", "Horizon", "Signal",
-                         "Kingdom", "Harbour",  "Mirror", "Journey", "Shadow",
-                         "Station", "Frontier", "Island", "Promise"};
-// What is typed: some words of the catalogue, some that match nothing.
-const QStringList kTyped{"sports", "cinema", "kingdom", "shadow", "harbour", "family",
-                         "travel", "golden", "zebra",   "qwerty", "hevc",    "uk: n"};
-
-QList<SearchResultItem> generate(const Options& options) {
-    Names names;
-    QList<SearchResultItem> hits;
-    hits.reserve(options.live + options.movies + options.series);
-    for (int i = 0; i < options.live; ++i) {
-        Channel channel;
-        channel.id = i + 1;
-        channel.name = names.pick(kPrefixes) + ' ' + names.pick(kLiveWords) + ' ' +
-                       QString::number(i % 97 + 1) + ' ' + names.pick(kQualities);
-        channel.url = QStringLiteral("http://panel.example/live/user/pass/%1.ts").arg(i + 1);
-        channel.logo = QStringLiteral("http://panel.example/logos/%1.png").arg(i % 500);
-        channel.groupTitle = QString::number(i % 300);
-        hits.append(SearchResultItem::fromChannel(channel));
-    }
-    for (int i = 0; i < options.movies; ++i) {
-        VodMovie movie;
-        movie.streamId = QString::number(200000 + i);
-        movie.name = names.pick(kAdjectives) + ' ' + names.pick(kNouns) + " (" +
-                     QString::number(1970 + int(names.next() % 55)) + ')';
-        movie.streamIcon = QStringLiteral("http://panel.example/posters/%1.jpg").arg(i);
-        movie.containerExtension = QStringLiteral("mkv");
-        hits.append(SearchResultItem::fromMovie(movie));
-    }
-    for (int i = 0; i < options.series; ++i) {
-        TvSeries series;
-        series.seriesId = QString::number(400000 + i);
-        series.name = "The " + names.pick(kNouns) + ' ' + names.pick(kAdjectives);
-        series.cover = QStringLiteral("http://panel.example/covers/%1.jpg").arg(i);
-        hits.append(SearchResultItem::fromSeries(series));
-    }
-    return hits;
-}
-
-// Every word typed from 3 to 6 characters, every other one in capitals.
-QStringList typedTexts() {
-    QStringList texts;
-    for (int w = 0; w < kTyped.size(); ++w) {
-        const QString& word = kTyped[w];
-        for (qsizetype length = 3; length <= std::min<qsizetype>(6, word.size()); ++length) {
-            const QString text = word.left(length);
-            texts.append(w % 2 ? text.toUpper() : text);
-        }
-    }
-    return texts;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,9 +57,10 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
-    const SearchIndex index(generate(options));
+    const SearchIndex index(
+        bench::searchCatalogue(options.live, options.movies, options.series));
     const double buildMs = double(timer.nsecsElapsed()) / 1e6;
-    const QStringList texts = typedTexts();
+    const QStringList texts = bench::typedSearchTexts();
 
     std::vector<double> micros;
     micros.reserve(std::size_t(texts.size()) * std::size_t(options.rounds));

@@ -1,8 +1,8 @@
 #include "app/providers/search_provider.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "app/models/account.h"
@@ -20,43 +20,41 @@ using kit::state::Ref;
 // ---- index ------------------------------------------------------------------
 
 SearchIndex::SearchIndex(QList<SearchResultItem> hits) : _hits(std::move(hits)) {
-    qsizetype total = 0;
-    for (const SearchResultItem& hit : _hits) total += hit.title.size();
-    _titles.reserve(total);
     _ends.reserve(_hits.size());
     for (const SearchResultItem& hit : _hits) {
-        _titles += hit.title.toLower();
+        _titles += hit.title.toLower().toUtf8();
         _ends.append(_titles.size());
     }
 }
 
 QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
-    const QString lowered = text.toString().toLower();
-    if (lowered.isEmpty()) return _hits;
-    // std::u16string_view::find looks for the first character with memchr's
-    // speed; QStringView::indexOf is several times slower on long texts.
-    const std::u16string_view titles(reinterpret_cast<const char16_t*>(_titles.utf16()),
-                                     std::size_t(_titles.size()));
-    const std::u16string_view needle(reinterpret_cast<const char16_t*>(lowered.utf16()),
-                                     std::size_t(lowered.size()));
+    const QByteArray needle = text.toString().toLower().toUtf8();
+    if (needle.isEmpty()) return _hits;
+    // UTF-8 keeps a character's bytes together, so a byte match is a match of
+    // whole characters; glibc's memmem scans bytes several times faster than
+    // a search over UTF-16 units.
+    const char* const begin = _titles.constData();
+    const char* const end = begin + _titles.size();
     // Positions first, then one exact allocation for the hits.
     QList<qsizetype> matches;
     const auto endsBegin = _ends.cbegin();
     auto hitEnd = endsBegin;
-    std::size_t from = 0;
+    const char* from = begin;
     // One scan of all titles: each match found is checked to lie inside one
     // title; the scan then goes on after that title.
-    for (;;) {
-        const std::size_t at = titles.find(needle, from);
-        if (at == std::u16string_view::npos) break;
-        hitEnd = std::upper_bound(hitEnd, _ends.cend(), qsizetype(at));
-        if (qsizetype(at + needle.size()) <= *hitEnd) {
+    while (from < end) {
+        const void* found =
+            memmem(from, std::size_t(end - from), needle.constData(), std::size_t(needle.size()));
+        if (!found) break;
+        const qsizetype at = static_cast<const char*>(found) - begin;
+        hitEnd = std::upper_bound(hitEnd, _ends.cend(), at);
+        if (at + needle.size() <= *hitEnd) {
             matches.append(hitEnd - endsBegin);
-            from = std::size_t(*hitEnd);
+            from = begin + *hitEnd;
             ++hitEnd;
             if (hitEnd == _ends.cend()) break;
         } else {
-            from = at + 1;
+            from = static_cast<const char*>(found) + 1;
         }
     }
     QList<SearchResultItem> kept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -26,8 +27,8 @@ public:
 
 private:
     QList<SearchResultItem> _hits;
-    // Lower-case titles, back to back; hit i's ends at _ends[i].
-    QString _titles;
+    // Lower-case titles in UTF-8, back to back; hit i's ends at _ends[i].
+    QByteArray _titles;
     QList<qsizetype> _ends;
 };
 

@@ -23,6 +23,7 @@ const QList<TranslationEntry>& translationEntries() {
         {u"active_status"_s, u"ACTIVE"_s, u"ACTIF"_s},
         {u"recently_watched"_s, u"Recently Watched"_s, u"Récemment Regardé"_s},
         {u"no_history"_s, u"No recently watched items."_s, u"Aucun élément regardé récemment."_s},
+        {u"no_results"_s, u"No results found."_s, u"Aucun résultat trouvé."_s},
         {u"search"_s, u"Search"_s, u"Rechercher"_s},
         {u"search_categories"_s, u"Search..."_s, u"Rechercher..."_s},
         {u"favorites"_s, u"Favorites"_s, u"Favoris"_s},

@@ -8,9 +8,11 @@
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/screens/dashboard/dashboard_screen.h"
 #include "app/screens/live_player/live_video_player_screen.h"
+#include "app/screens/history/history_screen.h"
+#include "app/screens/lists/category_list_screen.h"
+#include "app/screens/lists/channel_list_screen.h"
 #include "app/screens/login/login_screen.h"
 #include "app/screens/login/m3u_login_screen.h"
-#include "app/screens/placeholder_screen.h"
 #include "app/screens/playlist_selection/playlist_selection_screen.h"
 #include "app/screens/splash_screen.h"
 #include "app/screens/video_player/video_player_screen.h"
@@ -59,15 +61,6 @@ std::optional<int> wholeNumberValue(const QVariant& value) {
     }
 }
 
-// A route whose screen is not built yet.
-kit::routing::PageBuilder notBuiltYet(const QString& screen,
-                                      QVariantMap (*arguments)(const RouteMatch&) = nullptr) {
-    return [screen, arguments](const RouteMatch& match) -> QWidget* {
-        return new PlaceholderScreen(screen, match.pattern,
-                                     arguments ? arguments(match) : QVariantMap());
-    };
-}
-
 QList<Route> routes() {
     return {
         {"/splash",
@@ -91,19 +84,18 @@ QList<Route> routes() {
          [](const RouteMatch&) -> QWidget* { return new MoviesDashboardScreen(pageContainer()); }},
         {"/series_dashboard",
          [](const RouteMatch&) -> QWidget* { return new SeriesDashboardScreen(pageContainer()); }},
-        {"/history", notBuiltYet("HistoryScreen")},
+        {"/history",
+         [](const RouteMatch&) -> QWidget* { return new HistoryScreen(pageContainer()); }},
         {"/categories/:type",
-         notBuiltYet("CategoryListScreen",
-                     [](const RouteMatch& m) {
-                         return QVariantMap{{"type", int(categoryListType(m))}};
-                     })},
+         [](const RouteMatch& m) -> QWidget* {
+             return new CategoryListScreen(pageContainer(), categoryListType(m));
+         }},
         {"/channels/:apiId/:type",
-         notBuiltYet(
-             "ChannelListScreen",
-             [](const RouteMatch& m) {
-                 const auto a = channelListArguments(m);
-                 return QVariantMap{{"apiId", a.apiId}, {"type", int(a.type)}, {"title", a.title}};
-             })},
+         [](const RouteMatch& m) -> QWidget* {
+             ChannelListArguments a = channelListArguments(m);
+             return new ChannelListScreen(pageContainer(), std::move(a.apiId), a.type,
+                                          std::move(a.title));
+         }},
         {"/player",
          [](const RouteMatch& m) -> QWidget* {
              const auto a = videoPlayerArguments(m);

@@ -45,7 +45,6 @@ std::optional<QHash<QString, QString>> RoutePattern::match(const QString& path) 
         const QString& expected = _segments[i];
         const QString& actual = segments[i];
         if (isParameter(expected)) {
-            if (actual.isEmpty()) return std::nullopt;
             parameters.insert(expected.mid(1), QUrl::fromPercentEncoding(actual.toUtf8()));
         } else if (actual != expected) {
             return std::nullopt;

@@ -9,8 +9,9 @@ namespace kit::routing {
 
 // One route's path pattern, such as "/channels/:apiId/:type": literal
 // segments match themselves exactly (case-sensitive, compared in the encoded
-// form the location carries), a ":name" segment matches any one non-empty
-// segment and hands it on percent-decoded.
+// form the location carries), a ":name" segment matches any one segment and
+// hands it on percent-decoded; an empty one ("/channels//1") gives the empty
+// text, so a caller's empty value reaches the screen like any other.
 class RoutePattern {
 public:
     // Throws std::invalid_argument when the pattern does not begin with "/",

@@ -133,6 +133,40 @@ void focusAfterNextFrame(QWidget* widget) {
     });
 }
 
+namespace {
+
+class FirstShowWatch : public QObject {
+public:
+    FirstShowWatch(QWidget* page, std::function<void()> action)
+        : QObject(page), _action(std::move(action)) {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            // The page is the context: destroyed meanwhile, it never runs.
+            QTimer::singleShot(0, watched, std::move(_action));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _action;
+};
+
+}  // namespace
+
+void afterFirstShow(QWidget* page, std::function<void()> action) {
+    if (page->isVisible()) {
+        QTimer::singleShot(0, page, std::move(action));
+        return;
+    }
+    new FirstShowWatch(page, std::move(action));
+}
+
 QWidget* focusScopeOf(const QWidget* widget) {
     const QWidget* w = widget;
     while (w && !w->isWindow()) {

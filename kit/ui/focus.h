@@ -8,6 +8,7 @@
 // leaves unhandled move the focus to the nearest stop in that direction.
 
 #include <QObject>
+#include <functional>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +32,11 @@ bool canTakeFocus(const QWidget* widget);
 // After the next frame (once the pending layout and paint events have run),
 // gives the widget the focus if it is still alive, shown and focusable.
 void focusAfterNextFrame(QWidget* widget);
+
+// Runs `action` once, on the turn after the page is first shown: where a
+// page puts its first focus. A page built by a route is shown only once the
+// router has put it on screen, which may come after its first data.
+void afterFirstShow(QWidget* page, std::function<void()> action);
 
 // The nearest enclosing focus scope of a widget: a modal overlay it sits in,
 // else its window. Traversal never leaves a scope.

@@ -27,3 +27,6 @@ set_tests_properties(bench_search_filter PROPERTIES
 add_test(NAME bench_browse COMMAND browse --channels 3000 --categories 10 --rounds 1)
 set_tests_properties(bench_browse PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   PASS_REGULAR_EXPRESSION "browse: widgets [0-9]+ before scrolling, [0-9]+ after; resident [0-9]+ kB before, [0-9]+ kB after" TIMEOUT 120)
+add_test(NAME bench_search_screen COMMAND search_screen --live 200 --movies 100 --series 50 --rounds 1)
+set_tests_properties(bench_search_screen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PASS_REGULAR_EXPRESSION "search_screen: 350 hits, [0-9]+ keystrokes, median [0-9.]+ ms, worst [0-9.]+ ms" TIMEOUT 120)

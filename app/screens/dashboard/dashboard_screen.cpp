@@ -19,7 +19,7 @@
 #include "app/providers/user_info_provider.h"
 #include "app/screens/dashboard/profile_dialog.h"
 #include "app/screens/dashboard/settings_dialog.h"
-#include "app/screens/placeholder_screen.h"
+#include "app/screens/search/search_screen.h"
 #include "app/services/isar_service.h"
 #include "app/utils/error_text.h"
 #include "app/widgets/brand_logo.h"
@@ -364,7 +364,7 @@ void DashboardScreen::run(Control which) {
             _openPlaylistsManager();
             return;
         case Control::Search:
-            if (router) router->pushPage(new PlaceholderScreen(QStringLiteral("SearchScreen"), {}));
+            if (router) router->pushPage(new SearchScreen(_container));
             return;
         case Control::Sync:
             // One manual sync at a time: meanwhile the button has no action.

@@ -5,7 +5,8 @@
 
 #include "app/routing/app_router.h"
 #include "app/screens/live_player/live_video_player_screen.h"
-#include "app/screens/placeholder_screen.h"
+#include "app/screens/lists/category_list_screen.h"
+#include "app/screens/lists/channel_list_screen.h"
 #include "app/screens/video_player/video_player_screen.h"
 #include "tests/support/run_task.h"
 #include "kit/routing/router.h"
@@ -29,10 +30,6 @@ protected:
 
     QString screen() const {
         return router->topPage() ? router->topPage()->objectName() : QString();
-    }
-    QVariantMap arguments() const {
-        auto* page = dynamic_cast<PlaceholderScreen*>(router->topPage());
-        return page ? page->arguments() : QVariantMap();
     }
 
     std::shared_ptr<Router> router;
@@ -107,18 +104,28 @@ TEST_F(RouteTable, PlaylistsPushedFromTheHomeScreenPopsBackWhileGoCannot) {
 }
 
 TEST_F(RouteTable, PathParametersArriveDecoded) {
+    const auto channelList = [&] { return qobject_cast<ChannelListScreen*>(router->topPage()); };
     const QString apiId = QStringLiteral("news/sport 24?#100%");
     router->push("/channels/" + QString::fromUtf8(QUrl::toPercentEncoding(apiId)) + "/2");
-    EXPECT_EQ(screen(), "ChannelListScreen");
-    EXPECT_EQ(arguments().value("apiId").toString(), apiId);
-    EXPECT_EQ(arguments().value("type").toInt(), 2);
-    EXPECT_EQ(arguments().value("title").toString(), "Channels") << "no payload";
+    ASSERT_NE(channelList(), nullptr);
+    EXPECT_EQ(channelList()->categoryId(), apiId);
+    EXPECT_EQ(channelList()->type(), CategoryType::Series);
+    EXPECT_EQ(channelList()->title(), "Channels") << "no payload";
 
     router->push("/channels/7/1", QStringLiteral("Sport"));
-    EXPECT_EQ(arguments().value("title").toString(), "Sport");
+    ASSERT_NE(channelList(), nullptr);
+    EXPECT_EQ(channelList()->title(), "Sport");
+
+    // A category without an id: the empty segment is the empty text.
+    router->push("/channels//1");
+    ASSERT_NE(channelList(), nullptr);
+    EXPECT_EQ(channelList()->categoryId(), "");
+    EXPECT_EQ(channelList()->type(), CategoryType::Movies);
 
     router->push("/categories/2");
-    EXPECT_EQ(arguments().value("type").toInt(), 2);
+    auto* categories = qobject_cast<CategoryListScreen*>(router->topPage());
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->type(), CategoryType::Series);
 }
 
 TEST_F(RouteTable, PlayersWithoutPayloadGetTheirDefaults) {

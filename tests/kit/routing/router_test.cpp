@@ -84,10 +84,10 @@ TEST(RoutePattern, MatchesSegmentsAndDecodesParameters) {
         {"/items/:id", "/items/%C3%A9t%C3%A9", Params{{"id", "été"}}},
         {"/items/:id", "/items/a+b", Params{{"id", "a+b"}}},
         {"/items/:id", "/items/a/b", std::nullopt},
-        {"/items/:id", "/items/", std::nullopt},
+        {"/items/:id", "/items/", Params{{"id", ""}}},
         {"/items/:id", "/items", std::nullopt},
         {"/channels/:apiId/:type", "/channels/7/1", Params{{"apiId", "7"}, {"type", "1"}}},
-        {"/channels/:apiId/:type", "/channels//1", std::nullopt},
+        {"/channels/:apiId/:type", "/channels//1", Params{{"apiId", ""}, {"type", "1"}}},
         {"/home", "home", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,213 @@
+// Types into the real search screen over a generated catalogue and measures,
+// for every keystroke, the time from the key press to the painted result
+// list: the text written to the search state, the filter, the list rebuilt
+// and the window's paint flushed.
+//
+//   search_screen [--live N] [--movies N] [--series N] [--rounds R]
+//
+// Defaults: 100 000 live channels, 50 000 movies, 20 000 series (170 000
+// hits, the catalogue of search_filter), 3 rounds. Each round types every
+// word of search_filter's list one character at a time, then empties the
+// field. The first search of a round builds nothing new; the sources are
+// joined once, on the first search of the run, and reported apart.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/models/catalogue_db.h"
+#include "app/providers/search_provider.h"
+#include "app/screens/search/search_screen.h"
+#include "app/services/isar_service.h"
+#include "kit/async/run_task.h"
+#include "kit/state/container.h"
+#include "kit/storage/object_db.h"
+#include "kit/storage/preferences.h"
+#include "kit/ui/network_image.h"
+#include "kit/ui/text_field.h"
+#include "kit/ui/virtual_list.h"
+#include "search_catalogue.h"
+
+namespace {
+
+struct Options {
+    int live = 100000;
+    int movies = 50000;
+    int series = 20000;
+    int rounds = 3;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        int* target = nullptr;
+        if (std::strcmp(argv[i], "--live") == 0) target = &options.live;
+        if (std::strcmp(argv[i], "--movies") == 0) target = &options.movies;
+        if (std::strcmp(argv[i], "--series") == 0) target = &options.series;
+        if (std::strcmp(argv[i], "--rounds") == 0) target = &options.rounds;
+        if (!target || i + 1 >= argc) return false;
+        *target = std::atoi(argv[++i]);
+        if (*target < 0 || (target == &options.rounds && *target < 1)) return false;
+    }
+    return true;
+}
+
+// One source's hits, as its provider would deliver them.
+QCoro::Task<QList<SearchResultItem>> deliver(QList<SearchResultItem> hits) {
+    co_return hits;
+}
+
+QList<SearchResultItem> ofType(const QList<SearchResultItem>& all, const char* type) {
+    QList<SearchResultItem> kept;
+    for (const SearchResultItem& hit : all) {
+        if (hit.type == QLatin1String(type)) kept.append(hit);
+    }
+    return kept;
+}
+
+// Counts paints of the result list, so the run can tell that it drew.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class Typist {
+public:
+    Typist(QWidget* window, SearchScreen* screen) : _window(window), _screen(screen) {}
+
+    // One key press and release into the field; returns the milliseconds
+    // until the results for the new text are painted.
+    double key(int key, const QString& text) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(_screen->searchField(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(_screen->searchField(), &release);
+        settle();
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+    // Runs the event loop until the result area shows the field's text
+    // (sources loaded), then flushes the window's pending paint.
+    void settle() {
+        while (_screen->shownQuery() != _screen->searchField()->text() || _screen->isLoading())
+            QApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(_window, QEvent::UpdateRequest);
+    }
+
+private:
+    QWidget* _window;
+    SearchScreen* _screen;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: search_screen [--live N] [--movies N] [--series N] [--rounds R]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 1;
+
+    // The screen's state over an empty database; the three sources hold the
+    // generated catalogue. Images point at a closed port, so they fail fast.
+    auto& preferences = kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
+    kit::ui::ImageCache::openInstance(dir.filePath("images"));
+    auto db = kit::testing::runTask(
+        kit::storage::ObjectDb::open(dir.filePath("bench.sqlite"), catalogueSchemas()));
+    auto isar = std::make_shared<IsarService>(*db, preferences);
+    const QList<SearchResultItem> all = bench::searchCatalogue(
+        options.live, options.movies, options.series, QStringLiteral("http://127.0.0.1:9"));
+    const QList<SearchResultItem> live = ofType(all, "live");
+    const QList<SearchResultItem> movies = ofType(all, "movie");
+    const QList<SearchResultItem> series = ofType(all, "series");
+    std::vector<kit::state::Override> overrides;
+    overrides.push_back(isarServiceProvider.overrideWithValue(isar));
+    overrides.push_back(allLiveChannelsSearchProvider.overrideWith(
+        [live](kit::state::Ref&) { return deliver(live); }));
+    overrides.push_back(allVodMoviesSearchProvider.overrideWith(
+        [movies](kit::state::Ref&) { return deliver(movies); }));
+    overrides.push_back(allSeriesSearchProvider.overrideWith(
+        [series](kit::state::Ref&) { return deliver(series); }));
+    auto container = std::make_unique<kit::state::ProviderContainer>(std::move(overrides));
+
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new SearchScreen(*container);
+    layout->addWidget(screen);
+    window->resize(1280, 720);
+    window->show();
+    PaintCounter paints;
+    screen->resultList()->viewport()->installEventFilter(&paints);
+    while (!screen->searchField()->hasFocus()) QApplication::processEvents();
+
+    Typist typist(window.get(), screen);
+    const QStringList words = bench::typedSearchTexts();
+    // The whole words of the list, typed from their first character.
+    QStringList typed;
+    for (const QString& text : words) {
+        if (typed.isEmpty() || !text.startsWith(typed.last(), Qt::CaseInsensitive)) {
+            typed.append(text);
+        } else {
+            typed.last() = text;
+        }
+    }
+
+    double firstSearch = 0;
+    std::vector<double> keystrokes;
+    qsizetype shownHits = 0;
+    for (int round = 0; round < options.rounds; ++round) {
+        for (const QString& word : typed) {
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                const QChar c = word[i];
+                const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                                             : int(c.unicode());
+                const double ms = typist.key(key, QString(c));
+                // The sources are joined on the first search of three characters.
+                if (round == 0 && firstSearch == 0 && i == 2) {
+                    firstSearch = ms;
+                } else {
+                    keystrokes.push_back(ms);
+                }
+                shownHits += screen->shownHits().size();
+            }
+            screen->searchField()->clear();
+            typist.settle();
+        }
+    }
+    std::printf("search_screen: first search (joining %lld hits) %.1f ms; %d list paints; "
+                "%lld hits shown over all keystrokes\n",
+                static_cast<long long>(all.size()), firstSearch, paints.paints,
+                static_cast<long long>(shownHits));
+    std::printf("search_screen: %lld hits, %zu keystrokes, median %.2f ms, worst %.2f ms "
+                "keystroke to painted results\n",
+                static_cast<long long>(all.size()), keystrokes.size(), median(keystrokes),
+                *std::max_element(keystrokes.begin(), keystrokes.end()));
+    window.reset();
+    container.reset();
+    return 0;
+}
