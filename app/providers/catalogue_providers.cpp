@@ -112,7 +112,14 @@ QCoro::Task<QList<Category>> liveCategories(Ref& ref) {
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
     const QString playlistId = account->playlistId();
     QList<Category> stored = co_await isar->getCategories(CategoryType::Live, playlistId);
-    const QList<Channel> channels = co_await isar->getAllChannels(playlistId);
+    QList<Channel> channels;
+    if (account->hasXtreamCredentials()) {
+        channels = co_await isar->getAllChannels(playlistId);
+    } else {
+        // The same rows as "all": read once for the counts and the browser.
+        auto allTask = ref.watch(allLiveStreamsProvider.future());
+        channels = co_await std::move(allTask);
+    }
 
     QHash<QString, int> counts;
     for (const Channel& channel : channels) {

@@ -15,6 +15,7 @@
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
 
+using kit::storage::Filter;
 using kit::storage::ObjectDb;
 using kit::storage::ReadScope;
 using kit::storage::WriteTxn;
@@ -63,6 +64,23 @@ std::optional<qint64> parseId(const QString& text) {
     const qint64 id = text.toLongLong(&ok);
     if (!ok) return std::nullopt;
     return id;
+}
+
+// The channels that match one of the filters (which match no channel
+// twice) and are owned, in stored order.
+template <typename Owned>
+QList<Channel> channelsMatching(ReadScope& scope, const std::vector<Filter>& filters, Owned owned) {
+    QList<Channel> result;
+    for (const Filter& filter : filters) {
+        for (Channel& c : scope.findAll<Channel>(filter)) {
+            if (owned(c)) result.append(std::move(c));
+        }
+    }
+    if (filters.size() > 1) {
+        std::sort(result.begin(), result.end(),
+                  [](const Channel& a, const Channel& b) { return a.id < b.id; });
+    }
+    return result;
 }
 
 }  // namespace
@@ -435,21 +453,45 @@ QCoro::Task<QStringList> IsarService::getFavoriteUrls(std::optional<QString> pla
 
 QCoro::Task<QList<Channel>> IsarService::getChannelsByCategory(QString categoryId,
                                                                std::optional<QString> playlistId) {
-    QList<Channel> all = co_await getAllChannels(std::move(playlistId));
     const QString wanted = categoryId.trimmed();
-    if (wanted == QLatin1String("All") || wanted == QLatin1String("all_001")) co_return all;
-    all.removeIf([&wanted](const Channel& c) {
-        return c.groupTitle.value_or(QString()).trimmed() != wanted;
-    });
-    co_return all;
+    if (wanted == QLatin1String("All") || wanted == QLatin1String("all_001")) {
+        QList<Channel> all = co_await getAllChannels(std::move(playlistId));
+        co_return all;
+    }
+    const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
+    if (!owner) co_return QList<Channel>();
+    // Channels name their group by its trimmed title: the index lists the
+    // stored titles, and only the rows of those that trim to it are read.
+    const auto collect = [wanted, id = *owner](ReadScope& scope) {
+        std::vector<Filter> groups;
+        for (const QString& title : scope.distinctStrings<Channel>(QStringLiteral("groupTitle"))) {
+            if (title.trimmed() == wanted)
+                groups.push_back(Filter::stringEqualTo(QStringLiteral("groupTitle"), title));
+        }
+        if (wanted.isEmpty()) groups.push_back(Filter::isNull(QStringLiteral("groupTitle")));
+        return channelsMatching(scope, groups, [&id](const Channel& c) {
+            return _matchesPlaylist(c.playlistId, id);
+        });
+    };
+    co_return co_await _db->read(collect);
 }
 
 QCoro::Task<QList<Channel>> IsarService::getChannelsByUrls(QStringList urls,
                                                            std::optional<QString> playlistId) {
-    QList<Channel> all = co_await getAllChannels(std::move(playlistId));
+    const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
+    if (!owner) co_return QList<Channel>();
+    // One index lookup per address.
     const QSet<QString> wanted(urls.begin(), urls.end());
-    all.removeIf([&wanted](const Channel& c) { return !wanted.contains(c.url); });
-    co_return all;
+    std::vector<Filter> lookups;
+    lookups.reserve(std::size_t(wanted.size()));
+    for (const QString& url : wanted)
+        lookups.push_back(Filter::stringEqualTo(QStringLiteral("url"), url));
+    const auto collect = [lookups = std::move(lookups), id = *owner](ReadScope& scope) {
+        return channelsMatching(scope, lookups, [&id](const Channel& c) {
+            return _matchesPlaylist(c.playlistId, id);
+        });
+    };
+    co_return co_await _db->read(collect);
 }
 
 // ---- deleting -------------------------------------------------------------

@@ -664,6 +664,49 @@ Cursor ReadScope::select(const CollectionSchema& schema, const Filter& filter, b
     return Cursor(s, c.schema);
 }
 
+std::vector<QString> ReadScope::distinctStringValues(const CollectionSchema& schema,
+                                                    const QString& name) {
+    Connection::Collection& c = _connection.collection(schema);
+    const int ordinal = c.schema->ordinalOf(name);
+    if (ordinal < 0)
+        fail(QStringLiteral("Collection %1 has no property %2").arg(schema.name, name));
+    const PropertySchema& property = c.schema->properties[size_t(ordinal)];
+    if (property.type != PropertyType::String) {
+        fail(QStringLiteral("Property %1 of %2 is a %3, not a %4")
+                 .arg(property.name, schema.name, QLatin1String(typeName(property.type)),
+                      QLatin1String(typeName(PropertyType::String))));
+    }
+    // A loose index scan: each step seeks to the first value after the last one.
+    const QByteArray column = quoted(property.name);
+    const QByteArray head = "SELECT " + column + " FROM " + c.table + " WHERE " + column;
+    const QByteArray tail = " ORDER BY " + column + " LIMIT 1";
+    sqlite3_stmt* first = _connection.prepared(c.filters[property.name + QStringLiteral("|least")],
+                                               head + " IS NOT NULL" + tail);
+    sqlite3_stmt* after = _connection.prepared(c.filters[property.name + QStringLiteral("|after")],
+                                               head + " > ?1" + tail);
+    const auto value = [](sqlite3_stmt* s) {
+        return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                          sqlite3_column_bytes(s, 0));
+    };
+    std::vector<QString> values;
+    QByteArray last;
+    {
+        Cursor cursor(first, c.schema);
+        if (!cursor.next()) return values;
+        last = value(first);
+    }
+    for (;;) {
+        values.push_back(QString::fromUtf8(last));
+        // Never a null pointer: that would bind NULL, which no text follows.
+        sqlite3_bind_text(after, 1, last.isEmpty() ? "" : last.constData(), int(last.size()),
+                          SQLITE_TRANSIENT);
+        Cursor cursor(after, c.schema);
+        if (!cursor.next()) break;
+        last = value(after);
+    }
+    return values;
+}
+
 WriteTxn::PutTarget WriteTxn::putTarget(const CollectionSchema& schema) {
     Connection::Collection& c = _connection.collection(schema);
     return PutTarget{_connection.indexOf(c), &_connection.writer(c)};

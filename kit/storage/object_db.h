@@ -297,6 +297,14 @@ public:
         return readRecord<T>(cursor.row());
     }
 
+    // The values of a string property other than null, each once, in
+    // ascending binary order. With an index led by the property each value
+    // costs one index seek, however many records share it.
+    template <Record T>
+    std::vector<QString> distinctStrings(const QString& property) {
+        return distinctStringValues(RecordAdapter<T>::schema(), property);
+    }
+
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 
@@ -326,6 +334,8 @@ private:
     Cursor selectById(const CollectionSchema& schema, qint64 id);
     Cursor selectAll(const CollectionSchema& schema);
     Cursor select(const CollectionSchema& schema, const Filter& filter, bool firstOnly);
+    std::vector<QString> distinctStringValues(const CollectionSchema& schema,
+                                              const QString& property);
 };
 
 // The body of one write transaction, run on the database thread. Everything

@@ -289,6 +289,52 @@ TEST_F(IsarRowsTest, FavoriteUrlsAndChannelsByUrls) {
     EXPECT_EQ(byUrls[0].id, rows[0].id);
 }
 
+// Titles padded with any white space, other playlists' rows and rows without owner.
+TEST_F(IsarRowsTest, ChannelsByCategoryAndUrlsMatchTrimmedTitlesOfTheirOwnRows) {
+    storeAccount("One");
+    storeAccount("Two");
+    std::vector<Channel> rows = {
+        channel("a", QString("1"), QString("News")),
+        channel("b", std::nullopt, QString("\tNews\n")),
+        channel("c", QString("2"), QString("News")),
+        channel("d", QString(""), QString("\u00a0News\u3000")),
+        channel("e", QString("1"), QString("news")),
+        channel("f", QString("1"), QString("News 2")),
+        channel("g", QString("10"), QString(" News")),
+        channel("a", QString("1"), QString("Sport")),
+        channel("h", QString("1"), QString("\u00a0")),
+        channel("i", QString("2"), std::nullopt),
+    };
+    storeChannels(rows);
+    const struct {
+        const char* playlist;
+        const char* category;
+        QStringList expected;
+    } cases[] = {
+        {"1", "News", {"a", "b", "d"}}, {"1", "\tNews ", {"a", "b", "d"}},
+        {"2", "News", {"c"}},           {"10", "News", {"g"}},
+        {"1", "news", {"e"}},           {"1", "News 2", {"f"}},
+        {"1", "Sport", {"a"}},          {"1", "", {"h"}},
+        {"2", "", {"i"}},               {"2", "Sport", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(urls(runTask(service->getChannelsByCategory(QString::fromUtf8(c.category),
+                                                              QString(c.playlist)))),
+                  c.expected)
+            << c.playlist << " '" << c.category << "'";
+    }
+
+    const QList<Channel> own =
+        runTask(service->getChannelsByUrls({"a", "d", "c", "zz", "a", "h"}, QString("1")));
+    EXPECT_EQ(urls(own), (QStringList{"a", "d", "a", "h"})) << "stored order, every row of a url";
+    ASSERT_EQ(own.size(), 4);
+    EXPECT_EQ(own[0].id, rows[0].id);
+    EXPECT_EQ(own[2].groupTitle, "Sport");
+    EXPECT_EQ(urls(runTask(service->getChannelsByUrls({"a", "c"}, QString("2")))),
+              QStringList{"c"});
+    EXPECT_TRUE(runTask(service->getChannelsByUrls({}, QString("1"))).isEmpty());
+}
+
 // ---- deleting and signing out --------------------------------------------------
 
 class IsarDeleteTest : public IsarFixture {

@@ -258,6 +258,33 @@ TEST_F(ObjectDbTest, FiltersMatchInIdOrder) {
     }
 }
 
+TEST_F(ObjectDbTest, DistinctStringsAreEachValueOnceInBinaryOrder) {
+    auto db = open();
+    std::vector<Item> items = {
+        makeItem(QStringLiteral("http://b"), QStringLiteral("x")),
+        makeItem(QStringLiteral("http://A"), std::nullopt),
+        makeItem(QStringLiteral("http://a"), QStringLiteral("")),
+        makeItem(QStringLiteral("http://A"), QStringLiteral("x")),
+        makeItem(QString(), QStringLiteral("X ")),
+        makeItem(QStringLiteral("\u00e9t\u00e9"), std::nullopt),
+        makeItem(QStringLiteral("http://b"), QStringLiteral(" x")),
+    };
+    write(*db, [&](WriteTxn& txn) { txn.putAll(items); });
+    const auto distinct = [&](const QString& property) {
+        return runTask(db->read(
+            [property](kit::storage::ReadScope& scope) { return scope.distinctStrings<Item>(property); }));
+    };
+    // url leads an index; label does not, and nulls are left out.
+    EXPECT_EQ(distinct(QStringLiteral("url")),
+              (std::vector<QString>{QString(), QStringLiteral("http://A"), QStringLiteral("http://a"),
+                                    QStringLiteral("http://b"), QStringLiteral("\u00e9t\u00e9")}));
+    EXPECT_EQ(distinct(QStringLiteral("label")),
+              (std::vector<QString>{QString(), QStringLiteral(" x"), QStringLiteral("X "),
+                                    QStringLiteral("x")}));
+    write(*db, [](WriteTxn& txn) { txn.clear<Item>(); });
+    EXPECT_TRUE(distinct(QStringLiteral("url")).empty());
+}
+
 TEST_F(ObjectDbTest, MisuseFailsWithAClearError) {
     auto db = open();
     struct Case {
@@ -274,6 +301,20 @@ TEST_F(ObjectDbTest, MisuseFailsWithAClearError) {
         {"filter of another type",
          [&] { db->findFirstSync<Item>(Filter::longEqualTo(QStringLiteral("url"), 1)); },
          "Property url of Item is a string and cannot be compared with a long"},
+        {"distinct values of an unknown property",
+         [&] {
+             runTask(db->read([](kit::storage::ReadScope& scope) {
+                 return scope.distinctStrings<Item>(QStringLiteral("nope"));
+             }));
+         },
+         "Collection Item has no property nope"},
+        {"distinct values of a property that is no text",
+         [&] {
+             runTask(db->read([](kit::storage::ReadScope& scope) {
+                 return scope.distinctStrings<Item>(QStringLiteral("amount"));
+             }));
+         },
+         "Property amount of Item is a long, not a string"},
         {"collection the database was not opened with", [&] { runTask(db->getAll<Probe>()); },
          "Collection Probe is not part of this database"},
         {"write of a collection the database was not opened with",
