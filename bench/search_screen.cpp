@@ -27,7 +27,7 @@
 #include "app/providers/search_provider.h"
 #include "app/screens/search/search_screen.h"
 #include "app/services/isar_service.h"
-#include "kit/async/run_task.h"
+#include <qcorotask.h>
 #include "kit/state/container.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     // generated catalogue. Images point at a closed port, so they fail fast.
     auto& preferences = kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
     kit::ui::ImageCache::openInstance(dir.filePath("images"));
-    auto db = kit::testing::runTask(
+    auto db = QCoro::waitFor(
         kit::storage::ObjectDb::open(dir.filePath("bench.sqlite"), catalogueSchemas()));
     auto isar = std::make_shared<IsarService>(*db, preferences);
     const QList<SearchResultItem> all = bench::searchCatalogue(

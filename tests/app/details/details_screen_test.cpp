@@ -15,9 +15,9 @@
 #include "app/screens/details/series_details_screen.h"
 #include "app/screens/details/vod_details_screen.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/network_image.h"
-#include "tests/app/browse/browse_fixture.h"
+#include "tests/support/app/browse_fixture.h"
 
 using details::DetailsState;
 using details::StarFill;

@@ -10,7 +10,7 @@
 #include "app/screens/history/history_screen.h"
 #include "app/screens/playlist_selection/dialog_buttons.h"
 #include "app/widgets/app_bar.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/state/container.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/elided_label.h"

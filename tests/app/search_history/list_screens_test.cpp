@@ -9,7 +9,7 @@
 #include "app/screens/lists/channel_list_screen.h"
 #include "app/screens/lists/list_controls.h"
 #include "app/widgets/app_bar.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
 #include "tests/app/search_history/screens_fixture.h"

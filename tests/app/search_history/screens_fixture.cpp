@@ -12,7 +12,7 @@
 #include "app/screens/lists/channel_list_screen.h"
 #include "app/screens/placeholder_screen.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/routing/router_view.h"
 #include "kit/ui/network_image.h"
 #include "kit/ui/snack_bar.h"

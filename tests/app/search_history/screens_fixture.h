@@ -13,7 +13,7 @@
 
 #include "app/models/history_item.h"
 #include "kit/routing/router.h"
-#include "tests/app/shell/shell_fixture.h"
+#include "tests/support/app/shell_fixture.h"
 #include "tests/support/fake_catalogue.h"
 
 class ScreensFixture : public ShellFixture {

@@ -7,7 +7,7 @@
 #include "app/providers/search_provider.h"
 #include "app/screens/search/search_controls.h"
 #include "app/screens/search/search_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/state/container.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/virtual_list.h"
