@@ -247,7 +247,6 @@ const char* const kActions[] = {"get_live_categories",   "get_live_streams",
                                 "get_vod_categories",    "get_vod_streams",
                                 "get_series_categories", "get_series"};
 
-// Outside the coroutine: g++ 12 mishandles initialiser lists inside one.
 kit::net::QueryParams listQuery(const Options& o, const char* action) {
     return {{QStringLiteral("username"), o.username},
             {QStringLiteral("password"), o.password},

@@ -31,7 +31,6 @@ QCoro::Task<void> readyChain() {
 
 QCoro::Task<void> leaveFullScreenAndMinimize() {
     auto query = windowManager::isFullScreen();
-    // g++ 12 mishandles co_await inside a condition: take the answer first.
     const bool fullScreen = co_await std::move(query);
     if (fullScreen) {
         auto leave = windowManager::setFullScreen(false);

@@ -11,8 +11,6 @@ namespace wm = tavrin::channels::windowManager;
 
 namespace {
 
-// Not a coroutine: building the call here keeps temporaries out of the
-// callers' co_await expressions (g++ 12).
 QCoro::Task<QVariant> call(const char* method, QVariant arguments = {}) {
     return tavrin::runtime::MessageChannel(QString::fromLatin1(wm::name))
         .invokeMethod(QString::fromLatin1(method), std::move(arguments));

@@ -121,8 +121,6 @@ QList<Channel> joinWithFavourites(QList<QList<Channel>> lists, const QSet<QStrin
     return all;
 }
 
-// Not a coroutine: g++ 12 destroys a lambda's captures twice when the lambda
-// is built inside a co_await expression.
 QCoro::Task<QList<Channel>> joinInBackground(QList<QList<Channel>> lists,
                                              QSet<QString> favourites) {
     return kit::runInBackground(

@@ -16,8 +16,6 @@ const kit::Log logger("live");
 // logged (a bad status is not).
 QCoro::Task<QList<Channel>> fetchStreams(QString logPrefix, ProviderCredentials credentials,
                                          std::optional<std::pair<QString, QString>> extra) {
-    // Named values only around co_await: g++ 12 destroys temporaries of a
-    // co_await expression (a capturing lambda, say) twice.
     const QString action = QStringLiteral("get_live_streams");
     try {
         const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);

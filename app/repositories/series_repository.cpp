@@ -24,8 +24,6 @@ auto loggedDecode(const QString& prefix, Fn decode) {
 // not JSON all reach the caller.
 QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, ProviderCredentials credentials,
                                          std::optional<std::pair<QString, QString>> extra) {
-    // Named values only around co_await: g++ 12 destroys temporaries of a
-    // co_await expression (a capturing lambda, say) twice.
     const QString action = QStringLiteral("get_series");
     const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
     if (reply.status != 200) throw SeriesError(statusMessage.toStdString());

@@ -15,8 +15,6 @@ const kit::Log logger("vod");
 // logged (a bad status is not).
 QCoro::Task<QList<VodMovie>> fetchMovies(QString logPrefix, ProviderCredentials credentials,
                                          std::optional<std::pair<QString, QString>> extra) {
-    // Named values only around co_await: g++ 12 destroys temporaries of a
-    // co_await expression (a capturing lambda, say) twice.
     const QString action = QStringLiteral("get_vod_streams");
     try {
         const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);

@@ -114,7 +114,6 @@ bool isBase64Text(const QByteArray& text) {
     return true;
 }
 
-// Outside the coroutine: g++ 12 rejects QStringLiteral in a coroutine's initialiser lists.
 QCoro::Task<kit::net::HttpResponse> requestGuide(const ProviderCredentials& credentials,
                                                  const QString& streamKey) {
     return kit::net::HttpClient().get(credentials.serverUrl + QStringLiteral("/player_api.php"),

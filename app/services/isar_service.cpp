@@ -85,10 +85,6 @@ QList<Channel> channelsMatching(ReadScope& scope, const std::vector<Filter>& fil
 
 }  // namespace
 
-// The bodies handed to the database are named before they are awaited: g++ 12
-// destroys a capturing closure that is a temporary of a co_await expression
-// twice.
-
 // ---- the default instance -------------------------------------------------
 
 QCoro::Task<void> IsarService::initIsar() {

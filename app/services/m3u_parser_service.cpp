@@ -367,7 +367,6 @@ QCoro::Task<M3uPlaylist> M3uParserService::fetchAndParseM3U(QString url,
                        body.toStdString());
     }
     // The parse is a pure function of the bytes: a large playlist does not hold up the UI.
-    // (A named lambda: g++ 12 destroys a temporary inside co_await twice.)
     auto parse = [body = response.body] { return parseBody(body); };
     co_return co_await kit::runInBackground(std::move(parse));
 }

@@ -174,8 +174,6 @@ QCoro::Task<QList<Category>> categories(HttpClient client, ProviderCredentials c
     co_return parseCategories(response.body, response.declaresJson(), type);
 }
 
-// Not a coroutine: g++ 12 destroys a lambda's captures twice when the lambda
-// is built inside a co_await expression.
 QCoro::Task<QList<Channel>> parseStreamsInBackground(const HttpResponse& response, StreamKind kind,
                                                      const ProviderCredentials& credentials) {
     return kit::runInBackground(
@@ -192,8 +190,7 @@ QCoro::Task<QList<Channel>> streams(HttpClient client, ProviderCredentials crede
     co_return co_await std::move(parsing);
 }
 
-// The credential check: "username" and "password" only. (Kept out of the
-// coroutine: g++ 12 rejects QStringLiteral in a coroutine's initialiser lists.)
+// The credential check: "username" and "password" only.
 QCoro::Task<HttpResponse> requestAuthentication(const HttpClient& client,
                                                 const ProviderCredentials& credentials) {
     return client.get(playerApiUrl(credentials.serverUrl),

@@ -127,7 +127,6 @@ QCoro::Task<std::optional<QString>> seedFromDeviceInfo() {
 
 QCoro::Task<QString> DeviceUtils::getVirtualMac() {
     co_await _ensureIdentityInitialized();
-    // A copy: QCoro moves from an lvalue handed to co_return.
     co_return QString(cachedMac.value());
 }
 
@@ -189,8 +188,6 @@ QCoro::Task<void> DeviceUtils::_initializeIdentity() {
 }
 
 QCoro::Task<QString> DeviceUtils::_getPersistentHardwareSeed(Preferences& preferences) {
-    // Each wait gets a statement of its own: g++ 12 mishandles co_await
-    // inside a condition.
     std::optional<QString> seed = co_await seedFromDeviceIdentifier();
     if (seed) co_return *seed;
     seed = co_await seedFromMachineGuid();

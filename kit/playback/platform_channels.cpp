@@ -19,8 +19,6 @@ namespace surface = tavrin::channels::videoSurface;
 const kit::Log log("video");
 int requests = 0;
 
-// Not a coroutine: the call is built here, outside the callers' co_await
-// expressions (g++ 12 destroys such temporaries twice).
 QCoro::Task<QVariant> call(const char* channel, const char* method, QVariant arguments = {}) {
     return tavrin::runtime::MessageChannel(QString::fromLatin1(channel))
         .invokeMethod(QString::fromLatin1(method), std::move(arguments));

@@ -19,9 +19,6 @@
 //   router->pop(result);                             // closes the top page
 //   new kit::routing::PopGuard(this);                // this page refuses Router::back()
 //
-// Name the completion before awaiting it: g++ 12 destroys temporaries of a
-// co_await expression twice, so `co_await router->push(QString(...))` is wrong.
-//
 // Pages are owned by the router: they are built when navigated to, stay
 // alive (hidden) while covered, and are deleted once removed from the stack.
 // A removed page's completion resolves on the next event-loop turn, with the

@@ -74,7 +74,6 @@ private:
                                      quint64 generation, Create create) {
         AsyncValue<T> outcome;
         try {
-            // Named, not a temporary inside co_await: g++ 12 mishandles those.
             QCoro::Task<T> task = create(*ref);
             T result = co_await std::move(task);
             outcome = AsyncValue<T>::data(std::move(result));

@@ -35,8 +35,6 @@
 // - The creation function (and a family's key) stays alive until its
 //   computation ends, so coroutine lambdas may capture and take the key by
 //   reference; the Ref passed in is valid for the whole coroutine.
-// - g++ 12 may destroy a temporary awaiter written inside the co_await
-//   expression twice: name such an awaiter first (see awaitSettled).
 
 #include "kit/state/async_value.h"
 #include "kit/state/container.h"

@@ -887,7 +887,6 @@ QCoro::Task<std::unique_ptr<ObjectDb>> ObjectDb::open(QString path,
     Engine* raw = engine.get();
     std::unique_ptr<ObjectDb> db(new ObjectDb(std::move(engine)));
     raw->thread.start();
-    // Named task: see writeTxn on temporaries inside co_await.
     auto opening = runOn(raw->thread, [raw] { raw->openWriter(); });
     co_await std::move(opening);
     raw->reader = std::make_unique<Connection>(raw->path, SQLite::OPEN_READWRITE, raw->schemas);

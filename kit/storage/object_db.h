@@ -426,8 +426,6 @@ public:
     auto writeTxn(Fn body) -> QCoro::Task<std::invoke_result_t<Fn&, WriteTxn&>> {
         using R = std::invoke_result_t<Fn&, WriteTxn&>;
         auto shared = std::make_shared<Fn>(std::move(body));
-        // The job task is named: temporaries inside a co_await expression
-        // are not reliably kept alive by every compiler.
         if constexpr (std::is_void_v<R>) {
             auto job = runJob(
                 true, [shared](ReadScope& scope) { (*shared)(static_cast<WriteTxn&>(scope)); });

@@ -26,7 +26,6 @@ struct OutcomeAwaiter {
 };
 
 QCoro::Task<std::optional<QVariant>> awaitOutcome(std::shared_ptr<detail::DialogOutcome> outcome) {
-    // Named: g++ 12 destroys a temporary of a co_await expression twice.
     OutcomeAwaiter closed{std::move(outcome)};
     co_return co_await closed;
 }
