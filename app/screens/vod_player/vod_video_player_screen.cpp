@@ -167,6 +167,7 @@ VodStreamSource vodStreamSource(const VodVideoPlayerArguments& item,
     if (!account) return {{}, QStringLiteral("No playlist is active to play this item from.")};
     if (!account->hasXtreamCredentials())
         return {{}, QStringLiteral("The active playlist has no Xtream account to play this item from.")};
+    if (account->unreadablePassword) return {{}, QString::fromUtf8(UnreadablePasswordError().what())};
     return {XtreamApi::streamUrl(ProviderCredentials(*account), item.streamType, item.id,
                                  item.containerExtension),
             {}};

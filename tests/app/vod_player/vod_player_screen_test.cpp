@@ -122,6 +122,9 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
     Account m3u;
     m3u.loginType = PlaylistKind::M3uUrl;
     m3u.m3uUrl = QStringLiteral("http://lists.test/a.m3u");
+    Account unreadable = xtream;
+    unreadable.password = QString();
+    unreadable.unreadablePassword = true;
     struct Case {
         const char* label;
         QString id;
@@ -140,6 +143,7 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
         {"no account", "42", "movie", std::nullopt, ""},
         {"account without Xtream credentials", "42", "movie", m3u, ""},
         {"no id", "", "movie", xtream, ""},
+        {"password this computer cannot read", "42", "movie", unreadable, ""},
     };
     for (const Case& c : cases) {
         VodVideoPlayerArguments item = movie(c.id);
