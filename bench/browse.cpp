@@ -148,7 +148,7 @@ Account storePlaylist(IsarService& isar, const Options& o) {
         channel.groupTitle = categories[i % o.categories].name;
         channels.append(std::move(channel));
     }
-    QCoro::waitFor(isar.replacePlaylistData(account.playlistId(), categories, channels));
+    QCoro::waitFor(isar.replacePlaylistData(account, categories, channels));
     return account;
 }
 
