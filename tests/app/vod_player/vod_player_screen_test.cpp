@@ -124,7 +124,7 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
     m3u.m3uUrl = QStringLiteral("http://lists.test/a.m3u");
     Account unreadable = xtream;
     unreadable.password = QString();
-    unreadable.unreadablePassword = true;
+    unreadable.unreadablePassword = QStringLiteral("protected-elsewhere");
     struct Case {
         const char* label;
         QString id;
