@@ -125,13 +125,16 @@ OpenGlSurface::OpenGlSurface(Player* player, std::function<void()> onFrame, QWid
 
 OpenGlSurface::~OpenGlSurface() {
     release();
+    // QOpenGLWidget's destructor destroys the context, whose aboutToBeDestroyed
+    // would otherwise reach release() on this half-destroyed surface.
+    if (context()) disconnect(context(), nullptr, this, nullptr);
 }
 
 void OpenGlSurface::initializeGL() {
     // The context goes with the window (a re-parented widget gets a new one):
     // the render context must go first.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &OpenGlSurface::release,
-            Qt::DirectConnection);
+            Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
     if (_player == nullptr || _player->core() == nullptr) return;
     char api[] = MPV_RENDER_API_TYPE_OPENGL;
     mpv_opengl_init_params init{&procAddress, nullptr};

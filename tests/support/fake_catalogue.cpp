@@ -1,4 +1,5 @@
 #include "tests/support/fake_catalogue.h"
+#include "tests/support/test_media.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -253,6 +254,31 @@ std::vector<FakeCatalogue::Item> FakeCatalogue::channelsOf(const std::string& ca
 QString FakeCatalogue::channelUrl(const FakePanel& panel, const Item& channel) const {
     return panel.url() + "/live/" + kUsername + "/" + kPassword + "/" +
            QString::fromStdString(channel.id) + ".ts";
+}
+
+const std::vector<std::string>& FakeCatalogue::episodeIds() {
+    static const std::vector<std::string> ids = {"9001", "9002", "9003"};
+    return ids;
+}
+
+QString FakeCatalogue::movieUrl(const FakePanel& panel, const Item& movie) const {
+    return panel.url() + "/movie/" + kUsername + "/" + kPassword + "/" +
+           QString::fromStdString(movie.id) + ".mp4";
+}
+
+QString FakeCatalogue::episodeUrl(const FakePanel& panel, int number) const {
+    return panel.url() + "/series/" + kUsername + "/" + kPassword + "/" +
+           QString::fromStdString(episodeIds().at(std::size_t(number - 1))) + ".mp4";
+}
+
+void FakeCatalogue::serveVodMedia(FakePanel& panel) const {
+    const auto pathOf = [&](const QString& url) {
+        return url.mid(panel.url().size()).toStdString();
+    };
+    for (const Item& movie : _movies)
+        panel.serveFile(pathOf(movieUrl(panel, movie)), timecodedMovie(), "video/mp4");
+    for (int number = 1; number <= kEpisodeCount; ++number)
+        panel.serveFile(pathOf(episodeUrl(panel, number)), timecodedEpisode(number), "video/mp4");
 }
 
 void FakeCatalogue::serve(FakePanel& panel) {

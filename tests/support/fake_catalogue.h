@@ -65,6 +65,15 @@ public:
     // The address the live repository builds for a channel.
     QString channelUrl(const FakePanel& panel, const Item& channel) const;
 
+    // The on-demand media at the addresses the player builds from the
+    // catalogue's account: the timecoded movie (test_media.h) for every
+    // movie, and the timecoded episodes of one season under episodeIds().
+    // Answers byte ranges, so players seek over HTTP.
+    void serveVodMedia(FakePanel& panel) const;
+    static const std::vector<std::string>& episodeIds();
+    QString movieUrl(const FakePanel& panel, const Item& movie) const;
+    QString episodeUrl(const FakePanel& panel, int number) const;
+
     // Image paths that fail: not found, not an image, answered only after a long wait.
     static inline const std::string kMissingImage = "/images/missing.png";
     static inline const std::string kBrokenImage = "/images/broken.png";

@@ -271,7 +271,8 @@ void FakePanel::serveFile(const std::string& path, std::filesystem::path file,
         if (!in) return status(404);
         std::ostringstream bytes;
         bytes << in.rdbuf();
-        return text(bytes.str(), contentType);
+        // Players seek over HTTP with byte ranges.
+        return text(bytes.str(), contentType).withHeader("Accept-Ranges", "bytes");
     });
 }
 
@@ -391,6 +392,9 @@ void FakePanel::handle(const httplib::Request& raw, httplib::Response& out) {
             });
         return;
     }
+    // httplib cuts a body to the requested range only with this status; a
+    // part sent as 200 reads as the file's start to a player that seeks.
+    if (!raw.ranges.empty() && reply.status == 200) out.status = 206;
     if (reply.contentType.empty()) {
         out.body = reply.body;
     } else {

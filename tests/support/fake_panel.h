@@ -131,7 +131,8 @@ public:
     void route(const std::string& path, Reply reply);
     void route(const std::string& path, const std::string& action, Reply reply);
     void route(const std::string& path, const std::string& action, Handler handler);
-    // Serves the file's bytes as they are on disk at the time of each request.
+    // Serves the file's bytes as they are on disk at the time of each request,
+    // or the byte range a request asks for (206, Content-Range).
     void serveFile(const std::string& path, std::filesystem::path file,
                    std::string contentType = "application/octet-stream");
 

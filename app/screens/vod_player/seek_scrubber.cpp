@@ -128,7 +128,11 @@ bool SeekScrubber::handleKey(const QKeyEvent* event) {
     const bool forward = isSeekForwardKey(event);
     if (!forward && !isSeekBackwardKey(event)) return false;
     const int direction = forward ? 1 : -1;
-    switch (kit::ui::keyPhase(event)) {
+    const kit::ui::KeyPhase phase = kit::ui::keyPhase(event);
+    // A press right after a release was the key still held.
+    if (phase == kit::ui::KeyPhase::Down || phase == kit::ui::KeyPhase::Repeat)
+        _pendingRelease.reset();
+    switch (phase) {
         case kit::ui::KeyPhase::Down:
             startOrRepeatKeyScrub(direction, _isKeyScrubbing && direction == _scrubDirection);
             return true;
@@ -137,12 +141,16 @@ bool SeekScrubber::handleKey(const QKeyEvent* event) {
             return true;
         case kit::ui::KeyPhase::Up:
             // The release of either direction ends the scrub.
-            if (_isKeyScrubbing) finishKeyScrub();
+            if (_isKeyScrubbing) release();
             return true;
         case kit::ui::KeyPhase::None:
             break;
     }
     return false;
+}
+
+void SeekScrubber::release() {
+    _pendingRelease = _clock.repeat(kReleaseGraceMs, [this] { finishKeyScrub(); });
 }
 
 void SeekScrubber::focusLost() {
@@ -169,6 +177,7 @@ void SeekScrubber::repeatTick() {
         _scrubTimer.reset();
         return;
     }
+    if (_pendingRelease) return;
     const qint64 since = _clock.nowMs() - _scrubStartedAt.value_or(0);
     if (since >= kRepeatStartsAfterMs) stepScrubPosition(_scrubDirection, false);
 }
@@ -191,6 +200,7 @@ void SeekScrubber::stepScrubPosition(int direction, bool firstStep) {
 
 void SeekScrubber::finishKeyScrub() {
     _scrubTimer.reset();
+    _pendingRelease.reset();
     if (!_isKeyScrubbing) return;
     const qint64 target = qint64(std::round(_sliderSeconds));
     _ignorePositionUntil = _clock.nowMs() + kIgnoreAfterSeekMs;

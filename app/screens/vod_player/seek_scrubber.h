@@ -5,7 +5,7 @@
 //
 // A held key moves the bar in steps of 10 s, 30 s once the key has been held
 // for 2 s, at least 90 ms apart, without seeking; the seek happens once, when
-// the key is released or the bar loses the focus. Between key events a
+// the key is released (kReleaseGraceMs later) or the bar loses the focus. Between key events a
 // 150 ms repeat timer keeps stepping. Position reports are dropped while the
 // user drags or scrubs and for 500 ms after each seek made from the bar, so
 // the bar does not jump back to the old position.
@@ -61,6 +61,10 @@ public:
     static constexpr int kIgnoreAfterSeekMs = 500;
     // How far a scrub may go past the position when the duration is unknown.
     static constexpr int kUnknownDurationReachSeconds = 3600;
+    // A release ends the scrub only when no press of a seek key follows this
+    // soon: X11 sends a held key's repeats as release and press pairs, and a
+    // busy Qt can deliver such a pair as a real release and press.
+    static constexpr int kReleaseGraceMs = 100;
 
     explicit SeekScrubber(ScrubClock& clock, QObject* parent = nullptr);
     ~SeekScrubber() override;
@@ -118,6 +122,7 @@ private:
     void stepScrubPosition(int direction, bool firstStep);
     void finishKeyScrub();
     void repeatTick();
+    void release();
 
     ScrubClock& _clock;
     qint64 _position = 0;
@@ -130,6 +135,7 @@ private:
     std::optional<qint64> _lastScrubStepAt;
     std::optional<qint64> _ignorePositionUntil;
     std::unique_ptr<ScrubRepeat> _scrubTimer;
+    std::unique_ptr<ScrubRepeat> _pendingRelease;
     // Without a duration, the reach of a scrub, fixed when it began: each
     // step moves the position, so a reach taken from it would never stop.
     double _scrubReachSeconds = 0;

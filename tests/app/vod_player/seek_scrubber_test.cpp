@@ -59,6 +59,7 @@ protected:
         }
         clock.advanceTo(start + heldMs);
         key(k, Phase::Up);
+        clock.advanceBy(SeekScrubber::kReleaseGraceMs);
     }
 
     ManualClock clock;
@@ -162,6 +163,7 @@ TEST_F(Scrubbing, TurningAroundStartsANewScrubFromTheBarsValue) {
     EXPECT_EQ(scrubber.sliderSeconds(), before - 20) << "its timeline began at the turn";
     // The release of the first key ends the scrub too.
     key(Qt::Key_Right, Phase::Up);
+    clock.advanceBy(SeekScrubber::kReleaseGraceMs);
     EXPECT_EQ(seeks, std::vector<qint64>{qint64((before - 20) * 1000)});
 }
 
@@ -188,6 +190,8 @@ TEST_F(Scrubbing, PositionReportsWaitWhileScrubbingAndDraggingAndJustAfterTheSee
     scrubber.reportPosition(61'000);
     EXPECT_EQ(scrubber.sliderSeconds(), 70) << "during a scrub";
     key(Qt::Key_Right, Phase::Up);
+    clock.advanceBy(SeekScrubber::kReleaseGraceMs);
+    EXPECT_EQ(seeks.size(), 1u);
     clock.advanceBy(499);
     scrubber.reportPosition(62'000);
     EXPECT_EQ(scrubber.positionMs(), 70'000) << "499 ms after the seek";
@@ -223,7 +227,34 @@ TEST_F(Scrubbing, DragAndScrubHoldTheControlsUntilTheyEnd) {
     EXPECT_EQ(held.count(), 3);
     EXPECT_EQ(released.count(), 1);
     key(Qt::Key_Left, Phase::Up);
+    EXPECT_EQ(released.count(), 1) << "not before the release has held";
+    clock.advanceBy(SeekScrubber::kReleaseGraceMs);
     EXPECT_EQ(released.count(), 2);
+}
+
+TEST_F(Scrubbing, AReleaseAndPressPairOfAHeldKeyIsARepeat) {
+    playing(3600, 0);
+    start = clock.nowMs();
+    key(Qt::Key_Right, Phase::Down);
+    clock.advanceBy(2050);
+    const double held = scrubber.sliderSeconds();
+    // X11's repeat pair as a busy Qt may hand it over: a real release and press.
+    key(Qt::Key_Right, Phase::Up);
+    clock.advanceBy(30);
+    key(Qt::Key_Right, Phase::Down);
+    EXPECT_TRUE(seeks.empty());
+    EXPECT_EQ(scrubber.sliderSeconds(), held + 30) << "the scrub goes on with its 30 s steps";
+    clock.advanceBy(SeekScrubber::kReleaseGraceMs);
+    EXPECT_TRUE(seeks.empty());
+    // While a release waits, the repeat timer makes no step.
+    key(Qt::Key_Right, Phase::Up);
+    const double released = scrubber.sliderSeconds();
+    clock.advanceBy(SeekScrubber::kReleaseGraceMs - 1);
+    EXPECT_EQ(scrubber.sliderSeconds(), released);
+    EXPECT_TRUE(seeks.empty());
+    clock.advanceBy(1);
+    EXPECT_EQ(seeks, std::vector<qint64>{qint64(released * 1000)});
+    EXPECT_EQ(clock.running(), 0);
 }
 
 TEST(Durations, WrittenAsMinutesAndSecondsOrWithHours) {

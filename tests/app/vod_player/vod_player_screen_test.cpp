@@ -313,6 +313,7 @@ TEST_F(VodPlayerScreen, WithTheLayerHiddenSeekKeysScrubAndUpWakesPlayPause) {
     EXPECT_FALSE(screen->overlayTimer().isActive()) << "held up while scrubbing";
     QSignalSpy seeks(screen->scrubber(), &vod_player::SeekScrubber::seekRequested);
     up(Qt::Key_Left);
+    clock.advanceBy(vod_player::SeekScrubber::kReleaseGraceMs);
     EXPECT_EQ(seeks.count(), 1);
     EXPECT_TRUE(screen->overlayTimer().isActive()) << "restarted when the scrub ends";
 
