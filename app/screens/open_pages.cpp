@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "app/screens/placeholder_screen.h"
+#include "app/screens/details/series_details_screen.h"
 #include "kit/routing/router.h"
 
 void openLivePlayer(kit::routing::Router& router, const QList<Channel>& channels,
@@ -17,12 +17,9 @@ void openVodPlayer(kit::routing::Router& router, kit::state::ProviderContainer& 
     router.pushPage(new VodVideoPlayerScreen(container, std::move(item)));
 }
 
-void openSeriesDetails(kit::routing::Router& router, const TvSeries& series) {
-    router.pushPage(new PlaceholderScreen(
-        QStringLiteral("SeriesDetailsScreen"), QString(),
-        QVariantMap{{QStringLiteral("seriesId"), series.seriesId},
-                    {QStringLiteral("name"), series.name},
-                    {QStringLiteral("cover"), series.cover}}));
+void openSeriesDetails(kit::routing::Router& router, kit::state::ProviderContainer& container,
+                       const TvSeries& series) {
+    router.pushPage(new SeriesDetailsScreen(container, series));
 }
 
 QString extensionOrMp4(const std::optional<QString>& extension) {

@@ -26,7 +26,8 @@ void openLivePlayer(kit::routing::Router& router, const QList<Channel>& channels
 void openVodPlayer(kit::routing::Router& router, kit::state::ProviderContainer& container,
                    VodVideoPlayerArguments item);
 // The series' details page on top.
-void openSeriesDetails(kit::routing::Router& router, const TvSeries& series);
+void openSeriesDetails(kit::routing::Router& router, kit::state::ProviderContainer& container,
+                       const TvSeries& series);
 
 // An extension the catalogue left out plays as "mp4".
 QString extensionOrMp4(const std::optional<QString>& extension);

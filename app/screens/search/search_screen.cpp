@@ -221,7 +221,7 @@ void SearchScreen::openHit(const SearchResultItem& hit) {
         series.seriesId = hit.id;
         series.name = hit.title;
         series.cover = hit.imageUrl.value_or(QString());
-        openSeriesDetails(*router, series);
+        openSeriesDetails(*router, _container, series);
         return;
     }
     VodVideoPlayerArguments item;

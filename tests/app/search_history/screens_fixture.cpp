@@ -10,7 +10,7 @@
 #include "app/screens/history/history_screen.h"
 #include "app/screens/lists/category_list_screen.h"
 #include "app/screens/lists/channel_list_screen.h"
-#include "app/screens/placeholder_screen.h"
+#include "app/screens/details/series_details_screen.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
 #include "tests/support/run_task.h"
 #include "kit/routing/router_view.h"
@@ -118,9 +118,11 @@ void ScreensFixture::open(QSize size) {
                      [this](const QString& text) { _snacks.append(text); });
 }
 
-QVariantMap ScreensFixture::placeholderArguments() const {
-    auto* placeholder = qobject_cast<PlaceholderScreen*>(top());
-    return placeholder ? placeholder->arguments() : QVariantMap();
+QVariantMap ScreensFixture::seriesArguments() const {
+    auto* details = qobject_cast<SeriesDetailsScreen*>(top());
+    if (!details) return {};
+    const TvSeries& series = details->series();
+    return QVariantMap{{"seriesId", series.seriesId}, {"name", series.name}, {"cover", series.cover}};
 }
 
 QVariantMap ScreensFixture::vodArguments() const {

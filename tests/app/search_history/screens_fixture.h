@@ -39,8 +39,8 @@ protected:
     T* page() const {
         return qobject_cast<T*>(top());
     }
-    // The placeholder's arguments when the top page is one.
-    QVariantMap placeholderArguments() const;
+    // What the series details page on top was handed.
+    QVariantMap seriesArguments() const;
     // What the movie player on top was given: "id", "title",
     // "containerExtension", "streamType" and, when given, "coverUrl".
     QVariantMap vodArguments() const;

@@ -168,7 +168,7 @@ TEST_F(SearchScreenTest, EachKindOfHitOpensItsPage) {
     struct Case {
         const char* text;
         const char* page;
-        QVariantMap arguments;  // of the placeholder page
+        QVariantMap arguments;  // what the page was handed
     };
     const Case cases[] = {
         {"city news", "LiveVideoPlayerScreen", {}},
@@ -198,7 +198,7 @@ TEST_F(SearchScreenTest, EachKindOfHitOpensItsPage) {
             EXPECT_EQ(a.channels[0].url, liveUrl);
             EXPECT_EQ(a.initialIndex, 0);
         } else {
-            EXPECT_EQ(placeholderArguments(), c.arguments) << c.text;
+            EXPECT_EQ(seriesArguments(), c.arguments) << c.text;
         }
         router().pop();
         ASSERT_TRUE(waitUntil([&] { return router().topPage() == screen; }));
