@@ -2,9 +2,6 @@
 # drawing through OpenGL, the fake panel serving timecoded media; screenshots
 # are kept in the build folder for a look.
 if(TARGET app_vod_player_xvfb_tests)
-  target_sources(app_vod_player_xvfb_tests PRIVATE
-    ${CMAKE_SOURCE_DIR}/tests/app/shell/shell_fixture.cpp
-    ${CMAKE_SOURCE_DIR}/tests/app/browse/browse_fixture.cpp)
   tavrin_keep_screenshots(app_vod_player_xvfb_tests vod_player)
   tavrin_add_xvfb_test(NAME app_vod_player_xvfb SCREEN 1280x720 TIMEOUT 300
     COMMAND $<TARGET_FILE:app_vod_player_xvfb_tests>)

@@ -14,11 +14,11 @@
 #include "app/screens/vod_player/seek_bar.h"
 #include "app/screens/vod_player/seek_scrubber.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
-#include "kit/async/run_task.h"
+#include "tests/support/run_task.h"
 #include "kit/playback/player.h"
 #include "kit/playback/video_view.h"
 #include "kit/ui/focus.h"
-#include "tests/app/browse/browse_fixture.h"
+#include "tests/support/app/browse_fixture.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_input.h"
 
