@@ -431,7 +431,7 @@ TEST_F(DetailsScreens, EverySeriesFailureShowsBothTextsAndKeepsTheHeader) {
     };
     const Case cases[] = {
         {"805", "Details unavailable: Exception: Failed to load series info for series 805"},
-        {"806", "Details unavailable: Invalid JSON: unterminated string"},
+        {"806", "Details unavailable: Invalid JSON: A string is opened, but never closed."},
         {"899", "Details unavailable: Exception: Expected a Map object for series info, but "
                 "received: array"},
     };
