@@ -21,7 +21,6 @@
 #include "app/screens/player/player_settings_dialog.h"
 #include "app/screens/player/video_gestures.h"
 #include "kit/async/async.h"
-#include "kit/log/log.h"
 #include "kit/playback/player.h"
 #include "kit/playback/video_view.h"
 #include "kit/routing/router.h"
@@ -39,7 +38,6 @@ using player::FocusedIconButton;
 
 namespace {
 
-const kit::Log playerLog("player");
 const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
 
 // A panel over the video with a dark gradient that fades away from its edge.
@@ -72,36 +70,6 @@ QCoro::Task<void> addTo(std::shared_ptr<Notifier> notifier, Arg value) {
 
 QCoro::Task<void> toggleIn(std::shared_ptr<FavoritesNotifier> notifier, QString key) {
     co_await notifier->toggleFavorite(std::move(key));
-}
-
-QCoro::Task<void> setBrightnessQuietly(double value) {
-    try {
-        auto set = player::setApplicationBrightness(value);
-        co_await std::move(set);
-    } catch (...) {
-        // A key step or a drag ignores a refused level.
-    }
-}
-
-QCoro::Task<void> setBrightnessLogged(double value) {
-    try {
-        auto set = player::setApplicationBrightness(value);
-        co_await std::move(set);
-    } catch (const std::exception& e) {
-        playerLog.info(QStringLiteral("Brightness Error: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-kit::playback::VideoView::Fit fitOf(player::VideoFit fit) {
-    switch (fit) {
-        case player::VideoFit::Fill:
-            return kit::playback::VideoView::Fit::Fill;
-        case player::VideoFit::Cover:
-            return kit::playback::VideoView::Fit::Cover;
-        case player::VideoFit::Contain:
-            break;
-    }
-    return kit::playback::VideoView::Fit::Contain;
 }
 
 }  // namespace
@@ -379,7 +347,7 @@ void LiveVideoPlayerScreen::placeVideo() {
     const player::PictureLayout layout = player::pictureLayout(_aspectRatio);
     _video->setGeometry(_videoLayer->rect());
     _video->setAspectBox(layout.boxRatio);
-    _video->setFit(fitOf(layout.fit));
+    _video->setFit(player::videoViewFit(layout.fit));
 }
 
 void LiveVideoPlayerScreen::setControlsVisible(bool visible) {
@@ -544,8 +512,7 @@ void LiveVideoPlayerScreen::_showSettingsDialog() {
 void LiveVideoPlayerScreen::_setBrightness(double brightness, bool fromSlider) {
     _brightness = std::clamp(brightness, 0.0, 1.0);
     if (_settings) _settings->setBrightness(_brightness);
-    kit::fireAndForget(fromSlider ? setBrightnessLogged(_brightness)
-                                  : setBrightnessQuietly(_brightness),
+    kit::fireAndForget(player::applyApplicationBrightness(_brightness, fromSlider),
                        "setBrightness");
 }
 

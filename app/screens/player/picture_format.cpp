@@ -42,4 +42,16 @@ bool storePictureFormat(const QString& format) {
     }
 }
 
+kit::playback::VideoView::Fit videoViewFit(VideoFit fit) {
+    switch (fit) {
+        case VideoFit::Fill:
+            return kit::playback::VideoView::Fit::Fill;
+        case VideoFit::Cover:
+            return kit::playback::VideoView::Fit::Cover;
+        case VideoFit::Contain:
+            break;
+    }
+    return kit::playback::VideoView::Fit::Contain;
+}
+
 }  // namespace player

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "kit/playback/video_view.h"
+
 namespace player {
 
 inline const QString kPictureFormatKey = QStringLiteral("video_aspect_ratio");
@@ -43,5 +45,8 @@ QString storedPictureFormat();
 // Stores the format; false when the store refused the write (the format
 // still applies to the player that chose it).
 bool storePictureFormat(const QString& format);
+
+// How the video view draws a format's fit.
+kit::playback::VideoView::Fit videoViewFit(VideoFit fit);
 
 }  // namespace player

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "kit/log/log.h"
 #include "runtime/include/tavrin_channels.h"
 #include "runtime/include/tavrin_message_channel.h"
 
@@ -51,6 +52,20 @@ QCoro::Task<double> applicationBrightness() {
 QCoro::Task<void> setApplicationBrightness(double brightness) {
     auto c = call(channel::setApplicationBrightness, brightness);
     co_await std::move(c);
+}
+
+QCoro::Task<void> applyApplicationBrightness(double brightness, bool fromSlider) {
+    try {
+        auto set = setApplicationBrightness(brightness);
+        co_await std::move(set);
+    } catch (const std::exception& e) {
+        if (fromSlider) {
+            static const kit::Log log("player");
+            log.info(QStringLiteral("Brightness Error: ") + QString::fromUtf8(e.what()));
+        }
+    } catch (...) {
+        // Nothing to tell: the level simply stays.
+    }
 }
 
 }  // namespace player

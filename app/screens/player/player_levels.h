@@ -22,5 +22,8 @@ double draggedVolume(double volume, double dy, double height);
 // Reading fails on a missing answer or one outside 0.0 to 1.0.
 QCoro::Task<double> applicationBrightness();
 QCoro::Task<void> setApplicationBrightness(double brightness);
+// Sets it and never fails: a refused level is logged when the slider asked
+// for it, and ignored for a key step or a drag.
+QCoro::Task<void> applyApplicationBrightness(double brightness, bool fromSlider);
 
 }  // namespace player

@@ -107,36 +107,6 @@ QCoro::Task<void> addTo(std::shared_ptr<Notifier> notifier, Arg value) {
     co_await notifier->add(std::move(value));
 }
 
-QCoro::Task<void> setBrightnessQuietly(double value) {
-    try {
-        auto set = player::setApplicationBrightness(value);
-        co_await std::move(set);
-    } catch (...) {
-        // A key step or a drag ignores a refused level.
-    }
-}
-
-QCoro::Task<void> setBrightnessLogged(double value) {
-    try {
-        auto set = player::setApplicationBrightness(value);
-        co_await std::move(set);
-    } catch (const std::exception& e) {
-        playerLog.info(QStringLiteral("Brightness Error: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-kit::playback::VideoView::Fit fitOf(player::VideoFit fit) {
-    switch (fit) {
-        case player::VideoFit::Fill:
-            return kit::playback::VideoView::Fit::Fill;
-        case player::VideoFit::Cover:
-            return kit::playback::VideoView::Fit::Cover;
-        case player::VideoFit::Contain:
-            break;
-    }
-    return kit::playback::VideoView::Fit::Contain;
-}
-
 QString memberText(const QJsonObject& object, const char* key) {
     return jsonValueText(object.value(QLatin1String(key))).value_or(QString());
 }
@@ -421,7 +391,7 @@ void VodVideoPlayerScreen::placeVideo() {
     const player::PictureLayout layout = player::pictureLayout(_aspectRatio);
     _video->setGeometry(_videoLayer->rect());
     _video->setAspectBox(layout.boxRatio);
-    _video->setFit(fitOf(layout.fit));
+    _video->setFit(player::videoViewFit(layout.fit));
 }
 
 void VodVideoPlayerScreen::setControlsVisible(bool visible) {
@@ -695,8 +665,7 @@ void VodVideoPlayerScreen::_showSettingsDialog() {
 void VodVideoPlayerScreen::_setBrightness(double brightness, bool fromSlider) {
     _brightness = std::clamp(brightness, 0.0, 1.0);
     if (_settings) _settings->setBrightness(_brightness);
-    kit::fireAndForget(fromSlider ? setBrightnessLogged(_brightness)
-                                  : setBrightnessQuietly(_brightness),
+    kit::fireAndForget(player::applyApplicationBrightness(_brightness, fromSlider),
                        "setBrightness");
 }
 
