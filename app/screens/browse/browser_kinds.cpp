@@ -1,7 +1,6 @@
 // The live, movie and series kinds of the category browser.
 
 #include <QPointer>
-#include <QVariantMap>
 
 #include "app/models/category.h"
 #include "app/models/channel.h"
@@ -17,8 +16,8 @@
 #include "app/screens/browse/browser_kind.h"
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/screens/browse/grid_filter.h"
-#include "app/screens/details/series_details_screen.h"
 #include "app/screens/details/vod_details_screen.h"
+#include "app/screens/open_pages.h"
 #include "app/utils/error_text.h"
 #include "kit/async/async.h"
 #include "kit/routing/router.h"
@@ -332,9 +331,7 @@ void Kind<LiveTraits>::openCard(CategoryBrowserScreen& screen, int position) {
     auto* router = kit::routing::Router::of(&screen);
     if (!router || !shownItem(position)) return;
     // The player switches within the channels the grid shows, starting at this one.
-    router->push(QStringLiteral("/live_player"),
-                 QVariantMap{{QStringLiteral("channels"), QVariant::fromValue(shownItems())},
-                             {QStringLiteral("initialIndex"), position}});
+    openLivePlayer(*router, shownItems(), position);
 }
 
 template <>
@@ -380,7 +377,7 @@ void Kind<SeriesTraits>::openCard(CategoryBrowserScreen& screen, int position) {
     auto* router = kit::routing::Router::of(&screen);
     const TvSeries* series = shownItem(position);
     if (!router || !series) return;
-    router->pushPage(new SeriesDetailsScreen(screen.container(), *series));
+    openSeriesDetails(*router, screen.container(), *series);
 }
 
 // ---- live ---------------------------------------------------------------------------
