@@ -6,21 +6,28 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?=
 CTEST_ARGS ?=
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build test fuzz run clean
 
 deps:
 	@bash scripts/install-deps
 
-# deps has installed mingw-w64 and wine, so the Windows host tests are required here.
+# deps has installed mingw-w64, wine and clang, so the Windows host tests and
+# the fuzz targets are required here.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVRIN_REQUIRE_WINDOWS_HOST_TESTS=ON \
+		-DTAVRIN_REQUIRE_FUZZ_TESTS=ON \
 		$(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) >/dev/null
 
+# The level reaches the fuzz build inside this one too.
 build: configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) cmake --build $(BUILD_DIR)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# Every fuzz target for 10 million inputs (the suite gives each a short run).
+fuzz: build
+	@bash scripts/run-fuzzers $(BUILD_DIR)/fuzz full
 
 run: build
 	@bash scripts/run-player $(BUILD_DIR)
