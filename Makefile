@@ -5,6 +5,10 @@ JOBS ?= $(shell nproc)
 # `make BUILD_TYPE=RelWithDebInfo ...` for a debugger.
 BUILD_TYPE ?=
 CTEST_ARGS ?=
+# Compiles are cached by ccache (installed by deps), keyed on paths relative to
+# this folder so that another clone of the project reuses them.
+export CCACHE_BASEDIR := $(CURDIR)
+LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
 .PHONY: deps configure build test fuzz run clean
 
@@ -15,7 +19,7 @@ deps:
 # the fuzz targets are required here.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVRIN_REQUIRE_WINDOWS_HOST_TESTS=ON \
-		-DTAVRIN_REQUIRE_FUZZ_TESTS=ON \
+		-DTAVRIN_REQUIRE_FUZZ_TESTS=ON $(LAUNCHER) \
 		$(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) >/dev/null
 
 # The level reaches the fuzz build inside this one too.
