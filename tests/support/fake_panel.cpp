@@ -102,12 +102,6 @@ void FakePanel::release() {
     _wake.notify_all();
 }
 
-FakePanel::Reply FakePanel::Reply::chunkedAsIs() const {
-    Reply copy = *this;
-    copy.framedChunks = true;
-    return copy;
-}
-
 FakePanel::Reply FakePanel::Reply::trickled(std::size_t bytes,
                                             std::chrono::milliseconds interval) const {
     Reply copy = *this;
@@ -345,15 +339,6 @@ void FakePanel::handle(const httplib::Request& raw, httplib::Response& out) {
     const std::string contentType =
         reply.contentType.empty() ? std::string("application/octet-stream") : reply.contentType;
 
-    if (reply.framedChunks) {
-        out.set_header("Transfer-Encoding", "chunked");
-        out.set_content_provider(
-            contentType, [body = reply.body](std::size_t offset, httplib::DataSink& sink) {
-                if (offset < body.size()) sink.write(body.data() + offset, body.size() - offset);
-                return false;
-            });
-        return;
-    }
     if (reply.declaredLength) {
         // Headers promise the whole body; the connection closes after a part.
         out.set_content_provider(

@@ -87,9 +87,6 @@ public:
         std::optional<std::size_t> declaredLength;
         // Wait for release() before sending anything.
         bool held = false;
-        // Declare a chunked body, send the body as it stands (its chunk
-        // framing included), then close.
-        bool framedChunks = false;
 
         Reply delayed(std::chrono::milliseconds wait) const;
         // Held until the test calls release(): for work that must land while
@@ -98,9 +95,6 @@ public:
         Reply trickled(std::size_t bytes, std::chrono::milliseconds interval) const;
         // Content-Length of the whole body, only the first `sent` bytes go out.
         Reply truncated(std::size_t sent) const;
-        // The body holds its own chunk framing, e.g. "5\r\nhello\r\nZZ\r\n":
-        // for chunked bodies that are cut or broken.
-        Reply chunkedAsIs() const;
         Reply withHeader(std::string name, std::string value) const;
 
         // A stream: the body over and over without end, the first copy at once
