@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QOpenGLWidget>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -40,10 +41,21 @@ QScreen* screenNearest(QPoint point) {
     return nearest;
 }
 
+// Whether the platform draws windows through OpenGL (not offscreen or minimal).
+bool hasOpenGl() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 class TopLevelWindow : public QWidget {
 public:
     TopLevelWindow() {
         setObjectName(QStringLiteral("TavrinTopLevelWindow"));
+        // A window that later gets its first OpenGL child (a video view) is
+        // destroyed and made again by Qt: it blinks and loses the keyboard
+        // focus. A hidden OpenGL child, there before the native window is
+        // made, has Qt make it OpenGL-ready from the start.
+        if (hasOpenGl()) (new QOpenGLWidget(this))->hide();
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
