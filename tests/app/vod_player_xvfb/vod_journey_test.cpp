@@ -65,11 +65,11 @@ protected:
                          10000);
     }
     // Shows the control layer, hidden after 3 s without a key, with the
-    // focus on Play/Pause.
+    // focus on Play/Pause. From the hidden layer: a shown one may hide
+    // between a look at it and the next key.
     void wakeControls() {
-        if (!player()->controlsVisible()) {
-            ASSERT_TRUE(tavrin::testing::xKey("Down"));
-        }
+        ASSERT_TRUE(waitUntil([&] { return !player()->controlsVisible(); }, 8000));
+        ASSERT_TRUE(tavrin::testing::xKey("Down"));
         ASSERT_TRUE(focusIs(kit::ui::findFocusStop(player(), "VodPlayPause")));
     }
     QJsonObject preferenceFile() const {
