@@ -208,7 +208,11 @@ VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& contai
     connect(_player, &kit::playback::Player::durationChanged, _scrubber,
             &SeekScrubber::reportDuration);
     connect(_scrubber, &SeekScrubber::changed, this, &VodVideoPlayerScreen::showTimes);
-    connect(_scrubber, &SeekScrubber::seekRequested, _player, &kit::playback::Player::seek);
+    connect(_scrubber, &SeekScrubber::seekRequested, _player, [this](qint64 ms) {
+        // One line per seek the user makes: scrubs and clicks can be followed in the log.
+        playerLog.info(QStringLiteral("seek to %1 s").arg(ms / 1000));
+        _player->seek(ms);
+    });
     connect(_scrubber, &SeekScrubber::holdRequested, &_overlayTimer, &QTimer::stop);
     connect(_scrubber, &SeekScrubber::released, this, &VodVideoPlayerScreen::_startOverlayTimer);
     connect(_scrubber, &SeekScrubber::stepped, this, [this] {

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <optional>
+#include <string>
+
+#include "tests/support/fake_catalogue.h"
+#include "tests/support/fake_panel.h"
+#include "tests/support/journey/staged_program.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_media.h"
+#include "tests/support/x11/x11_window.h"
+#include "tests/support/x_input.h"
+
+namespace {
+
+using kit::testing::waitUntil;
+using tavrin::testing::colourDistance;
+using tavrin::testing::FakeCatalogue;
+using tavrin::testing::FakePanel;
+using tavrin::testing::pixelsNear;
+using tavrin::testing::screenShot;
+using tavrin::testing::settledScreen;
+using tavrin::testing::StagedProgram;
+using tavrin::testing::xKey;
+
+const QColor cyan(0, 255, 255);
+// The timecoded movie's background.
+const QColor movieBackground(0x22, 0x30, 0x50);
+
+void keep(const QImage& image, const QString& name) {
+    tavrin::testing::keepImage(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
+}
+
+// Keeps the screen as it is now, for a look at a failure.
+std::string shown(const QString& step) {
+    keep(screenShot(), "failed_" + step + ".png");
+    return step.toStdString();
+}
+
+// The seconds of the program's "seek to <s> s" lines, in order.
+std::vector<int> seeksIn(const QByteArray& log) {
+    std::vector<int> seconds;
+    static const QRegularExpression line(QStringLiteral("\\[player\\] seek to (\\d+) s"));
+    auto it = line.globalMatch(QString::fromUtf8(log));
+    while (it.hasNext()) seconds.push_back(it.next().captured(1).toInt());
+    return seconds;
+}
+
+// The staged program over the fake catalogue, whose movies play the
+// timecoded movie; positions are those of the program's 1280 x 720 window.
+class VodProgramJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        catalogue.emplace(panel);
+        catalogue->serveVodMedia(panel);
+        program.storeXtreamPlaylist("Journey", panel.url(), FakeCatalogue::kUsername,
+                                    FakeCatalogue::kPassword);
+    }
+
+    QPoint at(int x, int y) const { return origin + QPoint(x, y); }
+    QRect area(int x, int y, int width, int height) const {
+        return QRect(at(x, y), QSize(width, height));
+    }
+    // The movie fills the window; without the control layer's gradients
+    // its background shows at the top and at the foot.
+    bool movieBare(const QImage& shot) const {
+        return colourDistance(shot.pixelColor(at(100, 300)), movieBackground) <= 30 &&
+               colourDistance(shot.pixelColor(at(100, 690)), movieBackground) <= 30;
+    }
+    bool layerShown(const QImage& shot) const {
+        return colourDistance(shot.pixelColor(at(100, 300)), movieBackground) <= 30 &&
+               colourDistance(shot.pixelColor(at(100, 690)), movieBackground) > 30;
+    }
+    std::optional<int> second(const QImage& shot) const {
+        if (!movieBare(shot)) return std::nullopt;
+        return tavrin::testing::burnedInSecond(shot.copy(area(0, 0, 1280, 720)));
+    }
+    bool showsSecond(int wanted) {
+        return waitUntil([&] { return second(screenShot()) == wanted; }, 15000);
+    }
+    // A requests count of one file of the panel.
+    std::size_t requestsTo(const QString& url) const {
+        return panel.requests(url.mid(panel.url().size()).toStdString()).size();
+    }
+
+    FakePanel panel;
+    std::optional<FakeCatalogue> catalogue;
+    StagedProgram program;
+    QPoint origin;
+};
+
+}  // namespace
+
+TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForWindow());
+    origin = windowTitledGeometry(StagedProgram::kWindowTitle).topLeft();
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(30, 290, 30, 200), cyan, 40) > 200;
+    })) << shown("home");
+
+    // Movies, "All", the first card, its details.
+    xKey("Right");
+    xKey("Return");
+    ASSERT_TRUE(program.waitForLog("[router] push /movies_dashboard")) << shown("movies");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(100, 82, 300, 5), cyan, 40) > 200;
+    })) << shown("browser_first_row");
+    xKey("Down");
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(100, 202, 300, 5), cyan, 40) > 200;
+    })) << shown("browser_all_row");
+    xKey("Return");
+    // The focused card's frame, along its top edge.
+    const QRect firstCard = area(440, 60, 200, 12);
+    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_vod_streams").empty(); }));
+    ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
+    xKey("Right");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return pixelsNear(s, firstCard, cyan, 40) > 200; }))
+        << shown("browser_first_card");
+    xKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_vod_info").empty(); }))
+        << shown("details");
+    // The page takes the focus; Down reaches Back, then Play.
+    const QRect playButton = area(265, 332, 100, 50);
+    ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
+    xKey("Down");
+    xKey("Down");
+    const auto details = settledScreen([&](const QImage& s) { return pixelsNear(s, playButton, cyan, 40) > 2000; });
+    ASSERT_TRUE(details) << shown("details_play");
+    keep(*details, "details_play_focused.png");
+
+    // The movie plays; paused, its picture stays on one frame.
+    const FakeCatalogue::Item& film = catalogue->movies().front();
+    const QString movieUrl = catalogue->movieUrl(panel, film);
+    xKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(movieUrl) > 0; })) << shown("movie_requested");
+    ASSERT_TRUE(waitUntil([&] { return second(screenShot()).value_or(0) >= 1; }, 20000)) << shown("movie_plays");
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); })) << shown("layer_shows");
+    keep(screenShot(), "movie_controls.png");
+    xKey("Return");
+    std::optional<int> start;
+    ASSERT_TRUE(waitUntil([&] {
+        start = second(screenShot());
+        return start.has_value();
+    }, 15000)) << shown("paused");
+    EXPECT_EQ(second(screenShot()), start) << "paused";
+
+    // Right held for 3 s on the seek bar: one seek, at the release.
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); })) << shown("layer_again");
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); }));
+    keep(screenShot(), "seek_bar_focused.png");
+    const std::size_t seeksBefore = seeksIn(program.log()).size();
+    QElapsedTimer held;
+    ASSERT_TRUE(tavrin::testing::xKeyDown("Right"));
+    held.start();
+    ASSERT_TRUE(waitUntil([&] { return held.elapsed() >= 3000; }));
+    ASSERT_TRUE(tavrin::testing::xKeyUp("Right"));
+    const qint64 heldMs = held.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return seeksIn(program.log()).size() > seeksBefore; })) << shown("scrub_seek");
+    // Let the layer go: no second seek comes after the release.
+    ASSERT_TRUE(waitUntil([&] { return movieBare(screenShot()); }, 15000)) << shown("scrub_layer_hides");
+    std::vector<int> seeks = seeksIn(program.log());
+    ASSERT_EQ(seeks.size(), seeksBefore + 1) << "exactly one seek";
+    const int target = seeks.back();
+    // The steps: 10 s at least 90 ms apart for 2 s (the first at the press),
+    // then 30 s; a step at least every 150 ms once the repeat has begun.
+    const int fastest = std::min(tavrin::testing::kMovieSeconds,
+                                 *start + 10 * (2000 / 90 + 1) + 30 * int((heldMs - 2000) / 90 + 2));
+    const int slowest = *start + 10 * (1 + (2000 - 250) / 150) + 30 * int((heldMs - 2000) / 150 - 1);
+    EXPECT_GE(target, slowest) << "held " << heldMs << " ms from " << *start;
+    EXPECT_LE(target, fastest) << "held " << heldMs << " ms from " << *start;
+    EXPECT_EQ((target - *start) % 10, 0) << "whole steps";
+    ASSERT_TRUE(showsSecond(target)) << shown("scrub_target");
+    keep(screenShot(), "after_scrub.png");
+
+    // A click halfway along the seek bar (its track runs from x 103 to 1178
+    // along y 620) seeks to the middle of the ten minutes.
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); })) << shown("layer_for_click");
+    ASSERT_TRUE(tavrin::testing::xClick(at(640, 620), 1));
+    ASSERT_TRUE(waitUntil([&] { return seeksIn(program.log()).size() == seeksBefore + 2; })) << shown("click_seek");
+    const int clicked = seeksIn(program.log()).back();
+    EXPECT_NEAR(clicked, tavrin::testing::kMovieSeconds / 2, 10);
+    ASSERT_TRUE(showsSecond(clicked)) << shown("click_target");
+    keep(screenShot(), "after_click.png");
+
+    // Back: the details page again.
+    const QRect poster = area(45, 100, 180, 280);
+    xKey("XF86Back");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return s.copy(poster) == details->copy(poster);
+    })) << shown("back_to_details");
+
+    // The movie in the recents and the history.
+    const auto stored = [&](const QString& prefix) -> QJsonValue {
+        const QJsonObject prefs = program.preferences();
+        for (auto it = prefs.begin(); it != prefs.end(); ++it) {
+            if (it.key().startsWith(prefix)) return it.value();
+        }
+        return QJsonValue();
+    };
+    EXPECT_EQ(stored("recents_movie_").toArray(), QJsonArray{QString::fromStdString(film.id)});
+    const QJsonArray history =
+        QJsonDocument::fromJson(stored("user_watch_history").toString().toUtf8()).array();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0]["id"].toString(), QString::fromStdString(film.id));
+    EXPECT_EQ(history[0]["name"].toString(), QString::fromStdString(film.name));
+    EXPECT_EQ(history[0]["streamType"].toString(), "movie");
+    EXPECT_FALSE(program.log().contains(FakeCatalogue::kPassword.toUtf8())) << "no password in the log";
+    EXPECT_EQ(program.closeAndWait(), 0);
+}
