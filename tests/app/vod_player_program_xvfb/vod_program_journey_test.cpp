@@ -223,3 +223,101 @@ TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
     EXPECT_FALSE(program.log().contains(FakeCatalogue::kPassword.toUtf8())) << "no password in the log";
     EXPECT_EQ(program.closeAndWait(), 0);
 }
+
+TEST_F(VodProgramJourney, NextEpisodeAndBackToTheSeries) {
+    // The first season of series 801 plays the timecoded episodes.
+    const std::vector<std::string> season = {"90101", "90102", "90103"};
+    for (int n = 1; n <= 3; ++n) {
+        panel.serveFile("/series/" + FakeCatalogue::kUsername.toStdString() + "/" +
+                            FakeCatalogue::kPassword.toStdString() + "/" + season[n - 1] + ".mp4",
+                        tavrin::testing::timecodedEpisode(n), "video/mp4");
+    }
+    const auto playsEpisode = [&](int n) {
+        return waitUntil([&] {
+            return colourDistance(screenShot().pixelColor(at(300, 400)),
+                                  tavrin::testing::episodeLook(n).colour) <= 40;
+        }, 20000);
+    };
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForWindow());
+    origin = windowTitledGeometry(StagedProgram::kWindowTitle).topLeft();
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(30, 290, 30, 200), cyan, 40) > 200;
+    })) << shown("home");
+
+    // Series, "All", the first card: its details.
+    xKey("Right");
+    xKey("Right");
+    xKey("Return");
+    ASSERT_TRUE(program.waitForLog("[router] push /series_dashboard")) << shown("series");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(100, 82, 300, 5), cyan, 40) > 200;
+    })) << shown("series_first_row");
+    xKey("Down");
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(100, 202, 300, 5), cyan, 40) > 200;
+    })) << shown("series_all_row");
+    xKey("Return");
+    const QRect firstCard = area(440, 60, 200, 12);
+    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_series").empty(); }));
+    ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
+    xKey("Right");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return pixelsNear(s, firstCard, cyan, 40) > 200; }))
+        << shown("series_first_card");
+    xKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_series_info").empty(); }))
+        << shown("series_details");
+    // Down: Back, the first season, the first episode's play button.
+    const QRect firstEpisodePlay = area(1175, 555, 50, 50);
+    ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
+    for (int i = 0; i < 3; ++i) xKey("Down");
+    const auto details = settledScreen([&](const QImage& s) {
+        return pixelsNear(s, firstEpisodePlay, cyan, 40) > 600 &&
+               pixelsNear(s, area(1175, 620, 50, 50), cyan, 40) < 600;
+    });
+    ASSERT_TRUE(details) << shown("first_episode");
+    keep(*details, "series_first_episode.png");
+
+    xKey("Return");
+    ASSERT_TRUE(playsEpisode(1)) << shown("episode_1");
+    // From Play/Pause: the seek bar, Lock, then Next Episode beside it.
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return colourDistance(s.pixelColor(at(100, 690)), tavrin::testing::episodeLook(1).colour) > 40;
+    })) << shown("episode_layer");
+    for (const char* key : {"Down", "Down", "Right"}) xKey(key);
+    const auto nextFocused = settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(1080, 645, 175, 60), cyan, 40) > 150 &&
+               pixelsNear(s, area(25, 640, 65, 65), cyan, 40) < 150;
+    });
+    ASSERT_TRUE(nextFocused) << shown("next_episode_focused");
+    keep(*nextFocused, "next_episode_focused.png");
+    xKey("Return");
+    ASSERT_TRUE(playsEpisode(2)) << shown("episode_2");
+    keep(screenShot(), "second_episode.png");
+
+    // Back: the series' details, the page below the first player.
+    const QRect poster = area(45, 100, 180, 280);
+    xKey("XF86Back");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return s.copy(poster) == details->copy(poster);
+    })) << shown("back_to_series");
+
+    const auto stored = [&](const QString& prefix) -> QJsonValue {
+        const QJsonObject prefs = program.preferences();
+        for (auto it = prefs.begin(); it != prefs.end(); ++it) {
+            if (it.key().startsWith(prefix)) return it.value();
+        }
+        return QJsonValue();
+    };
+    EXPECT_EQ(stored("recents_series_").toArray(), QJsonArray{QStringLiteral("801")});
+    const QJsonArray history =
+        QJsonDocument::fromJson(stored("user_watch_history").toString().toUtf8()).array();
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0]["id"].toString(), "90102") << "newest first";
+    EXPECT_EQ(history[1]["id"].toString(), "90101");
+    EXPECT_EQ(history[0]["streamType"].toString(), "series");
+    EXPECT_EQ(program.closeAndWait(), 0);
+}
