@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "app/screens/live_player/channels_list_dialog.h"
 #include "app/screens/live_player/programme_panel.h"
 #include "app/screens/player/focused_icon_button.h"
+#include "app/screens/player/gradient_bar.h"
 #include "app/screens/player/lock_layer.h"
 #include "app/screens/player/picture_format.h"
 #include "app/screens/player/player_levels.h"
@@ -39,28 +39,6 @@ using player::FocusedIconButton;
 namespace {
 
 const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
-
-// A panel over the video with a dark gradient that fades away from its edge.
-class GradientBar : public QWidget {
-public:
-    GradientBar(bool fromTop, QWidget* parent) : QWidget(parent), _fromTop(fromTop) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, _fromTop ? 0 : height(), 0, _fromTop ? height() : 0);
-        g.setColorAt(0, QColor(0, 0, 0, 204));
-        g.setColorAt(1, QColor(0, 0, 0, 0));
-        p.fillRect(rect(), g);
-    }
-    // Taps on the bar's empty parts reach the video's gestures beneath.
-    void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->ignore(); }
-    void mouseMoveEvent(QMouseEvent* event) override { event->ignore(); }
-
-private:
-    bool _fromTop;
-};
 
 // Keeps the shared pointer alive while the call runs.
 template <typename Notifier, typename Arg>
@@ -179,7 +157,7 @@ void LiveVideoPlayerScreen::buildControls() {
         return b;
     };
 
-    _topBar = new GradientBar(true, _root);
+    _topBar = new player::GradientBar(player::GradientBar::Edge::Top, _root);
     auto* top = new QHBoxLayout(_topBar);
     top->setContentsMargins(24, 16, 24, 28);
     top->setSpacing(8);
@@ -213,7 +191,7 @@ void LiveVideoPlayerScreen::buildControls() {
     middle->addWidget(_playPauseButton, 0, Qt::AlignVCenter);
     middle->addWidget(_nextButton, 0, Qt::AlignVCenter);
 
-    _bottomArea = new GradientBar(false, _root);
+    _bottomArea = new player::GradientBar(player::GradientBar::Edge::Bottom, _root);
     auto* bottom = new QVBoxLayout(_bottomArea);
     bottom->setContentsMargins(48, 40, 48, 20);
     bottom->setSpacing(10);

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include "app/providers/history_provider.h"
 #include "app/providers/recents_provider.h"
 #include "app/screens/player/focused_icon_button.h"
+#include "app/screens/player/gradient_bar.h"
 #include "app/screens/player/lock_layer.h"
 #include "app/screens/player/picture_format.h"
 #include "app/screens/player/player_levels.h"
@@ -48,28 +48,6 @@ namespace {
 
 const kit::Log playerLog("player");
 const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
-
-// A panel over the video with a dark gradient that fades away from its edge.
-class GradientBar : public QWidget {
-public:
-    GradientBar(bool fromTop, QWidget* parent) : QWidget(parent), _fromTop(fromTop) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        QLinearGradient g(0, _fromTop ? 0 : height(), 0, _fromTop ? height() : 0);
-        g.setColorAt(0, QColor(0, 0, 0, 204));
-        g.setColorAt(1, QColor(0, 0, 0, 0));
-        p.fillRect(rect(), g);
-    }
-    // Taps on the bar's empty parts reach the video's gestures beneath.
-    void mousePressEvent(QMouseEvent* event) override { event->ignore(); }
-    void mouseReleaseEvent(QMouseEvent* event) override { event->ignore(); }
-    void mouseMoveEvent(QMouseEvent* event) override { event->ignore(); }
-
-private:
-    bool _fromTop;
-};
 
 // The dark translucent disc behind the centre's Play/Pause.
 class Disc : public QWidget {
@@ -261,7 +239,7 @@ void VodVideoPlayerScreen::buildControls() {
         return b;
     };
 
-    _topBar = new GradientBar(true, _root);
+    _topBar = new player::GradientBar(player::GradientBar::Edge::Top, _root);
     auto* top = new QHBoxLayout(_topBar);
     top->setContentsMargins(24, 16, 24, 28);
     top->setSpacing(8);
@@ -286,7 +264,7 @@ void VodVideoPlayerScreen::buildControls() {
     _playPauseButton = button("VodPlayPause", kit::ui::Icon::Pause, 64, 8, Qt::white, disc);
     disc->setButton(_playPauseButton);
 
-    _bottomArea = new GradientBar(false, _root);
+    _bottomArea = new player::GradientBar(player::GradientBar::Edge::Bottom, _root);
     auto* bottom = new QVBoxLayout(_bottomArea);
     bottom->setContentsMargins(32, 40, 32, 20);
     bottom->setSpacing(8);
