@@ -14,6 +14,7 @@
 #include "app/providers/recents_provider.h"
 #include "app/services/epg_service.h"
 #include "app/services/isar_service.h"
+#include "kit/async/async.h"
 
 using kit::state::Lifetime;
 using kit::state::Ref;
@@ -39,6 +40,51 @@ QString categoryKey(const Category& category) {
 QString groupOf(const Channel& channel) {
     return channel.groupTitle.value_or(QString()).trimmed();
 }
+
+// Stored channels by group: what the live categories count and, without the
+// provider API, what they show.
+struct LiveGroups {
+    QList<Channel> channels;
+    // Positions in `channels`, in list order, by trimmed group title.
+    QHash<QString, QList<qsizetype>> positions;
+};
+
+// One pass over the list, on the background worker: reading the group of
+// 100 000 channels touches every record.
+QCoro::Task<std::shared_ptr<const LiveGroups>> groupInBackground(QList<Channel> channels) {
+    auto grouping = kit::runInBackground([channels] {
+        auto groups = std::make_shared<LiveGroups>();
+        groups->channels = channels;
+        for (qsizetype i = 0; i < channels.size(); ++i)
+            groups->positions[groupOf(channels[i])].append(i);
+        return std::shared_ptr<const LiveGroups>(std::move(groups));
+    });
+    std::shared_ptr<const LiveGroups> groups = co_await std::move(grouping);
+    co_return groups;
+}
+
+// The channels of a stored category, in list order.
+QList<Channel> channelsOfGroup(const LiveGroups& groups, const QString& categoryId) {
+    const QString key = categoryId.trimmed();
+    // The stored category "All" lists every row, as the database read does.
+    if (key == QLatin1String("All")) return groups.channels;
+    const QList<qsizetype> positions = groups.positions.value(key);
+    QList<Channel> kept;
+    kept.reserve(positions.size());
+    for (const qsizetype i : positions) kept.append(groups.channels[i]);
+    return kept;
+}
+
+QCoro::Task<std::shared_ptr<const LiveGroups>> liveGroups(Ref& ref) {
+    auto allTask = ref.watch(allLiveStreamsProvider.future());
+    QList<Channel> all = co_await std::move(allTask);
+    std::shared_ptr<const LiveGroups> groups = co_await groupInBackground(std::move(all));
+    co_return groups;
+}
+
+// A local playlist's rows as "all" holds them, grouped once per list.
+const kit::state::FutureProvider<std::shared_ptr<const LiveGroups>> liveGroupsProvider{
+    [](Ref& ref) { return liveGroups(ref); }, Lifetime::KeepAlive, "liveGroupsProvider"};
 
 QString urlOf(const Channel& channel) {
     return channel.url;
@@ -112,27 +158,24 @@ QCoro::Task<QList<Category>> liveCategories(Ref& ref) {
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
     const QString playlistId = account->playlistId();
     QList<Category> stored = co_await isar->getCategories(CategoryType::Live, playlistId);
-    QList<Channel> channels;
+    std::shared_ptr<const LiveGroups> groups;
     if (account->hasXtreamCredentials()) {
-        channels = co_await isar->getAllChannels(playlistId);
+        QList<Channel> channels = co_await isar->getAllChannels(playlistId);
+        groups = co_await groupInBackground(std::move(channels));
     } else {
-        // The same rows as "all": read once for the counts and the browser.
-        auto allTask = ref.watch(allLiveStreamsProvider.future());
-        channels = co_await std::move(allTask);
+        // The same rows as "all", grouped once for the counts and the browser.
+        auto groupsTask = ref.watch(liveGroupsProvider.future());
+        groups = co_await std::move(groupsTask);
     }
 
-    QHash<QString, int> counts;
-    for (const Channel& channel : channels) {
-        const QString group = groupOf(channel);
-        if (!group.isEmpty()) ++counts[group];
-    }
     QList<Category> listed;
     listed.reserve(stored.size());
     for (Category& category : stored) {
         if (category.apiId && *category.apiId == QLatin1String("All")) continue;
-        if (!category.count) {
-            const auto found = counts.constFind(categoryKey(category));
-            if (found != counts.constEnd()) category.count = *found;
+        const QString key = categoryKey(category);
+        if (!category.count && !key.isEmpty()) {
+            const auto found = groups->positions.constFind(key);
+            if (found != groups->positions.constEnd()) category.count = int(found->size());
         }
         listed.append(std::move(category));
     }
@@ -180,9 +223,15 @@ QCoro::Task<QList<Channel>> liveStreamsByCategory(Ref& ref, QString categoryId) 
         const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
         QList<Channel> fetched = co_await live->getStreamsByCategory(c, categoryId);
         if (!fetched.isEmpty()) co_return fetched;
+        QList<Channel> stored = co_await isar->getChannelsByCategory(categoryId, playlistId);
+        co_return stored;
     }
-    QList<Channel> stored = co_await isar->getChannelsByCategory(categoryId, playlistId);
-    co_return stored;
+    // Without the provider API "all" holds every stored row, grouped once for
+    // the counts: a category is picked from its group, by the key it is
+    // counted by, instead of reading its rows at every selection.
+    auto groupsTask = ref.watch(liveGroupsProvider.future());
+    const std::shared_ptr<const LiveGroups> groups = co_await std::move(groupsTask);
+    co_return channelsOfGroup(*groups, categoryId);
 }
 
 // ---- movies -----------------------------------------------------------------

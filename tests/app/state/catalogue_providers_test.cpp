@@ -322,7 +322,31 @@ TEST_F(CatalogueProviders, M3uPlaylistUsesTheStoredRows) {
     }
     EXPECT_EQ(listed, QStringList({"News=2", " Sport =1", "Empty=-"}));
     EXPECT_EQ(settle(allLiveStreamsProvider).size(), 7);
-    EXPECT_EQ(namesOf(settle(liveStreamsByCategoryProvider(" News"))), QStringList({"N1", "N2"}));
+    // A category holds the rows whose trimmed group title is its trimmed key.
+    const struct {
+        QString id;
+        QStringList names;
+    } groups[] = {{" News", {"N1", "N2"}},
+                  {" Sport ", {"S1"}},
+                  {"", {"X1", "X2"}},
+                  {"Films", {"Film", ""}},
+                  {"Empty", {}},
+                  {"All", {"N1", "N2", "S1", "X1", "X2", "Film", ""}}};
+    for (const auto& g : groups)
+        EXPECT_EQ(namesOf(settle(liveStreamsByCategoryProvider(g.id))), g.names)
+            << g.id.toStdString();
+    // What a row counts is what its grid shows.
+    for (const Category& c : live) {
+        EXPECT_EQ(settle(liveStreamsByCategoryProvider(liveCategoryKey(c))).size(),
+                  c.count.value_or(0))
+            << c.name.toStdString();
+    }
+    // Rows a refresh adds reach the open categories with the new "all".
+    keep(liveStreamsByCategoryProvider(" News"));
+    storeRows(account.playlistId(), {}, {channel("http://n/3", "N3", "News")});
+    container->invalidate(allLiveStreamsProvider);
+    EXPECT_EQ(namesOf(settle(liveStreamsByCategoryProvider(" News"))),
+              QStringList({"N1", "N2", "N3"}));
 
     const QList<VodMovie> movies = settle(allVodMoviesProvider);
     ASSERT_EQ(movies.size(), 2);
