@@ -253,43 +253,76 @@ private:
             return;
         }
         const quint64 generation = ++_generation;
+        const bool indexed =
+            _indexFor == request.list && _index && _index->keys.size() == request.size;
+        if (!indexed) _index.reset();
         if (!request.favorites && request.query.isEmpty()) {
             show(screen, request, std::nullopt);
+            // A long list is prepared for the search while it is looked at.
+            if (!_index && _list.size() >= kBackgroundFilterSize)
+                kit::fireAndForget(
+                    indexInBackground(QPointer<CategoryBrowserScreen>(&screen), request, _list),
+                    "grid index");
             return;
         }
         std::optional<QSet<QString>> favorites;
         if (request.favorites)
             favorites = QSet<QString>(request.favorites->cbegin(), request.favorites->cend());
-        const bool indexed = _indexFor == request.list && _index && _index->keys.size() == request.size;
-        if (!indexed) _index.reset();
-        if (_list.size() < kBackgroundFilterSize) {
+        // The hits shown, when the new query looks only at them.
+        std::optional<GridHits> earlier;
+        if (_index && _applied && _positions && _applied->list == request.list &&
+            _applied->size == request.size && _applied->favorites == request.favorites) {
+            GridHits shown{_applied->query, *_positions};
+            if (narrows(shown, request.query)) earlier = std::move(shown);
+        }
+        const qsizetype candidates = earlier ? earlier->positions.size() : _list.size();
+        if (_list.size() < kBackgroundFilterSize || (_index && candidates < kBackgroundFilterSize)) {
             if (!_index) {
                 _index = std::make_shared<const GridIndex>(
                     makeGridIndex(_list, Traits::key, Traits::name));
                 _indexFor = request.list;
             }
-            show(screen, request, filterGrid(*_index, favorites, request.query));
+            show(screen, request,
+                 filterGrid(*_index, favorites, request.query, earlier ? &*earlier : nullptr));
             return;
         }
         // A new list waits for its first result; a new query over the same
         // list keeps the cards shown until then.
         if (!_applied || _applied->list != request.list) showGridSpinner(screen);
         kit::fireAndForget(filterInBackground(QPointer<CategoryBrowserScreen>(&screen), generation,
-                                              request, _list, _index, std::move(favorites)),
+                                              request, _list, _index, std::move(favorites),
+                                              std::move(earlier)),
                            "grid filter");
+    }
+
+    QCoro::Task<void> indexInBackground(QPointer<CategoryBrowserScreen> screen,
+                                        FilterRequest request, QList<Item> list) {
+        auto job = kit::runInBackground([list] {
+            return std::make_shared<const GridIndex>(
+                makeGridIndex(list, Traits::key, Traits::name));
+        });
+        std::shared_ptr<const GridIndex> made = co_await std::move(job);
+        // Kept only for the list still shown, unless a search prepared it first.
+        if (!screen || _list.constData() != request.list || _list.size() != request.size ||
+            (_index && _indexFor == request.list))
+            co_return;
+        _index = std::move(made);
+        _indexFor = request.list;
     }
 
     QCoro::Task<void> filterInBackground(QPointer<CategoryBrowserScreen> screen,
                                          quint64 generation, FilterRequest request,
                                          QList<Item> list, std::shared_ptr<const GridIndex> index,
-                                         std::optional<QSet<QString>> favorites) {
+                                         std::optional<QSet<QString>> favorites,
+                                         std::optional<GridHits> earlier) {
         using Result = std::pair<std::shared_ptr<const GridIndex>, QList<int>>;
-        auto job = kit::runInBackground([list, index, favorites, query = request.query] {
+        auto job = kit::runInBackground([list, index, favorites, earlier, query = request.query] {
             std::shared_ptr<const GridIndex> made =
                 index ? index
                       : std::make_shared<const GridIndex>(
                             makeGridIndex(list, Traits::key, Traits::name));
-            return Result(made, filterGrid(*made, favorites, query));
+            return Result(made,
+                          filterGrid(*made, favorites, query, earlier ? &*earlier : nullptr));
         });
         Result result = co_await std::move(job);
         // The screen closed, or a newer request was made meanwhile: the latest wins.

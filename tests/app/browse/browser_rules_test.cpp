@@ -98,3 +98,54 @@ TEST(BrowserRules, GridFilterKeepsFavouritesAndNamesInListOrder) {
     for (const Case& c : cases)
         EXPECT_EQ(browse::filterGrid(index, c.favourites, c.query), c.positions) << c.name;
 }
+
+// Each text of a sequence is filtered from the hits of the one before, as the
+// grid does while the user types; the hits must be those of a full filter.
+TEST(BrowserRules, GridFilterFromEarlierHitsKeepsWhatAFullFilterKeeps) {
+    QList<std::pair<QString, QString>> items;
+    const QStringList names{"World NEWS", "news", "", "news at ten", "Sport 1", "sport 12",
+                            "Cinéma", "CINEMA 1", "Kids", "world cup", "News 24", "nEwS 2"};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        items.append({i % 3 ? QStringLiteral("k%1").arg(i) : QStringLiteral("fav"), names[i]});
+    const browse::GridIndex index = browse::makeGridIndex(
+        items, [](const auto& i) { return i.first; }, [](const auto& i) { return i.second; });
+
+    struct Sequence {
+        const char* name;
+        std::optional<QSet<QString>> favourites;
+        QStringList texts;
+    };
+    const Sequence sequences[] = {
+        {"typing on", std::nullopt, {"n", "ne", "new", "news", "news ", "news 2", "news 24"}},
+        {"deleting", std::nullopt, {"news 24", "news 2", "news ", "news", "new", "n", ""}},
+        {"a paste after the text", std::nullopt, {"w", "world cup"}},
+        {"a paste before the text", std::nullopt, {"cup", "world cup"}},
+        {"a paste that replaces it", std::nullopt, {"sport", "cin"}},
+        {"typing in the middle", std::nullopt, {"nes", "news"}},
+        {"accents are their own letters", std::nullopt, {"cin", "ciné", "cine"}},
+        {"nothing left, then more", std::nullopt, {"zz", "zzz", "z", ""}},
+        {"over the favourites", QSet<QString>{"fav"}, {"", "w", "wo", "o", "news"}},
+        {"from no text", std::nullopt, {"", "1", "12", "1", "s"}},
+    };
+    for (const Sequence& s : sequences) {
+        std::optional<browse::GridHits> earlier;
+        for (const QString& text : s.texts) {
+            const QList<int> full = browse::filterGrid(index, s.favourites, text);
+            const QList<int> hits =
+                browse::filterGrid(index, s.favourites, text, earlier ? &*earlier : nullptr);
+            EXPECT_EQ(hits, full) << s.name << ": " << text.toStdString();
+            earlier = browse::GridHits{text, hits};
+        }
+    }
+}
+
+TEST(BrowserRules, OnlyATextThatHoldsTheEarlierOneNarrowsIt) {
+    const struct {
+        const char* earlier;
+        const char* text;
+        bool narrows;
+    } cases[] = {{"new", "news", true},  {"new", "renew", true}, {"", "a", true},
+                 {"news", "new", false}, {"new", "nwe", false},  {"a", "", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(browse::narrows({c.earlier, {}}, c.text), c.narrows) << c.earlier << " " << c.text;
+}
