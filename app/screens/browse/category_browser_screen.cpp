@@ -512,9 +512,11 @@ void CategoryBrowserScreen::updateCards() {
 // ---- selection, hover and focus ----------------------------------------------------
 
 void CategoryBrowserScreen::_handleCategorySelect(const BrowserCategory& category) {
+    const bool sameCategory = category.id == _selectedId;
     _hoveredCategoryId.reset();
-    rebindRows();
     _kind->select(_container, category);
+    // A new selection builds the rows again, with the grid, in one frame.
+    if (sameCategory) rebindRows();
 }
 
 void CategoryBrowserScreen::_onRowHover(CategoryListTile* row, bool inside) {
