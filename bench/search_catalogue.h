@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/models/channel.h"
 #include "app/models/search_result_item.h"
@@ -15,6 +18,37 @@
 #include "app/models/vod_movie.h"
 
 namespace bench {
+
+// The catalogue's size and how often it is searched.
+struct CatalogueOptions {
+    int live = 100000;
+    int movies = 50000;
+    int series = 20000;
+    int rounds = 1;
+};
+
+// Reads [--live N] [--movies N] [--series N] [--rounds R] into `options`
+// (counts at least 0, rounds at least 1); anything else prints the usage of
+// `program` and gives false.
+inline bool parseCatalogueOptions(const char* program, int argc, char** argv,
+                                  CatalogueOptions& options) {
+    const auto usage = [program] {
+        std::fprintf(stderr, "usage: %s [--live N] [--movies N] [--series N] [--rounds R]\n",
+                     program);
+        return false;
+    };
+    for (int i = 1; i < argc; ++i) {
+        int* target = nullptr;
+        if (std::strcmp(argv[i], "--live") == 0) target = &options.live;
+        if (std::strcmp(argv[i], "--movies") == 0) target = &options.movies;
+        if (std::strcmp(argv[i], "--series") == 0) target = &options.series;
+        if (std::strcmp(argv[i], "--rounds") == 0) target = &options.rounds;
+        if (!target || i + 1 >= argc) return usage();
+        *target = std::atoi(argv[++i]);
+        if (*target < 0 || (target == &options.rounds && *target < 1)) return usage();
+    }
+    return true;
+}
 
 // A small linear congruential generator: the same names on every machine.
 class Names {

@@ -15,46 +15,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "app/models/search_result_item.h"
 #include "app/providers/search_provider.h"
 #include "search_catalogue.h"
 
-namespace {
-
-struct Options {
-    int live = 100000;
-    int movies = 50000;
-    int series = 20000;
-    int rounds = 5;
-};
-
-bool parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        int* target = nullptr;
-        if (std::strcmp(argv[i], "--live") == 0) target = &options.live;
-        if (std::strcmp(argv[i], "--movies") == 0) target = &options.movies;
-        if (std::strcmp(argv[i], "--series") == 0) target = &options.series;
-        if (std::strcmp(argv[i], "--rounds") == 0) target = &options.rounds;
-        if (!target || i + 1 >= argc) return false;
-        *target = std::atoi(argv[++i]);
-        if (*target < 0 || (target == &options.rounds && *target < 1)) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: search_filter [--live N] [--movies N] [--series N] [--rounds R]\n");
-        return 2;
-    }
+    bench::CatalogueOptions options{.rounds = 5};
+    if (!bench::parseCatalogueOptions("search_filter", argc, argv, options)) return 2;
     QElapsedTimer timer;
     timer.start();
     const SearchIndex index(

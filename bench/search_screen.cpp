@@ -18,8 +18,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -37,27 +35,6 @@
 #include "search_catalogue.h"
 
 namespace {
-
-struct Options {
-    int live = 100000;
-    int movies = 50000;
-    int series = 20000;
-    int rounds = 3;
-};
-
-bool parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        int* target = nullptr;
-        if (std::strcmp(argv[i], "--live") == 0) target = &options.live;
-        if (std::strcmp(argv[i], "--movies") == 0) target = &options.movies;
-        if (std::strcmp(argv[i], "--series") == 0) target = &options.series;
-        if (std::strcmp(argv[i], "--rounds") == 0) target = &options.rounds;
-        if (!target || i + 1 >= argc) return false;
-        *target = std::atoi(argv[++i]);
-        if (*target < 0 || (target == &options.rounds && *target < 1)) return false;
-    }
-    return true;
-}
 
 // One source's hits, as its provider would deliver them.
 QCoro::Task<QList<SearchResultItem>> deliver(QList<SearchResultItem> hits) {
@@ -122,12 +99,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: search_screen [--live N] [--movies N] [--series N] [--rounds R]\n");
-        return 2;
-    }
+    bench::CatalogueOptions options{.rounds = 3};
+    if (!bench::parseCatalogueOptions("search_screen", argc, argv, options)) return 2;
     QApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
