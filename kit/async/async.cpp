@@ -1,21 +1,25 @@
 #include "kit/async/async.h"
 
-#include "kit/log/log.h"
-
+#include <atomic>
 #include <memory>
+
+#include "kit/log/log.h"
 
 namespace kit {
 
 namespace {
 const Log log("async");
+std::atomic<int> running{0};
 
 QCoro::Task<void> guard(QCoro::Task<void> task, std::string what) {
+    ++running;
     try {
         co_await std::move(task);
     } catch (...) {
         log.warning(QStringLiteral("%1 failed: %2")
                         .arg(QString::fromStdString(what), errorMessage(std::current_exception())));
     }
+    --running;
 }
 }  // namespace
 
@@ -28,6 +32,10 @@ QString errorMessage(const std::exception_ptr& error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+int runningTaskCount() {
+    return running;
 }
 
 void fireAndForget(QCoro::Task<void> task, const char* what) {

@@ -4,7 +4,6 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QtConcurrent>
-
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,12 +20,12 @@ QString errorMessage(const std::exception_ptr& error);
 // an exception that escapes it is logged instead of being lost.
 void fireAndForget(QCoro::Task<void> task, const char* what = "task");
 
+// How many tasks started by fireAndForget have not ended yet: zero once all
+// the work that screens and services started on their own is over.
+int runningTaskCount();
+
 // Runs a pure function of values on the background worker pool and awaits its
 // result on the caller's event loop. The function must not touch shared objects.
-//
-// g++ 12 destroys temporaries of a co_await expression twice, so a lambda that
-// captures owning values must not be a temporary there: name the task first,
-//   auto parse = kit::runInBackground(std::move(fn)); co_await std::move(parse);
 template <typename Fn>
 auto runInBackground(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>> {
     using R = std::invoke_result_t<Fn>;

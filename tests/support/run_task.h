@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+
+#include "kit/async/async.h"
 
 namespace kit::testing {
 
@@ -90,6 +93,22 @@ bool waitUntil(Pred pred, int timeoutMs = 20000) {
         if (timer.elapsed() >= timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
+}
+
+// Spins the event loop until every task started by kit::fireAndForget has
+// ended: the condition after which "nothing else happens" can be checked.
+inline bool waitForTasks(int timeoutMs = 20000) {
+    return waitUntil([] { return kit::runningTaskCount() == 0; }, timeoutMs);
+}
+
+// Returns once every event posted before the call has been handled: a marker
+// posted last is handled last.
+inline void handlePostedEvents() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    while (!reached)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace kit::testing

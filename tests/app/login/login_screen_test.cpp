@@ -225,7 +225,7 @@ TEST_F(XtreamLogin, ABlankNameStoresTheDefaultNameShownAsTheHint) {
                 throw std::runtime_error("database gone");
             })});
         LoginScreen unanswered(without);
-        QTest::qWait(50);
+        ASSERT_TRUE(kit::testing::waitForTasks()) << "the name's load has ended";
         EXPECT_EQ(unanswered.defaultName(), "Playlist 1");
         auto* hint = qobject_cast<QLineEdit*>(kit::ui::findFocusStop(&unanswered, "name_field"));
         ASSERT_NE(hint, nullptr);
@@ -368,7 +368,7 @@ TEST_F(XtreamLogin, LeavingWhileACheckRunsStoresNothingAndStaysAway) {
         stop("back")->setFocus();
         press(Qt::Key_Return);
         ASSERT_EQ(router->location(), "/");
-        QTest::qWait(1500);
+        ASSERT_TRUE(kit::testing::waitForTasks()) << "the login has ended";
         EXPECT_EQ(router->location(), "/") << "no navigation after the screen closed";
         EXPECT_TRUE(stored().isEmpty());
         EXPECT_EQ(kit::ui::SnackBarHost::find(window.get()), nullptr);

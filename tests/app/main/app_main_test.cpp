@@ -87,8 +87,7 @@ TEST(GlobalKeyHandler, EscapeLeavesFullScreenThenMinimizes) {
         EscapeCounter seen;
         screen.field->installEventFilter(&seen);
         QTest::keyClick(screen.field, Qt::Key_Escape);
-        EXPECT_TRUE(waitUntil([&] { return wm.calls.size() == c.expected.size(); }));
-        QTest::qWait(50);
+        EXPECT_TRUE(kit::testing::waitForTasks()) << "the chain has ended";
         EXPECT_EQ(wm.calls, c.expected) << "full screen " << c.fullScreen;
         EXPECT_EQ(seen.count, 1) << "the focused field still gets the key";
     }
@@ -107,7 +106,7 @@ TEST(GlobalKeyHandler, IgnoresRepeatsKeyUpAndOtherKeys) {
     QTest::keyRelease(screen.field, Qt::Key_Escape);
     QTest::keyClick(screen.field, Qt::Key_A);
     QTest::keyClick(screen.field, Qt::Key_Back);
-    QTest::qWait(100);
+    ASSERT_TRUE(kit::testing::waitForTasks());
     EXPECT_TRUE(wm.calls.isEmpty()) << wm.calls.join(",").toStdString();
 }
 
@@ -122,7 +121,7 @@ TEST(GlobalKeyHandler, EscapeTravellingToParentsActsOnce) {
     GlobalKeyHandler::install();
     // A plain widget ignores Escape, so Qt offers it to the parent as well.
     QTest::keyClick(inner, Qt::Key_Escape);
-    QTest::qWait(100);
+    ASSERT_TRUE(kit::testing::waitForTasks());
     EXPECT_EQ(wm.calls, (QStringList{"isFullScreen", "minimize"}));
 }
 

@@ -243,7 +243,7 @@ TEST_F(SelectionScreen, DeleteAnsweredOtherwiseThanYesChangesNothing) {
                 break;
         }
         ASSERT_TRUE(waitUntil([&] { return !openDialog<DeleteConfirmationDialog>(); }));
-        QTest::qWait(50);
+        ASSERT_TRUE(kit::testing::waitForTasks()) << "the delete has ended";
         EXPECT_FALSE(screen()->isBusy());
         EXPECT_EQ(storedPlaylists(), before);
         EXPECT_TRUE(snackTexts().isEmpty());
@@ -295,7 +295,7 @@ TEST_F(SelectionScreen, LeavingWhileAnOpenRunsShowsNothingAfterwards) {
     ASSERT_TRUE(waitUntil([&] { return !lists.requests().empty(); }));
     ASSERT_TRUE(
         waitUntil([&] { return container->read(activePlaylistIdProvider) == slow.playlistId(); }));
-    QTest::qWait(900);
+    ASSERT_TRUE(kit::testing::waitForTasks()) << "the open has ended";
     EXPECT_EQ(router().location(), "/login") << "no navigation after leaving";
     EXPECT_TRUE(snackTexts().isEmpty());
     EXPECT_EQ(runTask(isar->getAllChannels(slow.playlistId())).size(), 1) << "the open completed";

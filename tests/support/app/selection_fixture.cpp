@@ -57,7 +57,10 @@ void SelectionFixture::open(const QString& location, QSize size) {
         return !screen() ||
                screen()->tiles().size() == container->read(savedPlaylistsProvider).value().size();
     }));
-    QTest::qWait(50);
+    // The start-up work (device identity, portal import) has ended and the
+    // first focus has been given.
+    ASSERT_TRUE(kit::testing::waitForTasks());
+    kit::testing::handlePostedEvents();
 }
 
 void SelectionFixture::TearDown() {
@@ -80,7 +83,7 @@ void SelectionFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     if (!target) target = QApplication::activeWindow();
     ASSERT_NE(target, nullptr) << "nothing to send the key to";
     QTest::keyClick(target, key, modifiers);
-    QTest::qWait(20);
+    kit::testing::handlePostedEvents();
 }
 
 bool SelectionFixture::focusIs(const QWidget* widget, int timeoutMs) const {
