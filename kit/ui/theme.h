@@ -34,6 +34,14 @@ inline constexpr QRgb liveBadgeRed = 0xFFFF0033;
 // Dialog boxes.
 inline constexpr QRgb dialogBackground = 0xFF181D27;
 
+// The ambient backdrop's diagonal, top left to bottom right, over the page colour.
+inline constexpr QRgb backdropStart = 0xFF070A10;
+inline constexpr QRgb backdropMiddle = 0xFF0B0F17;
+inline constexpr QRgb backdropEnd = 0xFF111824;
+
+// Badges that sit on the backdrop (the device identity).
+inline constexpr QRgb badgeBackground = 0xFF0E131B;
+
 // Snack bars: the inverse of the surface.
 inline constexpr QRgb snackBarBackground = onSurface;
 inline constexpr QRgb snackBarText = surface;

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPointer>
-#include <QRadialGradient>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +22,7 @@
 #include "app/services/isar_service.h"
 #include "app/utils/device_utils.h"
 #include "app/utils/error_text.h"
+#include "app/widgets/ambient_backdrop.h"
 #include "app/widgets/brand_logo.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
@@ -41,7 +40,10 @@
 #include "kit/ui/theme.h"
 
 using kit::ui::withOpacity;
+using playlist_selection::CardRow;
+using playlist_selection::DeviceBadge;
 using playlist_selection::FocusableActionButton;
+using playlist_selection::kCardGlowMargin;
 using playlist_selection::SavedPlaylistTile;
 using playlist_selection::scaled;
 using playlist_selection::SelectionCard;
@@ -53,10 +55,7 @@ namespace {
 const kit::Log selectionLog("playlists");
 
 const QColor cyan = QColor::fromRgba(theme::focusCyan);
-const QColor white = Qt::white;
-
-// Room around the add cards for their glow and scale.
-constexpr int kCardGlowMargin = 22;
+const QColor white = QColor::fromRgba(theme::white);
 
 QFont heavyFont(qreal px, qreal letterSpacing) {
     QFont f = theme::textFont(px, QFont::Black);
@@ -87,134 +86,7 @@ bool isActiveTile(const Account& account, int index, const std::optional<QString
     return index == 0;
 }
 
-// The device identity: shield, "MAC: " and the identifier, a divider, "KEY: "
-// and the key. Not focusable.
-class DeviceBadge : public QWidget {
-public:
-    explicit DeviceBadge(QWidget* parent = nullptr) : QWidget(parent) {
-        setObjectName(QStringLiteral("deviceBadge"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    void set(const QString& mac, const QString& key, qreal scale) {
-        _mac = mac;
-        _key = key;
-        _scale = scale;
-        updateGeometry();
-        update();
-    }
-    QString macText() const { return QStringLiteral("MAC: ") + _mac; }
-    QString keyText() const { return QStringLiteral("KEY: ") + _key; }
-
-    QSize sizeHint() const override {
-        const Fonts f = fonts();
-        const QFontMetricsF label(f.label);
-        const QFontMetricsF value(f.value);
-        const qreal w =
-            padX() * 2 + iconPx() + 8 + label.horizontalAdvance(QStringLiteral("MAC: ")) +
-            value.horizontalAdvance(_mac) + 2 * 12 + 1 +
-            label.horizontalAdvance(QStringLiteral("KEY: ")) + value.horizontalAdvance(_key);
-        const qreal h = std::max(iconPx(), value.height()) + 2 * padY();
-        return {int(std::ceil(w)), int(std::ceil(h))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rect());
-        kit::ui::paintBox(p, box, box.height() / 2, withOpacity(QColor::fromRgba(0xFF0E131B), 0.9),
-                          withOpacity(cyan, 0.22), 1);
-        const Fonts f = fonts();
-        qreal x = padX();
-        kit::ui::paintIcon(p, QRectF(x, (box.height() - iconPx()) / 2, iconPx(), iconPx()),
-                           kit::ui::Icon::Shield, iconPx(), withOpacity(cyan, 0.85));
-        x += iconPx() + 8;
-        const auto text = [&](const QString& s, const QFont& font, const QColor& c) {
-            p.setFont(font);
-            p.setPen(c);
-            const qreal w = QFontMetricsF(font).horizontalAdvance(s);
-            p.drawText(QRectF(x, 0, w + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, s);
-            x += w;
-        };
-        text(QStringLiteral("MAC: "), f.label, withOpacity(white, 0.6));
-        text(_mac, f.value, white);
-        x += 12;
-        p.fillRect(QRectF(x, box.height() * 0.28, 1, box.height() * 0.44), withOpacity(white, 0.2));
-        x += 1 + 12;
-        text(QStringLiteral("KEY: "), f.label, withOpacity(white, 0.6));
-        text(_key, f.value, cyan);
-    }
-
-private:
-    struct Fonts {
-        QFont label;
-        QFont value;
-    };
-    Fonts fonts() const {
-        const qreal px = scaled(11.5, _scale, 10, 13);
-        return {theme::textFont(px, QFont::Medium), theme::textFont(px, QFont::Bold)};
-    }
-    qreal iconPx() const { return scaled(16, _scale, 14, 18); }
-    qreal padX() const { return scaled(14, _scale, 11, 17); }
-    qreal padY() const { return scaled(8, _scale, 6, 10); }
-
-    QString _mac;
-    QString _key;
-    qreal _scale = 1;
-};
-
-// The three add cards side by side, centred; each sits in a wrapper that
-// leaves room for its glow, so the wrappers overlap where the gap is small.
-class CardRow : public QWidget {
-public:
-    explicit CardRow(QWidget* parent = nullptr) : QWidget(parent) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void addWrapper(QWidget* wrapper) {
-        wrapper->setParent(this);
-        _wrappers.append(wrapper);
-    }
-    void setMetrics(qreal cardWidth, qreal cardHeight, qreal gap) {
-        _w = cardWidth;
-        _h = cardHeight;
-        _gap = gap;
-        updateGeometry();
-        place();
-    }
-    QSize sizeHint() const override {
-        const qsizetype n = _wrappers.size();
-        return {int(std::ceil(n * _w + (n - 1) * _gap)) + 2 * kCardGlowMargin,
-                int(std::ceil(_h)) + 2 * kCardGlowMargin};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    void place() {
-        const qsizetype n = _wrappers.size();
-        const qreal total = n * _w + (n - 1) * _gap;
-        qreal x = (width() - total) / 2;
-        for (QWidget* w : _wrappers) {
-            w->setGeometry(int(std::round(x)) - kCardGlowMargin, 0,
-                           int(std::round(_w)) + 2 * kCardGlowMargin,
-                           int(std::round(_h)) + 2 * kCardGlowMargin);
-            x += _w + _gap;
-        }
-    }
-
-    QList<QWidget*> _wrappers;
-    qreal _w = 200;
-    qreal _h = 140;
-    qreal _gap = 18;
-};
-
 }  // namespace playlist_selection
-
-using playlist_selection::CardRow;
-using playlist_selection::DeviceBadge;
 
 // ---- construction -----------------------------------------------------------
 
@@ -224,15 +96,17 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
       _container(container),
       _entryController(new kit::ui::EntryAnimation(750, this)) {
     setObjectName(QStringLiteral("PlaylistSelectionScreen"));
+    // First, so that everything else lies above it.
+    _backdrop = new AmbientBackdrop(this);
 
     // Top row: one pill at the left, the device badge at the right.
     _topRow = new QWidget;
-    auto* topLayout = new QHBoxLayout(_topRow);
+    _topLayout = new QHBoxLayout(_topRow);
     _topLeft = new FocusableActionButton(QStringLiteral("refresh_playlists_button"), false);
     _badge = new DeviceBadge;
-    topLayout->addWidget(_topLeft, 0, Qt::AlignVCenter);
-    topLayout->addStretch(1);
-    topLayout->addWidget(_badge, 0, Qt::AlignVCenter);
+    _topLayout->addWidget(_topLeft, 0, Qt::AlignVCenter);
+    _topLayout->addStretch(1);
+    _topLayout->addWidget(_badge, 0, Qt::AlignVCenter);
     connect(_topLeft, &kit::ui::FocusableControl::activated, this, [this] {
         switch (_topLeftKind) {
             case TopLeft::SavedPlaylists:
@@ -254,9 +128,9 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     savedLayout->setContentsMargins(0, 0, 0, 0);
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("savedHeader"));
-    auto* headerLayout = new QHBoxLayout(header);
+    _headerLayout = new QHBoxLayout(header);
     _headerLogo = new BrandLogoView;
-    headerLayout->addWidget(_headerLogo, 0, Qt::AlignVCenter);
+    _headerLayout->addWidget(_headerLogo, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
@@ -273,11 +147,11 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     titles->addLayout(titleRow);
     titles->addWidget(_savedSubtitle);
     titles->addStretch(1);
-    headerLayout->addLayout(titles, 1);
+    _headerLayout->addLayout(titles, 1);
     _headerRefresh = new FocusableActionButton(QStringLiteral("header_refresh_button"), false);
     _addNew = new FocusableActionButton(QStringLiteral("add_new_playlist_button"), true);
-    headerLayout->addWidget(_headerRefresh, 0, Qt::AlignVCenter);
-    headerLayout->addWidget(_addNew, 0, Qt::AlignVCenter);
+    _headerLayout->addWidget(_headerRefresh, 0, Qt::AlignVCenter);
+    _headerLayout->addWidget(_addNew, 0, Qt::AlignVCenter);
     connect(_headerRefresh, &kit::ui::FocusableControl::activated, this,
             [this] { kit::fireAndForget(_syncRemotePlaylistsFromPortal(), "portal refresh"); });
     connect(_addNew, &kit::ui::FocusableControl::activated, this, [this] { setAddMode(true); });
@@ -288,8 +162,8 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     _tileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _tileScroll->viewport()->setAutoFillBackground(false);
     _tileList = new QWidget;
-    auto* tileLayout = new QVBoxLayout(_tileList);
-    tileLayout->addStretch(1);
+    _tileLayout = new QVBoxLayout(_tileList);
+    _tileLayout->addStretch(1);
     _tileScroll->setWidget(_tileList);
     _tileList->setAutoFillBackground(false);
     savedLayout->addWidget(_tileScroll, 1);
@@ -351,17 +225,17 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
 
     // Footer.
     _footerBox = new QWidget;
-    auto* footerLayout = new QVBoxLayout(_footerBox);
+    _footerLayout = new QVBoxLayout(_footerBox);
     _footer = new kit::ui::ElidedLabel(QString(), withOpacity(white, 0.38));
     _footer->setObjectName(QStringLiteral("footer"));
     _footer->setMaxLines(2);
     _footer->setAlignment(Qt::AlignHCenter);
-    footerLayout->addWidget(_footer);
+    _footerLayout->addWidget(_footer);
 
     auto* views = new QWidget;
-    auto* stack = new QStackedLayout(views);
-    stack->addWidget(_savedView);
-    stack->addWidget(_addView);
+    _viewStack = new QStackedLayout(views);
+    _viewStack->addWidget(_savedView);
+    _viewStack->addWidget(_addView);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -376,24 +250,8 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
 
     kit::ui::DirectionalFocus::install(this);
 
-    // Start: both controllers, the device identity, then the build.
-    _ambientController.setStartValue(0.0);
-    _ambientController.setKeyValueAt(0.5, 1.0);
-    _ambientController.setEndValue(0.0);
-    _ambientController.setDuration(2 * 3600);
-    _ambientController.setLoopCount(-1);
-    connect(&_ambientController, &QVariantAnimation::valueChanged, this, [this] {
-        // Repaint only when the glow visibly changes.
-        const QRectF r = glowRect();
-        const int key = int(std::round(r.width())) * 1000 + int(std::round(ambientPhase() * 255));
-        if (key == _glowKey) return;
-        _glowKey = key;
-        const QRect now = r.toAlignedRect();
-        update(now.united(_paintedGlow));
-        _paintedGlow = now;
-    });
+    // Start: the entry, the device identity, then the build.
     _entryController->start();
-    _ambientController.start();
     kit::fireAndForget(_loadDeviceCredentials(), "device identity");
 
     _watcher = new kit::state::ProviderWatcher(
@@ -446,7 +304,7 @@ void PlaylistSelectionScreen::render() {
                                            : kit::ui::Icon::Refresh);
         _topLeft->setLabel(t("refresh_playlists"));
     }
-    _badge->set(_virtualMac, _deviceKey, _sy);
+    _badge->setIdentity(_virtualMac, _deviceKey);
     _popGuard->setCanPop(!(_isAddMode && hasPlaylists));
 
     // Saved view.
@@ -480,8 +338,7 @@ void PlaylistSelectionScreen::render() {
     const bool switched = !_viewShown || savedView != _showsSavedView;
     _showsSavedView = savedView;
     _viewShown = true;
-    auto* stack = static_cast<QStackedLayout*>(_savedView->parentWidget()->layout());
-    stack->setCurrentWidget(savedView ? _savedView : _addView);
+    _viewStack->setCurrentWidget(savedView ? _savedView : _addView);
     // A new view, or the focused tile gone: the first focus goes to the list's head.
     if (switched || _refocus) {
         if (QWidget* target = autofocusTarget()) kit::ui::focusAfterNextFrame(target);
@@ -490,7 +347,6 @@ void PlaylistSelectionScreen::render() {
 }
 
 void PlaylistSelectionScreen::renderTiles(const QList<Account>& ordered) {
-    auto* layout = static_cast<QVBoxLayout*>(_tileList->layout());
     QHash<QString, SavedPlaylistTile*> kept;
     QList<SavedPlaylistTile*> order;
     const QDateTime now = QDateTime::currentDateTime();
@@ -506,12 +362,10 @@ void PlaylistSelectionScreen::renderTiles(const QList<Account>& ordered) {
                 kit::fireAndForget(_selectAndOpenPlaylist(tile->data().account), "playlist open");
             });
             connect(tile, &SavedPlaylistTile::refreshRequested, this, [this, tile] {
-                kit::fireAndForget(_refreshSavedPlaylist(tile->data().account),
-                                   "playlist refresh");
+                kit::fireAndForget(_refreshSavedPlaylist(tile->data().account), "playlist refresh");
             });
             connect(tile, &SavedPlaylistTile::deleteRequested, this, [this, tile] {
-                kit::fireAndForget(_confirmDeletePlaylist(tile->data().account),
-                                   "playlist delete");
+                kit::fireAndForget(_confirmDeletePlaylist(tile->data().account), "playlist delete");
             });
         }
         playlist_selection::TileData data;
@@ -533,21 +387,19 @@ void PlaylistSelectionScreen::renderTiles(const QList<Account>& ordered) {
     for (SavedPlaylistTile* tile : std::as_const(_tiles)) {
         if (focused && tile->isAncestorOf(focused)) _refocus = true;
         tile->hide();
-        layout->removeWidget(tile);
+        _tileLayout->removeWidget(tile);
         tile->deleteLater();
     }
     _tiles = kept;
-    const int gap = int(std::round(scaled(10, _sy, 8, 14)));
-    layout->setSpacing(gap);
     if (order != _tileOrder) {
-        for (SavedPlaylistTile* tile : order) layout->removeWidget(tile);
-        for (int i = 0; i < order.size(); ++i) layout->insertWidget(i, order[i]);
+        for (SavedPlaylistTile* tile : order) _tileLayout->removeWidget(tile);
+        for (int i = 0; i < order.size(); ++i) _tileLayout->insertWidget(i, order[i]);
         // Traversal ties follow the list's order.
         QWidget* previous = nullptr;
         for (SavedPlaylistTile* tile : order) {
-            for (QWidget* stop : {static_cast<QWidget*>(tile->openButton()),
-                                  static_cast<QWidget*>(tile->refreshButton()),
-                                  static_cast<QWidget*>(tile->deleteButton())}) {
+            const std::initializer_list<QWidget*> stops = {
+                tile->openButton(), tile->refreshButton(), tile->deleteButton()};
+            for (QWidget* stop : stops) {
                 if (!stop) continue;
                 if (previous) QWidget::setTabOrder(previous, stop);
                 previous = stop;
@@ -585,25 +437,25 @@ void PlaylistSelectionScreen::applyMetrics() {
     const qreal cardWidth = std::clamp((W - 2 * marginX - 2 * gap) / 3, 150.0, 248.0);
     const qreal cardHeight = std::clamp(0.42 * H, 112.0, 172.0);
 
-    _topRow->layout()->setContentsMargins(marginX, marginY, marginX, int(std::round(6 * _sy)));
+    _topLayout->setContentsMargins(marginX, marginY, marginX, int(std::round(6 * _sy)));
     _topLeft->setScale(_sy);
+    _badge->setScale(_sy);
     _headerRefresh->setScale(_sy);
     _addNew->setScale(_sy);
 
-    _savedView->findChild<QWidget*>(QStringLiteral("savedHeader"))
-        ->layout()
-        ->setContentsMargins(marginX, int(std::round(6 * _sy)), marginX, int(std::round(10 * _sy)));
-    static_cast<QHBoxLayout*>(
-        _savedView->findChild<QWidget*>(QStringLiteral("savedHeader"))->layout())
-        ->setSpacing(int(std::round(scaled(12, _sy, 8, 14))));
+    _headerLayout->setContentsMargins(marginX, int(std::round(6 * _sy)), marginX,
+                                      int(std::round(10 * _sy)));
+    _headerLayout->setSpacing(int(std::round(scaled(12, _sy, 8, 14))));
     _headerLogo->setLogoHeight(int(std::round(scaled(44, _sy, 34, 52))));
     const QFont titleFont = heavyFont(scaled(19, _sy, 15, 23), 0.8);
     _titleWhite->setFont(titleFont);
     _titleCyan->setFont(titleFont);
     _savedSubtitle->setFont(theme::textFont(scaled(12, _sy, 10, 14)));
     // The list's side room matches the page margins and holds the tiles' glow.
-    _tileList->layout()->setContentsMargins(marginX, int(std::round(4 * _sy)), marginX,
-                                            int(std::round(12 * _sy)));
+    _tileLayout->setContentsMargins(marginX, int(std::round(4 * _sy)), marginX,
+                                    int(std::round(12 * _sy)));
+    _tileLayout->setSpacing(int(std::round(scaled(10, _sy, 8, 14))));
+    for (SavedPlaylistTile* tile : std::as_const(_tileOrder)) tile->setScale(_sy);
 
     _addLogo->setLogoHeight(int(std::round(scaled(52, _sy, 40, 60))));
     const QFont brandFont = heavyFont(scaled(24, _sy, 18, 28), 1.5);
@@ -614,14 +466,14 @@ void PlaylistSelectionScreen::applyMetrics() {
     for (SelectionCard* card : {_xtreamCard, _m3uCard, _localCard})
         card->setCardSize(cardWidth, cardHeight);
 
-    _footerBox->layout()->setContentsMargins(marginX, int(std::round(4 * _sy)), marginX, marginY);
+    _footerLayout->setContentsMargins(marginX, int(std::round(4 * _sy)), marginX, marginY);
     _footer->setFont(theme::textFont(scaled(10.5, _sy, 9, 12)));
 }
 
 void PlaylistSelectionScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    _backdrop->setGeometry(rect());
     applyMetrics();
-    render();
 }
 
 void PlaylistSelectionScreen::showEvent(QShowEvent* event) {
@@ -632,47 +484,14 @@ void PlaylistSelectionScreen::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { kit::fireAndForget(_startSequence(), "playlist load"); });
 }
 
-// ---- background -------------------------------------------------------------
+// ---- entry and backdrop ---------------------------------------------------------
 
 qreal PlaylistSelectionScreen::entryValue() const {
     return _entryController->value();
 }
 
 qreal PlaylistSelectionScreen::ambientPhase() const {
-    static const QEasingCurve sine(QEasingCurve::InOutSine);
-    return sine.valueForProgress(_ambientController.currentValue().toReal());
-}
-
-QRectF PlaylistSelectionScreen::glowRect() const {
-    const qreal t = ambientPhase();
-    const qreal s = std::clamp(width() * kit::ui::lerp(0.42, 0.50, t), 240.0, 560.0);
-    const qreal w = 1.45 * s;
-    const qreal h = 0.85 * s;
-    return {(width() - w) / 2, (height() - h) / 2, w, h};
-}
-
-void PlaylistSelectionScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(0xFF0B0E14));
-    QLinearGradient backdrop(QPointF(0, 0), QPointF(width(), height()));
-    backdrop.setColorAt(0, QColor::fromRgba(0xFF070A10));
-    backdrop.setColorAt(0.5, QColor::fromRgba(0xFF0B0F17));
-    backdrop.setColorAt(1, QColor::fromRgba(0xFF111824));
-    p.fillRect(rect(), backdrop);
-
-    const QRectF glow = glowRect();
-    const qreal opacity = kit::ui::lerp(0.075, 0.12, ambientPhase());
-    p.setRenderHint(QPainter::Antialiasing);
-    p.save();
-    p.translate(glow.center());
-    p.scale(glow.width() / 2, glow.height() / 2);
-    QRadialGradient radial(QPointF(0, 0), 1);
-    radial.setColorAt(0, withOpacity(cyan, opacity));
-    radial.setColorAt(1, withOpacity(cyan, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(radial);
-    p.drawEllipse(QPointF(0, 0), 1, 1);
-    p.restore();
+    return _backdrop->phase();
 }
 
 // ---- state changes ----------------------------------------------------------

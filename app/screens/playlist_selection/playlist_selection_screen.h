@@ -13,14 +13,17 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 
 #include "app/models/account.h"
 #include "kit/state/async_value.h"
 
+class AmbientBackdrop;
 class BrandLogoView;
+class QHBoxLayout;
+class QStackedLayout;
+class QVBoxLayout;
 namespace kit::state {
 class ProviderContainer;
 class ProviderWatcher;
@@ -74,12 +77,11 @@ public:
     // The title's white and cyan parts.
     QString titleWhitePart() const;
     QString titleCyanPart() const;
-    // The entry controller's value (0..1) and the ambient glow's phase (0..1, eased).
+    // The entry controller's value (0..1) and the backdrop glow's phase (0..1, eased).
     qreal entryValue() const;
     qreal ambientPhase() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -95,7 +97,6 @@ private:
     void ensureFocus();
     QWidget* autofocusTarget() const;
     QString t(const char* key) const;
-    QRectF glowRect() const;
 
     QCoro::Task<void> _startSequence();
     QCoro::Task<void> _loadDeviceCredentials();
@@ -121,7 +122,6 @@ private:
     QString _virtualMac = QStringLiteral("...");
     QString _deviceKey = QStringLiteral("......");
     kit::ui::EntryAnimation* _entryController;
-    QVariantAnimation _ambientController;
 
     // The watched values of the latest build.
     QString _language = QStringLiteral("en");
@@ -138,11 +138,15 @@ private:
     bool _started = false;
     bool _refocus = false;
     TopLeft _topLeftKind = TopLeft::PortalRefresh;
+    AmbientBackdrop* _backdrop = nullptr;
     QWidget* _topRow = nullptr;
+    QHBoxLayout* _topLayout = nullptr;
     playlist_selection::FocusableActionButton* _topLeft = nullptr;
     playlist_selection::DeviceBadge* _badge = nullptr;
     QWidget* _savedView = nullptr;
     QWidget* _addView = nullptr;
+    QStackedLayout* _viewStack = nullptr;
+    QHBoxLayout* _headerLayout = nullptr;
     BrandLogoView* _headerLogo = nullptr;
     kit::ui::ElidedLabel* _titleWhite = nullptr;
     kit::ui::ElidedLabel* _titleCyan = nullptr;
@@ -151,6 +155,7 @@ private:
     playlist_selection::FocusableActionButton* _addNew = nullptr;
     kit::ui::ScrollArea* _tileScroll = nullptr;
     QWidget* _tileList = nullptr;
+    QVBoxLayout* _tileLayout = nullptr;
     QHash<QString, playlist_selection::SavedPlaylistTile*> _tiles;
     QList<playlist_selection::SavedPlaylistTile*> _tileOrder;
     BrandLogoView* _addLogo = nullptr;
@@ -162,9 +167,8 @@ private:
     playlist_selection::SelectionCard* _m3uCard = nullptr;
     playlist_selection::SelectionCard* _localCard = nullptr;
     QWidget* _footerBox = nullptr;
+    QVBoxLayout* _footerLayout = nullptr;
     kit::ui::ElidedLabel* _footer = nullptr;
     kit::ui::BusyLayer* _busyLayer = nullptr;
     kit::routing::PopGuard* _popGuard = nullptr;
-    QRect _paintedGlow;
-    int _glowKey = -1;
 };

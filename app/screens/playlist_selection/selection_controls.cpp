@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ui/icons.h"
 #include "kit/ui/spinner.h"
 #include "kit/ui/theme.h"
 
@@ -444,22 +445,27 @@ void SavedPlaylistTile::setData(const TileData& data) {
     if (_open) _open->setText(data.openText);
     _refresh->setSpinning(data.isRefreshing);
 
-    static_cast<TypeIcon*>(_typeIcon)->set(iconForType(data.account.loginType), data.isActive,
-                                           data.scale);
     _name->setText(data.account.name.value_or(QStringLiteral("Playlist 1")));
     _second->setText(data.subtitle + QStringLiteral("  •  ") + data.updatedText);
-    static_cast<BoxedText*>(_badgeBox)->set(
-        data.account.typeBadgeLabel(), scaled(9.5, data.scale, 8.5, 11), withOpacity(white, 0.16));
-    static_cast<BoxedText*>(_activeMark)
-        ->set(data.activeText, scaled(9.5, data.scale, 8.5, 11), withOpacity(cyan, 0.6));
     _activeMark->setVisible(data.isActive);
     applyMetrics();
     updateHighlight();
     update();
 }
 
+void SavedPlaylistTile::setScale(qreal scale) {
+    if (scale == _data.scale) return;
+    _data.scale = scale;
+    applyMetrics();
+}
+
 void SavedPlaylistTile::applyMetrics() {
     const qreal s = _data.scale;
+    static_cast<TypeIcon*>(_typeIcon)->set(iconForType(_data.account.loginType), _data.isActive, s);
+    static_cast<BoxedText*>(_badgeBox)->set(_data.account.typeBadgeLabel(), scaled(9.5, s, 8.5, 11),
+                                            withOpacity(white, 0.16));
+    static_cast<BoxedText*>(_activeMark)
+        ->set(_data.activeText, scaled(9.5, s, 8.5, 11), withOpacity(cyan, 0.6));
     const int padX = int(std::round(scaled(16, s, 12, 20)));
     const int padY = int(std::round(scaled(11, s, 9, 14)));
     layout()->setContentsMargins(padX, padY, padX, padY);
@@ -515,6 +521,115 @@ void SavedPlaylistTile::paintEvent(QPaintEvent*) {
     const QColor restBorder = _data.isActive ? withOpacity(cyan, 0.55) : withOpacity(white, 0.10);
     const qreal restWidth = _data.isActive ? 1.5 : 1.0;
     kit::ui::paintBox(p, box, 14, fill, lerpColor(restBorder, cyan, t), lerp(restWidth, 2, t));
+}
+
+// ---- card row ---------------------------------------------------------------
+
+CardRow::CardRow(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CardRow::addWrapper(QWidget* wrapper) {
+    wrapper->setParent(this);
+    _wrappers.append(wrapper);
+}
+
+void CardRow::setMetrics(qreal cardWidth, qreal cardHeight, qreal gap) {
+    _w = cardWidth;
+    _h = cardHeight;
+    _gap = gap;
+    updateGeometry();
+    place();
+}
+
+QSize CardRow::sizeHint() const {
+    const qsizetype n = _wrappers.size();
+    return {int(std::ceil(n * _w + (n - 1) * _gap)) + 2 * kCardGlowMargin,
+            int(std::ceil(_h)) + 2 * kCardGlowMargin};
+}
+
+void CardRow::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void CardRow::place() {
+    const qsizetype n = _wrappers.size();
+    const qreal total = n * _w + (n - 1) * _gap;
+    qreal x = (width() - total) / 2;
+    for (QWidget* w : _wrappers) {
+        w->setGeometry(int(std::round(x)) - kCardGlowMargin, 0,
+                       int(std::round(_w)) + 2 * kCardGlowMargin,
+                       int(std::round(_h)) + 2 * kCardGlowMargin);
+        x += _w + _gap;
+    }
+}
+
+// ---- device badge -------------------------------------------------------------
+
+DeviceBadge::DeviceBadge(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("deviceBadge"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void DeviceBadge::setIdentity(const QString& mac, const QString& key) {
+    if (mac == _mac && key == _key) return;
+    _mac = mac;
+    _key = key;
+    updateGeometry();
+    update();
+}
+
+void DeviceBadge::setScale(qreal scale) {
+    if (scale == _scale) return;
+    _scale = scale;
+    updateGeometry();
+    update();
+}
+
+DeviceBadge::Fonts DeviceBadge::fonts() const {
+    const qreal px = scaled(11.5, _scale, 10, 13);
+    return {theme::textFont(px, QFont::Medium), theme::textFont(px, QFont::Bold)};
+}
+
+QSize DeviceBadge::sizeHint() const {
+    const Fonts f = fonts();
+    const QFontMetricsF label(f.label);
+    const QFontMetricsF value(f.value);
+    const qreal w = padX() * 2 + iconPx() + 8 + label.horizontalAdvance(QStringLiteral("MAC: ")) +
+                    value.horizontalAdvance(_mac) + 2 * 12 + 1 +
+                    label.horizontalAdvance(QStringLiteral("KEY: ")) +
+                    value.horizontalAdvance(_key);
+    const qreal h = std::max(iconPx(), value.height()) + 2 * padY();
+    return {int(std::ceil(w)), int(std::ceil(h))};
+}
+
+void DeviceBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    kit::ui::paintBox(p, box, box.height() / 2,
+                      withOpacity(QColor::fromRgba(theme::badgeBackground), 0.9),
+                      withOpacity(cyan, 0.22), 1);
+    const Fonts f = fonts();
+    qreal x = padX();
+    kit::ui::paintIcon(p, QRectF(x, (box.height() - iconPx()) / 2, iconPx(), iconPx()),
+                       kit::ui::Icon::Shield, iconPx(), withOpacity(cyan, 0.85));
+    x += iconPx() + 8;
+    const auto text = [&](const QString& s, const QFont& font, const QColor& c) {
+        p.setFont(font);
+        p.setPen(c);
+        const qreal w = QFontMetricsF(font).horizontalAdvance(s);
+        p.drawText(QRectF(x, 0, w + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, s);
+        x += w;
+    };
+    text(QStringLiteral("MAC: "), f.label, withOpacity(white, 0.6));
+    text(_mac, f.value, white);
+    x += 12;
+    p.fillRect(QRectF(x, box.height() * 0.28, 1, box.height() * 0.44), withOpacity(white, 0.2));
+    x += 1 + 12;
+    text(QStringLiteral("KEY: "), f.label, withOpacity(white, 0.6));
+    text(_key, f.value, cyan);
 }
 
 }  // namespace playlist_selection

@@ -1,13 +1,16 @@
 #pragma once
 
-// The focusable controls of the playlist selection screen: the saved-playlist
-// tile with its Open, Refresh and Delete buttons, the large add cards and the
-// pill buttons of the top row and header. Every control is a focus stop that
-// runs its action on a key-down of the full activation set or a primary
-// click, and leaves every other key to the screen's traversal.
+// The controls of the playlist selection screen: the saved-playlist tile with
+// its Open, Refresh and Delete buttons, the large add cards and their row,
+// the pill buttons of the top row and header, and the device badge. Every
+// focusable control is a focus stop that runs its action on a key-down of the
+// full activation set or a primary click, and leaves every other key to the
+// screen's traversal.
 //
 // Used by the selection screen only (and its tests).
 
+#include <QFont>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -27,6 +30,9 @@ namespace playlist_selection {
 
 // A value v·factor limited to lo..hi.
 qreal scaled(qreal base, qreal factor, qreal lo, qreal hi);
+
+// Room around an add card for its glow and scale.
+inline constexpr int kCardGlowMargin = 22;
 
 // The pill of the top row and the header.
 class FocusableActionButton : public kit::ui::PillButton {
@@ -65,6 +71,67 @@ private:
     kit::ui::Icon _icon;
     QString _title;
     QString _subtitle;
+};
+
+// The add cards side by side, centred; each sits in a wrapper that leaves
+// kCardGlowMargin around it for its glow, so the wrappers overlap where the
+// gap is small.
+class CardRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CardRow(QWidget* parent = nullptr);
+
+    void addWrapper(QWidget* wrapper);
+    void setMetrics(qreal cardWidth, qreal cardHeight, qreal gap);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    QList<QWidget*> _wrappers;
+    qreal _w = 200;
+    qreal _h = 140;
+    qreal _gap = 18;
+};
+
+// The device identity: shield, "MAC: " and the identifier, a divider, "KEY: "
+// and the key. Not focusable.
+class DeviceBadge : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DeviceBadge(QWidget* parent = nullptr);
+
+    void setIdentity(const QString& mac, const QString& key);
+    // The screen's vertical size factor.
+    void setScale(qreal scale);
+    QString macText() const { return QStringLiteral("MAC: ") + _mac; }
+    QString keyText() const { return QStringLiteral("KEY: ") + _key; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Fonts {
+        QFont label;
+        QFont value;
+    };
+    Fonts fonts() const;
+    qreal iconPx() const { return scaled(16, _scale, 14, 18); }
+    qreal padX() const { return scaled(14, _scale, 11, 17); }
+    qreal padY() const { return scaled(8, _scale, 6, 10); }
+
+    QString _mac;
+    QString _key;
+    qreal _scale = 1;
 };
 
 // A button of the tile: Open (swap icon and text), Refresh or Delete (icons).
@@ -121,6 +188,8 @@ public:
 
     void setData(const TileData& data);
     const TileData& data() const { return _data; }
+    // The screen's vertical size factor, as in the data.
+    void setScale(qreal scale);
 
     // Where the first focus goes: Refresh on the active tile, else Open.
     QWidget* autofocusTarget() const;
