@@ -27,6 +27,16 @@ public:
 
 namespace detail {
 
+// One turn of the event loop as the application's own loop takes it: events
+// waiting (up to maxMs for the first), then the widgets closed meanwhile are
+// deleted. Without the second step a page a router closed would live on for
+// the rest of the test, and work that checks whether its page still exists
+// would carry on where the running program stops.
+inline void turnEventLoop(int maxMs = 10) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, maxMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 template <typename T>
 struct TaskOutcome {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
@@ -72,8 +82,7 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 20000,
                     << "runTask: the task did not end within " << timeoutMs << " ms";
                 throw TaskTimedOut("runTask: timed out");
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                            10);
+            detail::turnEventLoop();
         }
     }
     if (outcome->error) std::rethrow_exception(outcome->error);
@@ -91,7 +100,7 @@ bool waitUntil(Pred pred, int timeoutMs = 20000) {
     while (true) {
         if (pred()) return true;
         if (timer.elapsed() >= timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        detail::turnEventLoop();
     }
 }
 
@@ -107,8 +116,7 @@ inline void handlePostedEvents() {
     bool reached = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
-    while (!reached)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    while (!reached) detail::turnEventLoop();
 }
 
 }  // namespace kit::testing

@@ -115,7 +115,9 @@ TEST_F(SelectionScreen, AManualPortalRefreshRunsOnceAndLeavesAddModeWhenItAdds) 
         answered.wait_for(20s);
         return FakePanel::json(offer);
     });
-    open();
+    open(QStringLiteral("/"), QSize(1280, 720), Settled::ListShown);
+    ASSERT_TRUE(waitUntil([&] { return portal.requests().size() == 1; }))
+        << "the start-up import has asked the portal";
     FocusableActionButton* refresh = stop("header_refresh_button");
     activate(refresh);
     EXPECT_TRUE(screen()->isPortalSyncing());

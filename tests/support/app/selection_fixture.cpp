@@ -19,7 +19,7 @@ using kit::routing::RouteMatch;
 using kit::testing::runTask;
 using kit::testing::waitUntil;
 
-void SelectionFixture::open(const QString& location, QSize size) {
+void SelectionFixture::open(const QString& location, QSize size, Settled settled) {
     const auto named = [](const RouteMatch& m) -> QWidget* {
         auto* page = new QWidget;
         page->setObjectName(m.pattern);
@@ -57,9 +57,8 @@ void SelectionFixture::open(const QString& location, QSize size) {
         return !screen() ||
                screen()->tiles().size() == container->read(savedPlaylistsProvider).value().size();
     }));
-    // The start-up work (device identity, portal import) has ended and the
-    // first focus has been given.
-    ASSERT_TRUE(kit::testing::waitForTasks());
+    if (settled == Settled::StartUpEnded) ASSERT_TRUE(kit::testing::waitForTasks());
+    // The first focus has been given.
     kit::testing::handlePostedEvents();
 }
 

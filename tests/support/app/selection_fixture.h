@@ -22,9 +22,15 @@ class SelectionFixture : public ShellFixture {
 protected:
     void TearDown() override;
 
+    // What open() waits for once the screen shows its playlists.
+    enum class Settled {
+        StartUpEnded,  // the start-up work (device identity, portal import) has ended
+        ListShown,     // only the list: for a test that holds the start-up import
+    };
     // Shows the router at the location in a window of that size and waits
-    // until the screen has loaded its playlists.
-    void open(const QString& location = QStringLiteral("/"), QSize size = QSize(1280, 720));
+    // until the screen has loaded its playlists and is settled as asked.
+    void open(const QString& location = QStringLiteral("/"), QSize size = QSize(1280, 720),
+              Settled settled = Settled::StartUpEnded);
     PlaylistSelectionScreen* screen() const;
     kit::routing::Router& router() const { return *_router; }
 
