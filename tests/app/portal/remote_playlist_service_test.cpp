@@ -194,6 +194,9 @@ struct ReplyCase {
     std::vector<QString> ids;
     // Expected portal log line; empty: none at all.
     QString log;
+    // The portal's time limit: short only where the case is about it, so that
+    // a loaded machine never turns a prompt reply into a time-out.
+    std::chrono::milliseconds limit = RemotePlaylistService::kRequestLimit;
 };
 
 class PortalReply : public PortalImport, public ::testing::WithParamInterface<ReplyCase> {};
@@ -202,7 +205,7 @@ const std::string kTwo =
     R"([{"id":"a","server_url":"http://a.example"},{"id":"b","server_url":"http://b.example"}])";
 
 TEST_P(PortalReply, GivesThePlaylistsOrNothingAndNeverFails) {
-    RemotePlaylistService::setRequestLimit(500ms);
+    RemotePlaylistService::setRequestLimit(GetParam().limit);
     portalAnswers(GetParam().reply);
     LogCapture log;
     const QList<RemotePlaylistItem> items = fetch();
@@ -270,11 +273,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"SlowerThanTheLimit",
                   FakePanel::json(offering(kTwo)).delayed(3s),
                   {},
-                  kFetchFailed + "Request timed out"},
+                  kFetchFailed + "Request timed out",
+                  500ms},
         ReplyCase{"TrickledPastTheLimit",
                   FakePanel::json(offering(kTwo)).trickled(4, 100ms),
                   {},
-                  kFetchFailed + "Request timed out"},
+                  kFetchFailed + "Request timed out",
+                  500ms},
         ReplyCase{"BodyCutShort", FakePanel::json(offering(kTwo)).truncated(20), {}, kFetchFailed}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -297,13 +302,14 @@ TEST_F(PortalImport, UnreachablePortalGivesNothing) {
 struct NothingCase {
     const char* label;
     FakePanel::Reply reply;
+    std::chrono::milliseconds limit = RemotePlaylistService::kRequestLimit;
 };
 
 class PortalOffersNothing : public PortalImport,
                             public ::testing::WithParamInterface<NothingCase> {};
 
 TEST_P(PortalOffersNothing, RunAddsNothingAndTouchesNothing) {
-    RemotePlaylistService::setRequestLimit(500ms);
+    RemotePlaylistService::setRequestLimit(GetParam().limit);
     Preferences::instance().setString(RemotePlaylistService::kIdMapKey, "left as it was");
     portalAnswers(GetParam().reply);
     EXPECT_EQ(import(), 0);
@@ -320,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"OnlyServerlessItems", FakePanel::json(R"([{"id":"a"}])")},
                       NothingCase{"Status500", FakePanel::status(500)},
                       NothingCase{"NotJson", FakePanel::text("oops")},
-                      NothingCase{"Slow", FakePanel::json(kTwo).delayed(3s)}),
+                      NothingCase{"Slow", FakePanel::json(kTwo).delayed(3s), 500ms}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct CandidateCase {
