@@ -72,16 +72,23 @@ QCoro::Task<AsyncValue<QString>> SavedPlaylistsNotifier::_sync(QString playlistI
 
 QCoro::Task<QList<Account>> SavedPlaylistsNotifier::loadPlaylists() {
     auto self = retain();
+    const quint64 load = ++_loads;
     try {
         const std::shared_ptr<IsarService> isar = _ref.read(isarServiceProvider);
+        const std::shared_ptr<ActivePlaylistIdNotifier> active =
+            _ref.read(activePlaylistIdProvider.notifier());
+        const quint64 idRequests = active->requestCount();
         QList<Account> playlists = co_await isar->getAllPlaylists();
         const std::optional<QString> activeId = co_await isar->getActivePlaylistId();
-        // Not awaited: the list is published first, the id a moment later.
-        kit::fireAndForget(_setActive(activeId), "active playlist id store");
+        if (load != _loads) co_return playlists;
+        // Not awaited: the list is published first, the id a moment later;
+        // an id chosen since this load began is newer than the one it read.
+        if (active->requestCount() == idRequests)
+            kit::fireAndForget(_setActive(activeId), "active playlist id store");
         setState(AsyncValue<QList<Account>>::data(playlists));
         co_return playlists;
     } catch (...) {
-        setState(AsyncValue<QList<Account>>::error(std::current_exception()));
+        if (load == _loads) setState(AsyncValue<QList<Account>>::error(std::current_exception()));
     }
     co_return QList<Account>();
 }

@@ -25,6 +25,9 @@ public:
     // it, so a watcher reacting to the new id finds it already stored. When
     // calls overlap, the latest one is published last and wins.
     QCoro::Task<void> setActive(std::optional<QString> playlistId);
+    // How many setActive calls have started: a reader that sees it change
+    // knows a newer id was chosen meanwhile.
+    quint64 requestCount() const { return _requests; }
 
 private:
     explicit ActivePlaylistIdNotifier(kit::state::Ref ref);
@@ -57,6 +60,8 @@ public:
     static std::shared_ptr<SavedPlaylistsNotifier> create(kit::state::Ref ref);
 
     // Never fails: a failure becomes the error state and an empty result.
+    // When loads overlap, only the latest one started publishes: an older
+    // one may have read before a change that the latest one has seen.
     QCoro::Task<QList<Account>> loadPlaylists();
     // Stores the account as the active playlist; returns it with its id.
     QCoro::Task<Account> addPlaylist(Account account, AddPlaylistOptions options = {});
@@ -79,6 +84,8 @@ private:
     QCoro::Task<kit::state::AsyncValue<QString>> _sync(QString playlistId) const;
 
     kit::state::Ref _ref;
+    // Counts loadPlaylists calls.
+    quint64 _loads = 0;
 };
 
 extern const kit::state::StateNotifierProvider<ActivePlaylistIdNotifier> activePlaylistIdProvider;
