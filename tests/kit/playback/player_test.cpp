@@ -142,8 +142,11 @@ TEST_F(PlayerTest, PauseResumeAndToggle) {
 
 TEST_F(PlayerTest, SeeksToAPosition) {
     player->open(fileAddress(channelClip(channelLook(6))));
-    ASSERT_TRUE(waitUntil([&] { return !player->isBuffering(); }));
+    // Paused from the start: a clip left playing can end before a busy
+    // machine gets to the seek, and a player at its end seeks nowhere.
     player->pause();
+    ASSERT_TRUE(waitUntil([&] { return !player->isBuffering(); }));
+    ASSERT_FALSE(record->endOfFile) << "the paused clip has not run to its end";
     player->seek(2000);
     ASSERT_TRUE(waitUntil([&] { return std::abs(player->position() - 2000) <= 100; }))
         << player->position();
