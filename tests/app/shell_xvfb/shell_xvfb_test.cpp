@@ -19,11 +19,17 @@
 #include "tests/support/run_task.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
+#include "tests/support/fake_panel.h"
 #include "tests/support/x11/x11_window.h"
 
 namespace {
 
 using kit::testing::waitUntil;
+using tavrin::testing::FakePanel;
+
+const std::string kPortalPath = "/api/playlist_portal.php";
+// Port 9 (discard) has no listener here: the connection is refused.
+const QString kRefusingPortal = QStringLiteral("http://127.0.0.1:9/api/playlist_portal.php");
 
 const QString hostTitle = QStringLiteral("Tavrin Player");
 const QColor page = QColor::fromRgba(0xFF0B0E14);
@@ -88,7 +94,8 @@ ExpectedLogo expectedLogo(const QRect& window) {
 }
 
 // The staged program with the real application, in a home folder of its own
-// and without a network: the portal address refuses connections.
+// and without a network: the portal address refuses connections unless a
+// test gives its own.
 class ShellProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,13 +113,13 @@ protected:
 
     QString documents() const { return home.filePath("Documents"); }
 
-    void start() {
+    void start(const QString& portal = kRefusingPortal) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        env.insert("TAVRIN_PORTAL_URL", "http://127.0.0.1:9/api/playlist_portal.php");
+        env.insert("TAVRIN_PORTAL_URL", portal);
         env.insert("TAVRIN_REPORT_FIRST_FRAME", "1");
         ondrel.setProcessEnvironment(env);
         ondrel.setWorkingDirectory(QDir::rootPath());
@@ -154,7 +161,12 @@ protected:
 }  // namespace
 
 TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
-    start();
+    // The splash leaves only once its portal import has ended: the portal
+    // offers nothing, and only after the faded-in splash has been seen, so a
+    // busy machine cannot make the test miss it.
+    FakePanel portal;
+    portal.route(kPortalPath, FakePanel::json(R"({"success":true,"playlists":[]})").heldBack());
+    start(portal.url() + QString::fromStdString(kPortalPath));
     ASSERT_TRUE(waitUntil(
         [&] {
             pump();
@@ -164,10 +176,9 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
     ASSERT_TRUE(waitUntil([] { return windowTitledIsMapped(hostTitle); }));
     const QRect window = windowTitledGeometry(hostTitle);
     const ExpectedLogo logo = expectedLogo(window);
+    ASSERT_TRUE(waitUntil([&] { return !portal.requests().empty(); })) << "the import has begun";
 
     // Once faded in, the play mark has its own colour on the page colour.
-    // The splash may leave right after the shot that saw it faded in: only a
-    // departure seen before that shot is a fault.
     QImage splash;
     bool leftFirst = false;
     ASSERT_TRUE(waitUntil(
@@ -180,6 +191,7 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
         10000));
     ASSERT_FALSE(leftFirst) << "the splash left before it had faded in";
     keep(splash, "splash.png");
+    portal.release();
 
     EXPECT_EQ(splash.pixelColor(window.topLeft() + QPoint(5, 5)), page);
     // The window is 1280 x 720 at (10, 10); without a window manager it stays
