@@ -13,9 +13,13 @@ namespace {
 
 // A picture of its own for each image: a gradient in the item's colour with
 // a light disc, so screenshots show which card holds which image.
+int hueOf(int seed) {
+    return (seed * 47) % 360;
+}
+
 std::string drawPng(int seed, QSize size) {
     QImage image(size, QImage::Format_ARGB32);
-    const QColor base = QColor::fromHsv((seed * 47) % 360, 170, 200);
+    const QColor base = QColor::fromHsv(hueOf(seed), 170, 200);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, size.width(), size.height());
@@ -241,6 +245,18 @@ FakeCatalogue::FakeCatalogue(FakePanel& panel) {
                                i % 2 ? "7.5" : "8", lastModified[i]});
     }
     serve(panel);
+}
+
+int FakeCatalogue::imageHue(const std::string& id) const {
+    // The seeds serve() draws with: channels, movies, series, from 1.
+    int seed = 0;
+    for (const auto* items : {&_channels, &_movies, &_series}) {
+        for (const Item& item : *items) {
+            ++seed;
+            if (item.id == id) return hueOf(seed);
+        }
+    }
+    return -1;
 }
 
 std::vector<FakeCatalogue::Item> FakeCatalogue::channelsOf(const std::string& category) const {

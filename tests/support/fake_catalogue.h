@@ -60,6 +60,10 @@ public:
     const std::vector<Group>& seriesCategories() const { return _seriesCategories; }
     const std::vector<Item>& series() const { return _series; }
 
+    // The hue of the picture drawn for an item's image (a channel's logo, a
+    // movie's poster, a series' cover), for tests that look for it on screen.
+    int imageHue(const std::string& id) const;
+
     // The channels of one live category, in catalogue order.
     std::vector<Item> channelsOf(const std::string& category) const;
     // The address the live repository builds for a channel.

@@ -110,7 +110,7 @@ std::string timecoded(QColor colour, const QString& label) {
 }  // namespace
 
 std::filesystem::path timecodedMovie() {
-    return generate(inputs(timecoded(QColor(32, 48, 80), QString()), kMovieSeconds, 440, 5),
+    return generate(inputs(timecoded(kMovieBackground, QString()), kMovieSeconds, 440, 5),
                     QStringLiteral("movie.mp4"), false);
 }
 

@@ -53,6 +53,8 @@ inline constexpr int kTimecodeBits = 12;
 // The band's height as a share of the picture's.
 inline constexpr double kTimecodeBand = 20.0 / kClipHeight;
 
+// The movie's background, below the band.
+inline const QColor kMovieBackground{32, 48, 80};
 std::filesystem::path timecodedMovie();
 // Episode 1 to kEpisodeCount, each on the background of channelLook(number).
 std::filesystem::path timecodedEpisode(int number);
