@@ -48,6 +48,11 @@ int focusedRowTop(const QImage& s) {
 
 class DetailsJourney : public CatalogueJourney {
 protected:
+    // What the screen showed when the journey went wrong.
+    void TearDown() override {
+        if (HasFailure()) keep(screenShot(), "failure");
+    }
+
     // Waits until an item's picture fills part of the area and the screen is still.
     std::optional<QImage> showsPicture(const std::string& id, const QRect& area) {
         const int hue = catalogue.imageHue(id);
@@ -155,6 +160,7 @@ TEST_F(DetailsJourney, MovieAndSeriesFromTheBrowsers) {
     press({"Return"});
     ASSERT_TRUE(waitForRequest(episodePath("90203"))) << "the season's third episode opens";
     ASSERT_TRUE(showsEpisode(3));
+    ASSERT_TRUE(focusProgramWindow());
     keep(screenShot(), "episode_3_playing");
     EXPECT_TRUE(panel.requests(episodePath("90201")).empty());
     EXPECT_TRUE(panel.requests(episodePath("90101")).empty());

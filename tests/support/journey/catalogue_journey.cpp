@@ -149,16 +149,47 @@ bool CatalogueJourney::showsEpisode(int number) {
     return showsTimecoded(episodeLook(number).colour);
 }
 
+bool CatalogueJourney::showsChannel(int streamId) {
+    const QColor colour = channelLook(streamId).colour;
+    return waitUntil([&] {
+        const QImage shot = screenShot();
+        // Top and bottom: the control layer's bars are gone.
+        return nearColour(shot.pixelColor(shot.width() / 2, shot.height() / 50), colour) &&
+               nearColour(shot.pixelColor(shot.width() / 2, shot.height() * 49 / 50), colour);
+    }, 20000);
+}
+
 bool CatalogueJourney::focusProgramWindow() {
-    return xdotoolOnWindow({QStringLiteral("windowfocus")});
+    return xdotoolOnWindow({QStringLiteral("windowfocus"), QStringLiteral("--sync")});
 }
 
 void CatalogueJourney::wakePlayerControls() {
     ASSERT_TRUE(xKey("Down"));
-    // Play/Pause's glow in the middle of the screen.
+    // Play/Pause's glow in the middle of the screen: cyan laid thinly over
+    // the picture, which the button's own cyan is not.
     ASSERT_TRUE(waitUntil([&] {
-        return pixelsNear(screenShot(), share(0.4, 0.35, 0.2, 0.3), cyan, 60) > 30;
+        const QImage shot = screenShot();
+        const QRect middle = share(0.4, 0.35, 0.2, 0.3) & shot.rect();
+        int glow = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.green() - c.red() > 40 && c.blue() - c.red() > 40 &&
+                    colourDistance(c, cyan) > 60)
+                    ++glow;
+            }
+        }
+        return glow > 200;
     })) << "the player's controls show, Play/Pause focused";
+}
+
+void CatalogueJourney::leaveLivePlayer() {
+    ASSERT_NO_FATAL_FAILURE(wakePlayerControls());
+    for (const char* key : {"Up", "Left", "Left", "Left"}) ASSERT_TRUE(xKey(key));
+    ASSERT_TRUE(waitUntil([&] {
+        return pixelsNear(screenShot(), share(0, 0, 0.08, 0.14), cyan, 60) > 100;
+    })) << "the Back control takes the focus";
+    ASSERT_TRUE(xKey("Return"));
 }
 
 std::string CatalogueJourney::episodePath(const std::string& id) const {

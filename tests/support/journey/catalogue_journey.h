@@ -50,10 +50,16 @@ protected:
     // its number) over the whole screen, its controls gone.
     bool showsMovie();
     bool showsEpisode(int number);
-    // The first video view makes the program's native window anew, and
-    // without a window manager nobody gives that one the X input focus:
-    // this does, once the player shows.
+    // Waits until the live player shows the channel's picture (by its
+    // colour) over the whole screen, its controls gone.
+    bool showsChannel(int streamId);
+    // A video view makes the program's native window anew, and without a
+    // window manager nobody gives that one the X input focus: this does,
+    // once a player shows.
     bool focusProgramWindow();
+    // The live player is left only through its Back control: the controls
+    // woken, up to the top bar's last control, left to Back.
+    void leaveLivePlayer();
     // The player's controls with the focus on Play/Pause: a key wakes them.
     void wakePlayerControls();
 
