@@ -26,6 +26,20 @@ FocusLook tileLook(qreal radius) {
     return look;
 }
 
+// The dark band under a poster's name, painted over the image. (A filled
+// background would take the application style's colour, not this one.)
+class NameBand : public QWidget {
+public:
+    explicit NameBand(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), withOpacity(Qt::black, 0.7));
+    }
+};
+
 }  // namespace
 
 QString channelName(const Channel& channel) {
@@ -128,12 +142,7 @@ PosterTile::PosterTile(QWidget* parent) : QWidget(parent) {
     _image->setFallbackIcon(Icon::Movie, 40, withOpacity(Qt::white, 0.5));
     _image->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The band at the foot lies over the image, so it is a child of its own.
-    _band = new QWidget(this);
-    _band->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _band->setAutoFillBackground(true);
-    QPalette palette = _band->palette();
-    palette.setColor(QPalette::Window, withOpacity(Qt::black, 0.7));
-    _band->setPalette(palette);
+    _band = new NameBand(this);
     _name = new ElidedLabel(QString(), Qt::white, _band);
     _name->setFont(theme::textFont(13, QFont::Bold));
     _name->setMaxLines(2);
