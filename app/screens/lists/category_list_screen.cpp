@@ -56,7 +56,6 @@ CategoryListScreen::CategoryListScreen(kit::state::ProviderContainer& container,
                                          : Translate::tr(key, w));
     });
     watcher->rebuild();
-    showSpinner();
     kit::fireAndForget(load(), "reading the categories");
 }
 
@@ -66,27 +65,15 @@ lists::CategoryTile* CategoryListScreen::tile(int index) const {
 
 QCoro::Task<void> CategoryListScreen::load() {
     QPointer<CategoryListScreen> alive(this);
-    std::exception_ptr failure;
-    QList<Category> categories;
-    try {
-        const std::shared_ptr<IsarService> isar = _container.read(isarServiceProvider);
-        auto read = isar->getCategories(_type);
-        categories = co_await std::move(read);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive) co_return;
-    if (failure) {
-        showError(failure);
-        co_return;
-    }
-    _categories = std::move(categories);
-    if (_categories.isEmpty()) {
-        showEmpty(Icon::PlaylistRemove, {QStringLiteral("No categories found."),
-                                         QStringLiteral("Please tap the sync button on the dashboard.")});
-        co_return;
-    }
-    showContent();
+    const CategoryType type = _type;
+    auto read = readRows<Category>(
+        _container, [type](IsarService& isar) { return isar.getCategories(type); },
+        Icon::PlaylistRemove,
+        {QStringLiteral("No categories found."),
+         QStringLiteral("Please tap the sync button on the dashboard.")});
+    std::optional<QList<Category>> categories = co_await std::move(read);
+    if (!alive || !categories) co_return;
+    _categories = std::move(*categories);
     _grid->reset(int(_categories.size()));
     focusFirstItem(_grid);
 }

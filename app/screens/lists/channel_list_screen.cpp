@@ -59,32 +59,19 @@ ChannelListScreen::ChannelListScreen(kit::state::ProviderContainer& container, Q
             });
     }
     connect(_view, &VirtualView::activated, this, &ChannelListScreen::open);
-    showSpinner();
     kit::fireAndForget(load(), "reading the channels");
 }
 
 QCoro::Task<void> ChannelListScreen::load() {
     QPointer<ChannelListScreen> alive(this);
-    std::exception_ptr failure;
-    QList<Channel> channels;
-    try {
-        const std::shared_ptr<IsarService> isar = _container.read(isarServiceProvider);
-        auto read = isar->getChannelsByCategory(_categoryId);
-        channels = co_await std::move(read);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive) co_return;
-    if (failure) {
-        showError(failure);
-        co_return;
-    }
-    _channels = std::move(channels);
-    if (_channels.isEmpty()) {
-        showEmpty(Icon::TvOff, {QStringLiteral("No items in this category.")});
-        co_return;
-    }
-    showContent();
+    const QString categoryId = _categoryId;
+    auto read = readRows<Channel>(
+        _container,
+        [categoryId](IsarService& isar) { return isar.getChannelsByCategory(categoryId); },
+        Icon::TvOff, {QStringLiteral("No items in this category.")});
+    std::optional<QList<Channel>> channels = co_await std::move(read);
+    if (!alive || !channels) co_return;
+    _channels = std::move(*channels);
     _view->reset(int(_channels.size()));
     if (_type == CategoryType::Live) focusFirstItem(_view);
 }
