@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/screens/details/details_controls.h"
+#include "app/screens/open_pages.h"
 #include "kit/async/async.h"
 #include "kit/routing/router.h"
 #include "kit/state/provider_watcher.h"
@@ -145,6 +146,25 @@ QList<std::pair<QString, QString>> DetailsPage::infoRows() const {
         if (label && value) rows.append({label->text(), value->text()});
     }
     return rows;
+}
+
+void DetailsPage::followInfo(const kit::state::FutureProviderFamily<QJsonObject, QString>& info,
+                             const QString& id,
+                             std::function<void(const kit::state::AsyncValue<QJsonObject>&)> show) {
+    auto* watcher = new kit::state::ProviderWatcher(
+        _container, this, [this, &info, id, show = std::move(show)](kit::state::ProviderWatcher& w) {
+            const kit::state::AsyncValue<QJsonObject> value = w.watch(info(id));
+            if (value.isRefreshing() || (_shownInfo && *_shownInfo == value)) return;
+            _shownInfo = value;
+            show(value);
+        });
+    watcher->rebuild();
+}
+
+void DetailsPage::openPlayer(VodVideoPlayerArguments item) {
+    auto* router = kit::routing::Router::of(this);
+    if (!router || router->topPage() != this) return;
+    openVodPlayer(*router, _container, std::move(item));
 }
 
 void DetailsPage::setDetails(QWidget* content) {

@@ -8,12 +8,17 @@
 // No control takes the focus when the page opens: the page holds it itself,
 // so the first arrow key reaches the nearest control from that side.
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/providers/favorites_provider.h"
+#include "app/screens/vod_player/vod_video_player_screen.h"
+#include "kit/state/providers.h"
 
 class QVBoxLayout;
 namespace kit::state {
@@ -59,9 +64,16 @@ protected:
                 QWidget* parent);
 
     kit::state::ProviderContainer& container() const { return _container; }
+    // Hands `show` the provider's details reply for the item as it comes;
+    // a value read again keeps the last one shown until it arrives.
+    void followInfo(const kit::state::FutureProviderFamily<QJsonObject, QString>& info,
+                    const QString& id,
+                    std::function<void(const kit::state::AsyncValue<QJsonObject>&)> show);
     // Shows `content` in the details area (right of the poster, below the
     // title) or across the width below, in place of what was there.
     void setDetails(QWidget* content);
+    // The movie and episode player on top, unless another page lies over this one.
+    void openPlayer(VodVideoPlayerArguments item);
     void setLower(QWidget* content);
     QWidget* detailsContent() const { return _details; }
     QWidget* lowerContent() const { return _lower; }
@@ -79,6 +91,7 @@ private:
     QVBoxLayout* _lowerSlot = nullptr;
     QWidget* _details = nullptr;
     QWidget* _lower = nullptr;
+    std::optional<kit::state::AsyncValue<QJsonObject>> _shownInfo;
 };
 
 // A red message: the details or episodes that failed.

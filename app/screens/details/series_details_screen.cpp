@@ -8,8 +8,6 @@
 #include "app/screens/details/details_controls.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
 #include "app/utils/error_text.h"
-#include "kit/routing/router.h"
-#include "kit/state/provider_watcher.h"
 #include "kit/ui/scroll_area.h"
 #include "kit/ui/theme.h"
 
@@ -53,19 +51,11 @@ SeriesDetailsScreen::SeriesDetailsScreen(kit::state::ProviderContainer& containe
                              series.rating, series.seriesId},
                   seriesFavoritesProvider, parent),
       _series(std::move(series)) {
-    auto* watcher = new kit::state::ProviderWatcher(
-        this->container(), this, [this](kit::state::ProviderWatcher& w) {
-            showValue(w.watch(seriesInfoProvider(_series.seriesId)));
-        });
-    watcher->rebuild();
-}
-
-void SeriesDetailsScreen::showValue(const kit::state::AsyncValue<QJsonObject>& value) {
-    // A value read again keeps showing the last one until it arrives.
-    if (value.isRefreshing() || (_shown && *_shown == value)) return;
-    _shown = value;
-    setDetails(buildDetails(value));
-    setLower(buildLower(value));
+    followInfo(seriesInfoProvider, _series.seriesId,
+               [this](const kit::state::AsyncValue<QJsonObject>& value) {
+                   setDetails(buildDetails(value));
+                   setLower(buildLower(value));
+               });
 }
 
 QWidget* SeriesDetailsScreen::buildDetails(const kit::state::AsyncValue<QJsonObject>& value) {
@@ -202,8 +192,6 @@ void SeriesDetailsScreen::showEpisodes() {
 void SeriesDetailsScreen::play(int position) {
     const SeasonEpisode episode = seasonEpisode(_episodes, position);
     if (episode.id.isEmpty()) return;
-    auto* router = kit::routing::Router::of(this);
-    if (!router || router->topPage() != this) return;
     VodVideoPlayerArguments player;
     player.id = episode.id;
     player.title = episode.title;
@@ -213,7 +201,7 @@ void SeriesDetailsScreen::play(int position) {
     player.episodes = _episodes;
     player.episodeIndex = position;
     player.seriesId = _series.seriesId;
-    router->pushPage(new VodVideoPlayerScreen(container(), player));
+    openPlayer(std::move(player));
 }
 
 QString SeriesDetailsScreen::detailsFailureText() const {

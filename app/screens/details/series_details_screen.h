@@ -43,7 +43,6 @@ public:
     QString episodesMessage() const;
 
 private:
-    void showValue(const kit::state::AsyncValue<QJsonObject>& value);
     QWidget* buildDetails(const kit::state::AsyncValue<QJsonObject>& value);
     QWidget* buildLower(const kit::state::AsyncValue<QJsonObject>& value);
     void selectSeason(const QString& season);
@@ -52,7 +51,6 @@ private:
 
     TvSeries _series;
     details::DetailsState _state = details::DetailsState::Loading;
-    std::optional<kit::state::AsyncValue<QJsonObject>> _shown;
     QJsonObject _reply;
     QStringList _seasons;
     std::optional<QString> _selectedSeason;

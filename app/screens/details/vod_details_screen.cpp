@@ -7,8 +7,6 @@
 #include "app/providers/catalogue_providers.h"
 #include "app/screens/details/details_controls.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
-#include "kit/routing/router.h"
-#include "kit/state/provider_watcher.h"
 #include "kit/ui/theme.h"
 
 using namespace details;
@@ -51,17 +49,11 @@ VodDetailsScreen::VodDetailsScreen(kit::state::ProviderContainer& container, Vod
                              movie.rating, movie.streamId},
                   vodFavoritesProvider, parent),
       _movie(std::move(movie)) {
-    auto* watcher = new kit::state::ProviderWatcher(
-        this->container(), this, [this](kit::state::ProviderWatcher& w) {
-            showDetails(w.watch(vodInfoProvider(_movie.streamId)));
-        });
-    watcher->rebuild();
+    followInfo(vodInfoProvider, _movie.streamId,
+               [this](const kit::state::AsyncValue<QJsonObject>& value) { showDetails(value); });
 }
 
 void VodDetailsScreen::showDetails(const kit::state::AsyncValue<QJsonObject>& value) {
-    // A value read again keeps showing the last one until it arrives.
-    if (value.isRefreshing() || (_shown && *_shown == value)) return;
-    _shown = value;
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,15 +109,13 @@ QWidget* VodDetailsScreen::buttons(QWidget* parent) {
 }
 
 void VodDetailsScreen::play() {
-    auto* router = kit::routing::Router::of(this);
-    if (!router || router->topPage() != this) return;
     VodVideoPlayerArguments player;
     player.id = _movie.streamId;
     player.title = _movie.name;
     player.containerExtension = _movie.containerExtension;
     player.streamType = QStringLiteral("movie");
     player.coverUrl = _movie.streamIcon;
-    router->pushPage(new VodVideoPlayerScreen(container(), player));
+    openPlayer(std::move(player));
 }
 
 QString VodDetailsScreen::failureText() const {

@@ -42,5 +42,4 @@ private:
 
     VodMovie _movie;
     details::DetailsState _state = details::DetailsState::Loading;
-    std::optional<kit::state::AsyncValue<QJsonObject>> _shown;
 };
