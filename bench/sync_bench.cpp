@@ -1,20 +1,32 @@
-// One playlist synchronisation through the application's own services, timed.
+// One playlist synchronisation through the application's own services, timed,
+// and each of its phases against what the libraries alone need for it.
 //
-//   sync_bench --xtream URL USER PASS --data-dir DIR
-//   sync_bench --m3u-url URL --data-dir DIR
-//   sync_bench --m3u-file PATH --data-dir DIR
-//   sync_bench --serve CATALOGUE_DIR --data-dir DIR
+//   sync_bench --xtream URL USER PASS --data-dir DIR [--rounds N]
+//   sync_bench --m3u-url URL --data-dir DIR [--rounds N]
+//   sync_bench --m3u-file PATH --data-dir DIR [--rounds N]
+//   sync_bench --serve CATALOGUE_DIR --data-dir DIR [--rounds N]
 //
 // Creates the account in a fresh database in DIR, runs one
-// SyncData.syncPlaylist and reports its time and the longest stall of the UI
-// thread (a 5 ms timer measuring the gaps between its ticks). Then it repeats
-// the three phases one by one with the same services, to show where the time
-// goes: download (the raw replies), decode (the services' decoding of them)
-// and store (the one write transaction that replaces the playlist's rows).
+// SyncData.syncPlaylist and reports its time, the longest stall of the UI
+// thread (a 5 ms timer measuring the gaps between its ticks) and the peak
+// resident memory of the process at its end. Then, N times (default 3, the
+// best round of each counts), it repeats the three phases one by one on the
+// same replies:
+// - download: the raw replies;
+// - decode: the services' decoding of those bodies into records, against a
+//   bare simdjson walk over the same bodies that reads every member the
+//   records take (JSON sources only);
+// - store: the one write transaction that replaces the playlist's rows,
+//   against a bare prepared SQLite insert of the same rows into a fresh file
+//   with the same tables, indexes and settings, in one transaction.
 // --serve serves a gen_catalogue folder on 127.0.0.1 as an Xtream panel and
-// syncs from it. The last line is "sync_bench: C categories, N channels, T ms".
+// syncs from it. The last line is "sync_bench: C categories, N channels, T ms"
+// followed by the ratios: decode to its limit, store to its limit, and the run
+// to the sum of download, decode limit and store limit.
 
 #include <httplib.h>
+#include <sqlite3.h>
+#include <simdjson.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,19 +34,23 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/models/catalogue_db.h"
 #include "app/providers/sync_data.h"
 #include "app/services/isar_service.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
+#include "app/services/xtream_lists.h"
 #include "kit/async/async.h"
 #include "kit/net/http_client.h"
 #include "kit/security/data_protection.h"
@@ -53,12 +69,13 @@ struct Options {
     QString file;
     QString serveDir;
     QString dataDir;
+    int rounds = 3;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: sync_bench (--xtream URL USER PASS | --m3u-url URL | --m3u-file PATH |\n"
-                 "                   --serve CATALOGUE_DIR) --data-dir DIR\n");
+                 "                   --serve CATALOGUE_DIR) --data-dir DIR [--rounds N]\n");
     return 2;
 }
 
@@ -86,6 +103,11 @@ std::optional<Options> parseArguments(const QStringList& args) {
             o.password = QStringLiteral("bench_pass");
         } else if (arg == "--data-dir" && has(1)) {
             o.dataDir = args[++i];
+            continue;
+        } else if (arg == "--rounds" && has(1)) {
+            bool ok = false;
+            o.rounds = args[++i].toInt(&ok);
+            if (!ok || o.rounds < 1) return std::nullopt;
             continue;
         } else {
             return std::nullopt;
@@ -135,9 +157,13 @@ private:
 };
 
 // Serves a gen_catalogue folder as an Xtream panel: "/player_api.php" with
-// action X answers the file X.json, other paths the file of that name.
+// action X answers the file X.json, other paths the file of that name. Files
+// are sent in pieces straight from disk, so the server adds no copy of a
+// whole reply to the memory of the process.
 class CatalogueServer {
 public:
+    static constexpr std::size_t kPiece = 256 * 1024;
+
     explicit CatalogueServer(std::filesystem::path folder) : _folder(std::move(folder)) {
         _server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             std::filesystem::path file;
@@ -148,14 +174,20 @@ public:
                 file = _folder / std::filesystem::path(request.path).filename();
                 type = "audio/x-mpegurl";
             }
-            std::ifstream in(file, std::ios::binary);
-            if (!in) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(file, error);
+            auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+            if (error || !*in) {
                 response.status = 404;
                 return;
             }
-            std::ostringstream body;
-            body << in.rdbuf();
-            response.set_content(body.str(), type.c_str());
+            response.set_content_provider(
+                size, type, [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::vector<char> piece(std::min(length, kPiece));
+                    in->seekg(std::streamoff(offset));
+                    in->read(piece.data(), std::streamsize(piece.size()));
+                    return *in && sink.write(piece.data(), piece.size());
+                });
         });
         // Plain replies, as most panels send them: httplib would otherwise
         // brotli-compress every JSON body for a client that accepts it, far
@@ -192,16 +224,17 @@ void removeFile(const QString& path) {
     }
 }
 
+void removeDatabase(const QString& database) {
+    for (const QString& path : {database, database + "-wal", database + "-shm"}) removeFile(path);
+}
+
 // A fresh database and preference file in the data folder; the key of the
 // protected passwords stays there too, away from the user's own.
 QCoro::Task<void> openFreshStorage(const QString& dataDir) {
     if (!QDir().mkpath(dataDir)) throw std::runtime_error("cannot create " + dataDir.toStdString());
     const QDir dir(dataDir);
-    const QString database = dir.filePath(QLatin1String(IsarService::kDatabaseFileName));
-    for (const QString& path :
-         {database, database + "-wal", database + "-shm", dir.filePath("preferences.json")}) {
-        removeFile(path);
-    }
+    removeDatabase(dir.filePath(QLatin1String(IsarService::kDatabaseFileName)));
+    removeFile(dir.filePath("preferences.json"));
     kit::security::setKeyFolder(dir.filePath("keys"));
     kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
     IsarService::setDatabaseFolder(dataDir);
@@ -230,22 +263,44 @@ Account accountFor(const Options& o) {
     return account;
 }
 
-// The lists as the services return them; joined only after the timing.
-struct Catalogue {
-    QList<QList<Category>> categories;
-    QList<QList<Channel>> channels;
-};
-
-template <typename T>
-QList<T> joined(QList<QList<T>> parts) {
-    QList<T> all;
-    for (QList<T>& part : parts) all.append(std::move(part));
-    return all;
+// The highest resident size of the process so far, in MB.
+double peakResidentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
 }
 
-const char* const kActions[] = {"get_live_categories",   "get_live_streams",
-                                "get_vod_categories",    "get_vod_streams",
-                                "get_series_categories", "get_series"};
+// One provider list reply as it arrived.
+struct Reply {
+    enum class List { Categories, Streams };
+    List list = List::Categories;
+    CategoryType categoryType = CategoryType::Live;
+    StreamKind streamKind = StreamKind::Live;
+    QByteArray body;
+    bool declaresJson = false;
+};
+
+struct ListAction {
+    const char* action;
+    Reply::List list;
+    CategoryType categoryType;
+    StreamKind streamKind;
+};
+
+// In the order of the synchronisation.
+const ListAction kActions[] = {
+    {"get_live_categories", Reply::List::Categories, CategoryType::Live, StreamKind::Live},
+    {"get_live_streams", Reply::List::Streams, CategoryType::Live, StreamKind::Live},
+    {"get_vod_categories", Reply::List::Categories, CategoryType::Movies, StreamKind::Movie},
+    {"get_vod_streams", Reply::List::Streams, CategoryType::Movies, StreamKind::Movie},
+    {"get_series_categories", Reply::List::Categories, CategoryType::Series, StreamKind::Series},
+    {"get_series", Reply::List::Streams, CategoryType::Series, StreamKind::Series},
+};
 
 kit::net::QueryParams listQuery(const Options& o, const char* action) {
     return {{QStringLiteral("username"), o.username},
@@ -253,60 +308,266 @@ kit::net::QueryParams listQuery(const Options& o, const char* action) {
             {QStringLiteral("action"), QString::fromLatin1(action)}};
 }
 
-// The raw replies, without decoding.
-QCoro::Task<qint64> downloadAll(const Options& o) {
-    qint64 bytes = 0;
-    const kit::net::HttpClient client;
+// The raw replies, as the services' client fetches them: the six provider
+// lists, or the one M3U text.
+QCoro::Task<std::vector<Reply>> downloadAll(const Options& o) {
+    std::vector<Reply> replies;
     if (o.source == Options::Source::M3uFile) {
         QFile file(o.file);
         if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the M3U file");
-        co_return file.readAll().size();
+        Reply reply;
+        reply.body = file.readAll();
+        replies.push_back(std::move(reply));
+        co_return replies;
     }
+    const kit::net::HttpClient client;
     if (o.source == Options::Source::M3uUrl) {
-        const kit::net::HttpResponse reply = co_await client.get(QUrl(o.url));
-        co_return reply.body.size();
+        const kit::net::HttpResponse response = co_await client.get(QUrl(o.url));
+        Reply reply;
+        reply.body = response.body;
+        replies.push_back(std::move(reply));
+        co_return replies;
     }
     const QString base = o.url + QStringLiteral("/player_api.php");
-    for (const char* action : kActions) {
-        const kit::net::QueryParams query = listQuery(o, action);
-        const kit::net::HttpResponse reply = co_await client.get(base, query);
-        bytes += reply.body.size();
+    for (const ListAction& list : kActions) {
+        const kit::net::QueryParams query = listQuery(o, list.action);
+        const kit::net::HttpResponse response = co_await client.get(base, query);
+        Reply reply;
+        reply.list = list.list;
+        reply.categoryType = list.categoryType;
+        reply.streamKind = list.streamKind;
+        reply.body = response.body;
+        reply.declaresJson = response.declaresJson();
+        replies.push_back(std::move(reply));
     }
-    co_return bytes;
+    co_return replies;
 }
 
-// Download and decode as the synchronisation does them.
-QCoro::Task<Catalogue> fetchAll(const Options& o) {
+qsizetype bytesOf(const std::vector<Reply>& replies) {
+    qsizetype bytes = 0;
+    for (const Reply& reply : replies) bytes += reply.body.size();
+    return bytes;
+}
+
+struct Catalogue {
+    QList<Category> categories;
+    QList<Channel> channels;
+};
+
+// The services' own decoding of the replies, in the order of the sync.
+Catalogue decodeAll(const Options& o, const std::vector<Reply>& replies) {
     Catalogue c;
     if (o.source != Options::Source::Xtream) {
-        const M3uParserService parser;
-        M3uPlaylist playlist;
-        if (o.source == Options::Source::M3uFile) {
-            playlist = co_await parser.parseLocalM3U(o.file);
-        } else {
-            playlist = co_await parser.fetchAndParseM3U(o.url);
-        }
-        c.channels.append(std::move(playlist.first));
-        c.categories.append(std::move(playlist.second));
-        co_return c;
+        const QByteArray& text = replies.front().body;
+        M3uPlaylist playlist = parseM3ULines(std::string_view(text.constData(), size_t(text.size())));
+        c.channels = std::move(playlist.first);
+        c.categories = std::move(playlist.second);
+        return c;
     }
-    const XtreamApi api;
-    QList<Category> liveCategories =
-        co_await api.getLiveCategories({o.url, o.username, o.password});
-    c.categories.append(std::move(liveCategories));
-    QList<Channel> live = co_await api.getLiveStreams({o.url, o.username, o.password});
-    c.channels.append(std::move(live));
-    QList<Category> vodCategories = co_await api.getVodCategories({o.url, o.username, o.password});
-    c.categories.append(std::move(vodCategories));
-    QList<Channel> vod = co_await api.getVodStreams({o.url, o.username, o.password});
-    c.channels.append(std::move(vod));
-    QList<Category> seriesCategories =
-        co_await api.getSeriesCategories({o.url, o.username, o.password});
-    c.categories.append(std::move(seriesCategories));
-    QList<Channel> series = co_await api.getSeriesStreams({o.url, o.username, o.password});
-    c.channels.append(std::move(series));
-    co_return c;
+    const ProviderCredentials credentials(o.url, o.username, o.password);
+    for (const Reply& reply : replies) {
+        if (reply.list == Reply::List::Categories) {
+            c.categories.append(decodeCategoryList(reply.body, reply.declaresJson, reply.categoryType));
+        } else {
+            c.channels.append(
+                decodeStreamList(reply.body, reply.declaresJson, reply.streamKind, credentials));
+        }
+    }
+    return c;
 }
+
+// The members each list's records take.
+std::vector<std::string_view> membersOf(const Reply& reply) {
+    if (reply.list == Reply::List::Categories) return {"category_id", "category_name"};
+    if (reply.streamKind == StreamKind::Series) return {"series_id", "name", "cover", "category_id"};
+    return {"stream_id", "name", "stream_icon", "category_id", "container_extension"};
+}
+
+// The decoding limit: simdjson alone walks every element of every reply and
+// reads each member the records take (a text unescaped, a number's token),
+// skipping the others. The texts' lengths add up to a checksum, so that
+// nothing is left out.
+struct JsonReplies {
+    std::vector<simdjson::padded_string> texts;
+    std::vector<std::vector<std::string_view>> members;
+};
+
+JsonReplies jsonReplies(const std::vector<Reply>& replies) {
+    JsonReplies json;
+    for (const Reply& reply : replies) {
+        json.texts.emplace_back(reply.body.constData(), size_t(reply.body.size()));
+        json.members.push_back(membersOf(reply));
+    }
+    return json;
+}
+
+std::size_t bareWalk(const JsonReplies& json) {
+    simdjson::ondemand::parser parser;
+    std::size_t checksum = 0;
+    for (std::size_t i = 0; i < json.texts.size(); ++i) {
+        const std::vector<std::string_view>& members = json.members[i];
+        simdjson::ondemand::document document = parser.iterate(json.texts[i]);
+        for (simdjson::ondemand::object object : document.get_array()) {
+            for (auto field : object) {
+                const std::string_view key = field.unescaped_key();
+                if (std::find(members.begin(), members.end(), key) == members.end()) continue;
+                simdjson::ondemand::value value = field.value();
+                switch (value.type()) {
+                    case simdjson::ondemand::json_type::string:
+                        checksum += std::string_view(value.get_string()).size();
+                        break;
+                    case simdjson::ondemand::json_type::number:
+                        checksum += value.raw_json_token().size();
+                        break;
+                    default:
+                        checksum += 1;
+                        break;
+                }
+            }
+        }
+    }
+    return checksum;
+}
+
+// ---- the store limit ------------------------------------------------------
+
+void check(sqlite3* db, int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+    }
+}
+
+void exec(sqlite3* db, const char* sql) {
+    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql);
+}
+
+// One record's values as the statement takes them, in column order after
+// the id; an absent text is null.
+struct BareRow {
+    std::vector<std::optional<std::string>> texts;
+    std::vector<std::optional<qint64>> numbers;
+};
+
+std::optional<std::string> utf8(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return text->toStdString();
+}
+
+// The rows in UTF-8, ready before the clock starts.
+struct BareRows {
+    std::vector<BareRow> categories;  // apiId, name, playlistId | type
+    std::vector<BareRow> channels;    // groupTitle, logo, name, playlistId, tvgLogo,
+                                      // tvgName, url | isFavorite, tvgId
+};
+
+BareRows bareRows(const Catalogue& c, const QString& playlistId) {
+    BareRows rows;
+    const std::optional<QString> owner = playlistId;
+    for (const Category& x : c.categories) {
+        rows.categories.push_back({{utf8(x.apiId), utf8(x.name), utf8(owner)}, {qint64(x.type)}});
+    }
+    for (const Channel& x : c.channels) {
+        rows.channels.push_back({{utf8(x.groupTitle), utf8(x.logo), utf8(x.name), utf8(owner),
+                                  utf8(x.tvgLogo), utf8(x.tvgName), utf8(x.url)},
+                                 {qint64(x.isFavorite), x.tvgId}});
+    }
+    return rows;
+}
+
+// Binds a row's values to the parameters given by position: a text's
+// parameter, or a number's when the position is negative (-1 - index).
+void bindRow(sqlite3* db, sqlite3_stmt* st, qint64 id, const BareRow& row,
+             const std::vector<int>& order) {
+    check(db, sqlite3_bind_int64(st, 1, id), "bind");
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const int parameter = int(p) + 2;
+        if (order[p] >= 0) {
+            const std::optional<std::string>& text = row.texts[size_t(order[p])];
+            check(db,
+                  text ? sqlite3_bind_text(st, parameter, text->data(), int(text->size()),
+                                           SQLITE_STATIC)
+                       : sqlite3_bind_null(st, parameter),
+                  "bind");
+        } else {
+            const std::optional<qint64>& number = row.numbers[size_t(-1 - order[p])];
+            check(db,
+                  number ? sqlite3_bind_int64(st, parameter, *number)
+                         : sqlite3_bind_null(st, parameter),
+                  "bind");
+        }
+    }
+}
+
+void insertAll(sqlite3* db, const char* sql, const std::vector<BareRow>& rows,
+               const std::vector<int>& order) {
+    sqlite3_stmt* st = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql, -1, &st, nullptr), "prepare");
+    qint64 id = 0;
+    for (const BareRow& row : rows) {
+        bindRow(db, st, ++id, row, order);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        check(db, rc, "insert");
+    }
+    sqlite3_finalize(st);
+}
+
+// The store limit: the same tables and indexes as the catalogue database,
+// with its journal settings, filled by one prepared insert per table in one
+// transaction. Returns the milliseconds from the first insert to the commit.
+double bareInsert(const QString& path, const BareRows& rows) {
+    removeDatabase(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the bare database");
+    exec(db, "PRAGMA journal_mode = WAL");
+    exec(db, "PRAGMA synchronous = FULL");
+    exec(db,
+         "CREATE TABLE \"Channel\" (\"id\" INTEGER PRIMARY KEY NOT NULL, \"groupTitle\" TEXT, "
+         "\"isFavorite\" INTEGER, \"logo\" TEXT, \"name\" TEXT, \"playlistId\" TEXT, "
+         "\"tvgId\" INTEGER, \"tvgLogo\" TEXT, \"tvgName\" TEXT, \"url\" TEXT)");
+    exec(db, "CREATE INDEX \"url_groupTitle\" ON \"Channel\" (\"url\", \"groupTitle\")");
+    exec(db, "CREATE INDEX \"groupTitle\" ON \"Channel\" (\"groupTitle\")");
+    exec(db,
+         "CREATE TABLE \"Category\" (\"id\" INTEGER PRIMARY KEY NOT NULL, \"apiId\" TEXT, "
+         "\"name\" TEXT, \"playlistId\" TEXT, \"type\" INTEGER)");
+
+    QElapsedTimer clock;
+    clock.start();
+    exec(db, "BEGIN IMMEDIATE");
+    insertAll(db,
+              "INSERT INTO \"Category\" (\"id\", \"apiId\", \"name\", \"playlistId\", \"type\") "
+              "VALUES (?1, ?2, ?3, ?4, ?5)",
+              rows.categories, {0, 1, 2, -1});
+    insertAll(db,
+              "INSERT INTO \"Channel\" (\"id\", \"groupTitle\", \"isFavorite\", \"logo\", "
+              "\"name\", \"playlistId\", \"tvgId\", \"tvgLogo\", \"tvgName\", \"url\") "
+              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+              rows.channels, {0, -1, 1, 2, 3, -2, 4, 5, 6});
+    exec(db, "COMMIT");
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    sqlite3_close(db);
+    removeDatabase(path);
+    return ms;
+}
+
+// ---- the run --------------------------------------------------------------
+
+double msSince(const QElapsedTimer& clock) {
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The best (shortest) of the rounds.
+struct Best {
+    double ms = std::numeric_limits<double>::infinity();
+    qint64 stall = 0;
+    void add(double value, qint64 stallMs = 0) {
+        if (value < ms) {
+            ms = value;
+            stall = stallMs;
+        }
+    }
+};
 
 QCoro::Task<void> runBench(Options o, int* exitCode) {
     std::optional<CatalogueServer> server;
@@ -330,8 +591,9 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
     stalls.start();
     clock.start();
     co_await notifier->syncPlaylist(playlistId);
-    const qint64 syncMs = clock.elapsed();
+    const double syncMs = msSince(clock);
     const qint64 syncStall = stalls.stop();
+    const double syncPeakMb = peakResidentMb();
     const auto state = container.read(syncDataProvider);
     if (state.hasError()) {
         std::fprintf(stderr, "sync_bench: the sync failed: %s\n",
@@ -344,45 +606,78 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
         const QList<Category> stored = co_await isar->getCategories(type, playlistId);
         categoryCount += stored.size();
     }
-    const QList<Channel> storedChannels = co_await isar->getAllChannels(playlistId);
-    const qsizetype channelCount = storedChannels.size();
-    std::printf("sync run: %lld ms, longest UI stall %lld ms\n", static_cast<long long>(syncMs),
-                static_cast<long long>(syncStall));
+    qsizetype channelCount = 0;
+    {
+        const QList<Channel> stored = co_await isar->getAllChannels(playlistId);
+        channelCount = stored.size();
+    }
+    std::printf("sync run: %.0f ms, longest UI stall %lld ms, peak resident %.0f MB\n", syncMs,
+                static_cast<long long>(syncStall), syncPeakMb);
 
-    // The phases again, one by one.
-    stalls.start();
-    clock.start();
-    const qint64 bytes = co_await downloadAll(o);
-    const qint64 downloadMs = clock.elapsed();
-    std::printf("phase download: %.1f MB in %lld ms, longest UI stall %lld ms\n",
-                static_cast<double>(bytes) / 1e6, static_cast<long long>(downloadMs),
-                static_cast<long long>(stalls.stop()));
+    // The phases again, one by one, the best of the rounds.
+    const bool json = o.source == Options::Source::Xtream;
+    Best download, decode, walk, store, insert;
+    qsizetype bytes = 0;
+    qsizetype storedCategories = 0;
+    qsizetype storedChannels = 0;
+    const QString bareFile = QDir(o.dataDir).filePath(QStringLiteral("bare.sqlite"));
+    for (int round = 0; round < o.rounds; ++round) {
+        stalls.start();
+        clock.start();
+        std::vector<Reply> replies = co_await downloadAll(o);
+        download.add(msSince(clock), stalls.stop());
+        bytes = bytesOf(replies);
 
-    stalls.start();
-    clock.start();
-    Catalogue catalogue = co_await fetchAll(o);
-    const qint64 fetchMs = clock.elapsed();
+        clock.start();
+        Catalogue catalogue = decodeAll(o, replies);
+        decode.add(msSince(clock));
+
+        if (json) {
+            const JsonReplies texts = jsonReplies(replies);
+            clock.start();
+            const std::size_t checksum = bareWalk(texts);
+            walk.add(msSince(clock));
+            if (checksum == 0 && !catalogue.channels.isEmpty())
+                throw std::runtime_error("the bare walk read nothing");
+        }
+        replies.clear();
+
+        const BareRows rows = bareRows(catalogue, playlistId);
+        insert.add(bareInsert(bareFile, rows));
+
+        storedCategories = catalogue.categories.size();
+        storedChannels = catalogue.channels.size();
+        Account owner = account;
+        stalls.start();
+        clock.start();
+        co_await isar->replacePlaylistData(owner, catalogue.categories, catalogue.channels);
+        store.add(msSince(clock), stalls.stop());
+    }
+
+    std::printf("phase download: %.1f MB in %.0f ms, longest UI stall %lld ms\n",
+                double(bytes) / 1e6, download.ms, static_cast<long long>(download.stall));
+    if (json) {
+        std::printf("phase decode: %.0f ms (%.0f MB/s), bare simdjson walk %.0f ms, ratio %.2f\n",
+                    decode.ms, double(bytes) / 1e3 / decode.ms, walk.ms, decode.ms / walk.ms);
+    } else {
+        std::printf("phase decode: %.0f ms (%.0f MB/s)\n", decode.ms,
+                    double(bytes) / 1e3 / decode.ms);
+    }
     std::printf(
-        "phase decode: %lld ms (download and decode %lld ms, less the download), "
-        "longest UI stall %lld ms\n",
-        static_cast<long long>(std::max<qint64>(0, fetchMs - downloadMs)),
-        static_cast<long long>(fetchMs), static_cast<long long>(stalls.stop()));
+        "phase store: %.0f ms for %lld categories and %lld channels in one transaction, "
+        "bare prepared insert %.0f ms, ratio %.2f, longest UI stall %lld ms\n",
+        store.ms, static_cast<long long>(storedCategories), static_cast<long long>(storedChannels),
+        insert.ms, store.ms / insert.ms, static_cast<long long>(store.stall));
+    const double limits = download.ms + (json ? walk.ms : decode.ms) + insert.ms;
+    std::printf("run limit: download %.0f + decode %s %.0f + insert %.0f = %.0f ms\n", download.ms,
+                json ? "limit" : "(no limit)", json ? walk.ms : decode.ms, insert.ms, limits);
 
-    QList<Category> categories = joined(std::move(catalogue.categories));
-    QList<Channel> channels = joined(std::move(catalogue.channels));
-    stalls.start();
-    clock.start();
-    Account owner = account;
-    co_await isar->replacePlaylistData(owner, categories, channels);
-    std::printf(
-        "phase store: %lld ms for %lld categories and %lld channels in one transaction, "
-        "longest UI stall %lld ms\n",
-        static_cast<long long>(clock.elapsed()), static_cast<long long>(categories.size()),
-        static_cast<long long>(channels.size()), static_cast<long long>(stalls.stop()));
-
-    std::printf("sync_bench: %lld categories, %lld channels, %lld ms\n",
+    std::printf("sync_bench: %lld categories, %lld channels, %.0f ms; ",
                 static_cast<long long>(categoryCount), static_cast<long long>(channelCount),
-                static_cast<long long>(syncMs));
+                syncMs);
+    if (json) std::printf("decode %.2fx walk, ", decode.ms / walk.ms);
+    std::printf("store %.2fx insert, run %.2fx limits, peak %.0f MB\n", store.ms / insert.ms,
+                syncMs / limits, syncPeakMb);
     *exitCode = 0;
 }
 

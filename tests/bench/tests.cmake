@@ -20,7 +20,7 @@ set_tests_properties(bench_grid_open PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=off
 # One synchronisation of the small catalogue served as an Xtream panel by the benchmark itself.
 add_test(NAME bench_sync COMMAND sync_bench --serve ${CMAKE_BINARY_DIR}/bench-data/catalogue --data-dir ${CMAKE_BINARY_DIR}/bench-data/sync-db)
 set_tests_properties(bench_sync PROPERTIES FIXTURES_REQUIRED bench_catalogue
-  PASS_REGULAR_EXPRESSION "sync_bench: 20 categories, 350 channels, [0-9]+ ms" TIMEOUT 120)
+  PASS_REGULAR_EXPRESSION "sync_bench: 20 categories, 350 channels, [0-9]+ ms; decode [0-9.]+x walk, store [0-9.]+x insert, run [0-9.]+x limits, peak [0-9]+ MB" TIMEOUT 120)
 add_test(NAME bench_search_filter COMMAND search_filter --live 200 --movies 100 --series 50 --rounds 1)
 set_tests_properties(bench_search_filter PROPERTIES
   PASS_REGULAR_EXPRESSION "search_filter: 350 hits, 44 queries, median [0-9.]+ us per query" TIMEOUT 120)
