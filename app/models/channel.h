@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 #include "kit/storage/record_id.h"
@@ -25,6 +26,10 @@ struct Channel {
 
     bool operator==(const Channel&) const = default;
 };
+
+// Its members hold no pointers into themselves, so a QList grows by moving
+// the bytes, not row by row.
+Q_DECLARE_TYPEINFO(Channel, Q_RELOCATABLE_TYPE);
 
 // A series row carries the bare series id as its address; live and movie rows
 // always carry a stream path.

@@ -66,7 +66,7 @@ std::optional<EpgProgram> readProgram(simdjson::ondemand::object object) {
 }
 
 QList<EpgProgram> readListings(const QByteArray& body) {
-    const simdjson::padded_string text = json::padded(body);
+    const json::PaddedText text(body);
     if (const auto error = json::syntaxError(text)) {
         throw BodyError("Invalid JSON in reply: " + *error);
     }

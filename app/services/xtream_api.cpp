@@ -46,7 +46,7 @@ bool isAuthRefusal(simdjson::ondemand::value value) {
 // A JSON object whose "user_info" is present and not null, and whose
 // "auth" (when user_info is an object holding one) is not 0, "0" or false.
 bool acceptsCredentials(const QByteArray& body, bool declaresJson) {
-    const simdjson::padded_string text = json::padded(body);
+    const json::PaddedText text(body);
     if (const auto error = json::syntaxError(text)) {
         if (declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
         return false;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kit/net/http_error.h"
 #include "kit/net/json_text.h"
@@ -11,86 +12,160 @@
 namespace {
 
 using kit::net::BodyError;
+using simdjson::ondemand::json_type;
 namespace json = kit::net::json;
 
-// Calls onObject for every element of a top-level JSON array. A body that is
-// not JSON is a failure only when the reply declared JSON; otherwise it, like
-// any JSON that is not an array, gives no elements. An element that is not an
-// object fails the whole list.
-template <typename OnObject>
-void forEachListObject(const QByteArray& body, bool declaresJson, OnObject onObject) {
-    const simdjson::padded_string text = json::padded(body);
-    if (const auto error = json::syntaxError(text)) {
-        if (declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
-        return;
-    }
+// Calls onObject for every element of a top-level JSON array, reading the
+// text once with the checked readers. Whatever stops that pass is judged by
+// the full parse, so broken text fails (or, undeclared, gives no list) with
+// the parser's own reason wherever the reader was. False when the records
+// handed out must be dropped: the body was not JSON, and not declared so.
+// The list is reserved for every element first, so it never grows.
+template <typename List, typename OnObject>
+bool forEachListObject(const QByteArray& body, bool declaresJson, List& list, OnObject onObject) {
+    const json::PaddedText text(body);
+    const auto isBrokenText = [&] {
+        const std::optional<std::string> error = json::syntaxError(text);
+        if (error && declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
+        return error.has_value();
+    };
     try {
         simdjson::ondemand::parser parser;
         simdjson::ondemand::document document = parser.iterate(text);
-        if (document.type() != simdjson::ondemand::json_type::array) return;
-        for (auto element : document.get_array()) {
+        if (document.type() != json_type::array) return !isBrokenText();
+        simdjson::ondemand::array elements = document.get_array();
+        list.reserve(qsizetype(std::size_t(elements.count_elements())));
+        for (auto element : elements) {
             simdjson::ondemand::value value = element.value();
-            const simdjson::ondemand::json_type type = value.type();
-            if (type != simdjson::ondemand::json_type::object) {
+            const json_type type = value.type();
+            if (type != json_type::object) {
+                if (isBrokenText()) return false;
                 throw BodyError(std::string("Expected a JSON object in the list, but received: ") +
                                 json::typeName(type));
             }
             onObject(value.get_object());
         }
+        json::checkEnd(document);
     } catch (const simdjson::simdjson_error& error) {
+        if (isBrokenText()) return false;
         throw BodyError(std::string("Invalid JSON in reply: ") + error.what());
     }
+    return true;
 }
+
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::optional<QString> text(const std::optional<std::string_view>& utf8) {
+    if (!utf8) return std::nullopt;
+    return text(*utf8);
+}
+
+// Texts that recur across one list (the category ids), one shared QString
+// each. The views stay valid for the whole document.
+class SharedTexts {
+public:
+    const QString& operator()(std::string_view utf8) {
+        auto [it, added] = _texts.try_emplace(utf8);
+        if (added) it->second = text(utf8);
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> _texts;
+};
+
+void appendUtf8(QString& out, std::string_view utf8) {
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.append(text(utf8));
+            return;
+        }
+    }
+    out.append(QLatin1String(utf8.data(), qsizetype(utf8.size())));
+}
+
+// prefix + the encoded id + "." + extension, built in one allocation of
+// its final size.
+class StreamAddresses {
+public:
+    explicit StreamAddresses(QString prefix) : _prefix(std::move(prefix)) {}
+
+    QString operator()(std::string_view id, std::string_view extension) {
+        _id.resize(0);
+        kit::net::appendPercentEncoded(_id, id);
+        QString address;
+        address.reserve(_prefix.size() + _id.size() + 1 + qsizetype(extension.size()));
+        address.append(_prefix);
+        address.append(_id);
+        address.append(QLatin1Char('.'));
+        appendUtf8(address, extension);
+        return address;
+    }
+
+private:
+    QString _prefix;
+    QString _id;
+};
 
 }  // namespace
 
 QList<Category> decodeCategoryList(const QByteArray& body, bool declaresJson, CategoryType type) {
     static constexpr std::array<std::string_view, 2> kKeys{"category_id", "category_name"};
     QList<Category> categories;
-    forEachListObject(body, declaresJson, [&](simdjson::ondemand::object object) {
-        const auto [id, name] = json::memberTexts(object, kKeys);
-        Category category;
-        category.name = name.value_or(QStringLiteral("Unknown"));
-        category.apiId = id;
-        category.type = type;
-        categories.append(std::move(category));
-    });
+    const bool stands =
+        forEachListObject(body, declaresJson, categories, [&](simdjson::ondemand::object object) {
+            const auto [id, name] = json::checkedMemberViews(object, kKeys);
+            Category& category = categories.emplaceBack();
+            category.name = name ? text(*name) : QStringLiteral("Unknown");
+            category.apiId = text(id);
+            category.type = type;
+        });
+    if (!stands) return {};
     return categories;
 }
 
 QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, StreamKind kind,
-                            const ProviderCredentials& credentials) {
+                                const ProviderCredentials& credentials) {
     static constexpr std::array<std::string_view, 5> kStreamKeys{
         "stream_id", "name", "stream_icon", "category_id", "container_extension"};
     static constexpr std::array<std::string_view, 4> kSeriesKeys{"series_id", "name", "cover",
                                                                  "category_id"};
     // The credential part of every address is the same; encode it once.
-    const QString prefix =
+    StreamAddresses addresses(
         credentials.serverUrl +
         (kind == StreamKind::Live ? QStringLiteral("/live/") : QStringLiteral("/movie/")) +
         kit::net::encodePathSegment(credentials.username) + QLatin1Char('/') +
-        kit::net::encodePathSegment(credentials.password) + QLatin1Char('/');
+        kit::net::encodePathSegment(credentials.password) + QLatin1Char('/'));
+    SharedTexts groups;
+    const QString unknown = QStringLiteral("Unknown");
+    const QString uncategorized = QStringLiteral("Uncategorized");
     QList<Channel> channels;
-    forEachListObject(body, declaresJson, [&](simdjson::ondemand::object object) {
-        Channel channel;
-        if (kind == StreamKind::Series) {
-            auto [id, name, cover, category] = json::memberTexts(object, kSeriesKeys);
-            channel.name = name.value_or(QStringLiteral("Unknown"));
-            channel.url = id.value_or(QString());
-            channel.logo = std::move(cover);
-            channel.groupTitle = category.value_or(QStringLiteral("Uncategorized"));
-        } else {
-            auto [id, name, icon, category, extension] = json::memberTexts(object, kStreamKeys);
-            channel.name = name.value_or(QStringLiteral("Unknown"));
-            channel.url = prefix + kit::net::encodePathSegment(id.value_or(QString())) +
-                          (kind == StreamKind::Live
-                               ? QStringLiteral(".ts")
-                               : QLatin1Char('.') + extension.value_or(QStringLiteral("mp4")));
-            channel.logo = std::move(icon);
-            channel.groupTitle = category.value_or(QStringLiteral("Uncategorized"));
-        }
-        channels.append(std::move(channel));
-    });
+    const auto group = [&](const std::optional<std::string_view>& category) {
+        return category ? groups(*category) : uncategorized;
+    };
+    const bool stands =
+        forEachListObject(body, declaresJson, channels, [&](simdjson::ondemand::object object) {
+            Channel& channel = channels.emplaceBack();
+            if (kind == StreamKind::Series) {
+                const auto [id, name, cover, category] =
+                    json::checkedMemberViews(object, kSeriesKeys);
+                channel.name = name ? text(*name) : unknown;
+                channel.url = id ? text(*id) : QString();
+                channel.logo = text(cover);
+                channel.groupTitle = group(category);
+            } else {
+                const auto [id, name, icon, category, extension] =
+                    json::checkedMemberViews(object, kStreamKeys);
+                channel.name = name ? text(*name) : unknown;
+                channel.url = addresses(id.value_or(std::string_view()),
+                                        kind == StreamKind::Live ? std::string_view("ts")
+                                                                 : extension.value_or("mp4"));
+                channel.logo = text(icon);
+                channel.groupTitle = group(category);
+            }
+        });
+    if (!stands) return {};
     return channels;
 }
-

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "kit/async/async.h"
+#include "kit/net/json_text.h"
 
 namespace kit::net {
 
@@ -137,7 +138,8 @@ private:
     static QByteArray joined(const QList<QByteArray>& pieces, qsizetype total) {
         if (pieces.size() == 1) return pieces.first();
         QByteArray body;
-        body.reserve(total);
+        // Room after the text lets the JSON reader parse it in place.
+        body.reserve(total + json::kPadding);
         for (const QByteArray& piece : pieces) body.append(piece);
         return body;
     }

@@ -40,11 +40,18 @@ bool isJsonNumber(std::string_view s) {
 
 }  // namespace
 
-simdjson::padded_string padded(const QByteArray& body) {
-    return simdjson::padded_string(body.constData(), static_cast<std::size_t>(body.size()));
+PaddedText::PaddedText(const QByteArray& body) {
+    const auto size = static_cast<std::size_t>(body.size());
+    if (body.capacity() - body.size() >= kPadding) {
+        _view = simdjson::padded_string_view(body.constData(), size,
+                                             static_cast<std::size_t>(body.capacity()));
+    } else {
+        _copy = simdjson::padded_string(body.constData(), size);
+        _view = _copy;
+    }
 }
 
-std::optional<std::string> syntaxError(const simdjson::padded_string& text) {
+std::optional<std::string> syntaxError(simdjson::padded_string_view text) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     const simdjson::error_code error = parser.parse(text).get(root);
@@ -93,6 +100,55 @@ std::optional<std::string_view> valueView(simdjson::ondemand::value value) {
     }
     simdjson::ondemand::object object = value.get_object();
     return std::string_view(object.raw_json());
+}
+
+void checkValue(simdjson::ondemand::value value) {
+    switch (value.type()) {
+        case simdjson::ondemand::json_type::array:
+            for (auto element : value.get_array()) checkValue(element.value());
+            return;
+        case simdjson::ondemand::json_type::object:
+            for (auto field : value.get_object()) {
+                std::string_view(field.unescaped_key());
+                checkValue(field.value());
+            }
+            return;
+        case simdjson::ondemand::json_type::number:
+            simdjson::ondemand::number(value.get_number());
+            return;
+        default:
+            valueView(value);
+            return;
+    }
+}
+
+std::optional<std::string_view> checkedValueView(simdjson::ondemand::value value) {
+    switch (value.type()) {
+        case simdjson::ondemand::json_type::number: {
+            const std::string_view token = trimRight(value.raw_json_token());
+            simdjson::ondemand::number(value.get_number());
+            return token;
+        }
+        case simdjson::ondemand::json_type::array:
+        case simdjson::ondemand::json_type::object: {
+            // Its own text, checked apart: the members of a nested value are
+            // never taken one by one.
+            const std::optional<std::string_view> text = valueView(value);
+            if (syntaxError(simdjson::padded_string(*text))) {
+                throw simdjson::simdjson_error(simdjson::TAPE_ERROR);
+            }
+            return text;
+        }
+        default:
+            return valueView(value);
+    }
+}
+
+void checkEnd(simdjson::ondemand::document& document) {
+    const char* rest = nullptr;
+    if (document.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
+        throw simdjson::simdjson_error(simdjson::TRAILING_CONTENT);
+    }
 }
 
 std::optional<QString> valueText(simdjson::ondemand::value value) {

@@ -16,12 +16,34 @@
 
 namespace kit::net::json {
 
-simdjson::padded_string padded(const QByteArray& body);
+// The room a body needs after its text to be read in place by simdjson.
+inline constexpr qsizetype kPadding = simdjson::SIMDJSON_PADDING;
+
+// A body as simdjson reads it: in place when the array's allocation has
+// kPadding bytes to spare after the text (the HTTP client joins large bodies
+// so), otherwise from a padded copy. The body must outlive it.
+class PaddedText {
+public:
+    explicit PaddedText(const QByteArray& body);
+    PaddedText(const PaddedText&) = delete;
+    PaddedText& operator=(const PaddedText&) = delete;
+
+    operator simdjson::padded_string_view() const { return _view; }
+
+private:
+    simdjson::padded_string _copy;
+    simdjson::padded_string_view _view;
+};
+
+inline PaddedText padded(const QByteArray& body) {
+    return PaddedText(body);
+}
 
 // The parser's reason when the text is not one complete JSON value, nothing
 // when it is. ondemand reading skips what it does not touch, so callers that
-// must tell broken JSON from JSON of the wrong shape check this first.
-std::optional<std::string> syntaxError(const simdjson::padded_string& text);
+// must tell broken JSON from JSON of the wrong shape check this first, or
+// read the whole document with the checked readers below.
+std::optional<std::string> syntaxError(simdjson::padded_string_view text);
 
 // "object", "array", "string", "number", "boolean" or "null".
 const char* typeName(simdjson::ondemand::json_type type);
@@ -34,6 +56,41 @@ std::optional<QString> valueText(simdjson::ondemand::value value);
 // The same text as a view into the parser's buffers (valid until it reads the
 // next document), into the source text, or into a fixed "true"/"false".
 std::optional<std::string_view> valueView(simdjson::ondemand::value value);
+
+// Checked reading: ondemand reading does not check what it skips, so these
+// read every value to its end. A document whose root value is read wholly
+// through them, and that ends there (checkEnd), has passed the same checks as
+// syntaxError's full parse; they throw simdjson_error where it would fail.
+
+// Reads the value to its end, checking it.
+void checkValue(simdjson::ondemand::value value);
+
+// The text of a value as valueView gives it, the value checked to its end
+// (a number also within the parser's range).
+std::optional<std::string_view> checkedValueView(simdjson::ondemand::value value);
+
+// After the root value: throws unless only white space follows it.
+void checkEnd(simdjson::ondemand::document& document);
+
+// The views of the named members, in the order of keys, in one pass over the
+// object's fields (of repeated keys the last one counts); every other member
+// is checked to its end too.
+template <std::size_t N>
+std::array<std::optional<std::string_view>, N> checkedMemberViews(
+    simdjson::ondemand::object object, const std::array<std::string_view, N>& keys) {
+    std::array<std::optional<std::string_view>, N> views;
+    for (auto field : object) {
+        const std::string_view key = field.unescaped_key();
+        std::size_t i = 0;
+        while (i < N && key != keys[i]) ++i;
+        if (i < N) {
+            views[i] = checkedValueView(field.value());
+        } else {
+            checkValue(field.value());
+        }
+    }
+    return views;
+}
 
 // The texts of the named members, in the order of keys; the object's fields
 // are walked once, and of repeated keys the last one counts.

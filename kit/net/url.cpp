@@ -43,8 +43,29 @@ QString redactPath(const QString& path) {
 
 }  // namespace
 
+void appendPercentEncoded(QString& out, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                byte == '_' || byte == '~';
+        if (unreserved) {
+            out.append(QLatin1Char(c));
+        } else {
+            out.append(QLatin1Char('%'));
+            out.append(QLatin1Char(kHex[byte >> 4]));
+            out.append(QLatin1Char(kHex[byte & 0xF]));
+        }
+    }
+}
+
 QString percentEncode(const QString& value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    const QByteArray utf8 = value.toUtf8();
+    QString encoded;
+    encoded.reserve(utf8.size());
+    appendPercentEncoded(encoded, std::string_view(utf8.constData(), size_t(utf8.size())));
+    return encoded;
 }
 
 std::optional<QUrl> webAddress(const QString& text) {

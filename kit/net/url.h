@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace kit::net {
@@ -16,6 +17,9 @@ using QueryParams = QList<std::pair<QString, QString>>;
 // non-ASCII. QUrlQuery leaves '+', '&' and '=' ambiguous, so query texts are
 // built from this instead.
 QString percentEncode(const QString& value);
+
+// Appends UTF-8 text percent-encoded by the same rule.
+void appendPercentEncoded(QString& out, std::string_view utf8);
 
 // "k1=v1&k2=v2" with every key and value percent-encoded, in the given order.
 QString encodeQuery(const QueryParams& params);

@@ -61,6 +61,23 @@ TEST(JsonText, ReadsSeveralMembersInOnePass) {
     EXPECT_EQ(texts[3], std::nullopt);
 }
 
+TEST(JsonText, PaddedTextReadsInPlaceOnlyWithRoomAfterTheText) {
+    QByteArray roomy("[1,2]");
+    roomy.reserve(roomy.size() + json::kPadding);
+    static const char kTight[] = "[1,2]";
+    const QByteArray tight = QByteArray::fromRawData(kTight, 5);
+    for (const QByteArray* body : std::initializer_list<const QByteArray*>{&roomy, &tight}) {
+        const json::PaddedText text(*body);
+        const simdjson::padded_string_view view = text;
+        EXPECT_EQ(std::string_view(view), "[1,2]");
+        EXPECT_EQ(view.data() == body->constData(),
+                  body->capacity() - body->size() >= json::kPadding);
+        EXPECT_FALSE(json::syntaxError(text));
+    }
+    EXPECT_EQ(simdjson::padded_string_view(json::PaddedText(tight)).data() == tight.constData(),
+              false);
+}
+
 TEST(JsonText, SyntaxErrorOnlyForTextThatIsNotOneJsonValue) {
     for (const char* valid : {"[]", "{}", "[1,{\"a\":\"b\"}]", "\"text\"", "12", "null", " [ ] "}) {
         EXPECT_FALSE(json::syntaxError(json::padded(valid))) << valid;

@@ -32,6 +32,10 @@ TEST(PercentEncode, EscapesEverythingButUnreservedCharacters) {
     for (const auto& c : cases) {
         EXPECT_EQ(percentEncode(c.value), c.encoded) << c.value.toStdString();
         EXPECT_EQ(kit::net::encodePathSegment(c.value), c.encoded) << c.value.toStdString();
+        const QByteArray utf8 = c.value.toUtf8();
+        QString appended = QStringLiteral("x/");
+        kit::net::appendPercentEncoded(appended, std::string_view(utf8.constData(), utf8.size()));
+        EXPECT_EQ(appended, "x/" + c.encoded) << c.value.toStdString();
     }
 }
 

@@ -1,0 +1,147 @@
+#include "app/services/xtream_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "kit/net/http_error.h"
+#include "kit/net/json_text.h"
+
+namespace {
+
+const ProviderCredentials kCredentials{"http://h:1", "u/1", "p w"};
+const QString kLive = "http://h:1/live/u%2F1/p%20w/";
+const QString kMovie = "http://h:1/movie/u%2F1/p%20w/";
+
+Channel row(std::optional<QString> name, QString url, std::optional<QString> logo,
+            std::optional<QString> group) {
+    Channel c;
+    c.name = std::move(name);
+    c.url = std::move(url);
+    c.logo = std::move(logo);
+    c.groupTitle = std::move(group);
+    return c;
+}
+
+QByteArray bytes(const std::string& text) {
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// Escapes, characters beyond the BMP (escaped and raw), numbers as text and
+// as numbers, members missing, null or repeated, and nested members that no
+// record takes but that are read and checked all the same.
+TEST(StreamListDecoding, TrickyElementsGiveTheirTexts) {
+    const std::string body = R"([
+        {"num":1,"name":"Caf\u00e9 \"One\" \\ \/","stream_id":"0042","stream_icon":"http:\/\/i\/1.png",
+         "category_id":7,"extra":{"deep":[1,2.5e3,{"k":null}],"t":true}},
+        {"name":"TV \ud83d\udcfa 📺 日本","stream_id":12345678901234567890,"category_id":"7"},
+        {"stream_id":"a/b c","name":null,"stream_icon":"","category_id":1.50,"epg":[]},
+        {"stream_id":5,"name":"first","name":"last","category_id":null,"stream_icon":null},
+        {"stream_id":-0,"name":{"a":[1,"x"]},"category_id":1e3}
+    ])";
+    const QList<Channel> live = decodeStreamList(bytes(body), true, StreamKind::Live, kCredentials);
+    const QList<Channel> expected = {
+        row(QString::fromUtf8("Café \"One\" \\ /"), kLive + "0042.ts", "http://i/1.png", "7"),
+        row(QString::fromUtf8("TV 📺 📺 日本"), kLive + "12345678901234567890.ts", std::nullopt,
+            "7"),
+        row("Unknown", kLive + "a%2Fb%20c.ts", "", "1.50"),
+        row("last", kLive + "5.ts", std::nullopt, "Uncategorized"),
+        row(R"({"a":[1,"x"]})", kLive + "-0.ts", std::nullopt, "1e3"),
+    };
+    EXPECT_EQ(live, expected);
+
+    const QList<Channel> movies = decodeStreamList(
+        bytes(R"([{"stream_id":1,"container_extension":"mkv"},{"stream_id":2},)"
+              R"({"stream_id":3,"container_extension":""},{"stream_id":4,"container_extension":"m\u00e9"}])"),
+        true, StreamKind::Movie, kCredentials);
+    ASSERT_EQ(movies.size(), 4);
+    EXPECT_EQ(movies[0].url, kMovie + "1.mkv");
+    EXPECT_EQ(movies[1].url, kMovie + "2.mp4");
+    EXPECT_EQ(movies[2].url, kMovie + "3.");
+    EXPECT_EQ(movies[3].url, kMovie + QString::fromUtf8("4.mé"));
+
+    const QList<Channel> series = decodeStreamList(
+        bytes(R"([{"series_id":4711,"cover":"c\u00e9","category_id":"9","backdrop_path":[]},{}])"),
+        true, StreamKind::Series, kCredentials);
+    EXPECT_EQ(series, (QList<Channel>{row("Unknown", "4711", QString::fromUtf8("cé"), "9"),
+                                      row("Unknown", "", std::nullopt, "Uncategorized")}));
+}
+
+// The list is read in one pass that takes only some members; whether a text
+// is JSON must still be judged as by a full parse, wherever the fault lies.
+TEST(StreamListDecoding, OnePassJudgesTheTextAsTheFullParseDoes) {
+    const std::string cases[] = {
+        // faults in members no record takes
+        R"([{"name":"a","x":tru}])",
+        R"([{"name":"a","x":nul}])",
+        R"([{"name":"a","x":01}])",
+        R"([{"name":"a","x":1.}])",
+        R"([{"name":"a","x":1e400}])",
+        R"([{"name":"a","x":18446744073709551616}])",
+        R"([{"name":"a","x":"\q"}])",
+        R"([{"name":"a","x":"\ud800"}])",
+        "[{\"name\":\"a\",\"x\":\"tab\there\"}]",
+        R"([{"name":"a","x":[1 2]}])",
+        R"([{"name":"a","x":{"k" 1}}])",
+        R"([{"name":"a","x":{"k":1,}}])",
+        R"([{"name":"a","x\q":1}])",
+        // faults in members the records take
+        R"([{"stream_id":12345678901234567890123}])",
+        R"([{"stream_id":-}])",
+        R"([{"name":["a" "b"]}])",
+        R"([{"name":"\ud800"}])",
+        "[{\"name\":\"\xff\"}]",
+        // faults in the list itself
+        R"([{"name":"a"},])",
+        R"([{"name":"a"} {"name":"b"}])",
+        R"([{"name":"a"}] x)",
+        R"([{"name":"a"}]])",
+        R"([{"name":"a"})",
+        R"([5, {)",
+        R"({"a":)",
+        // sound texts
+        R"([{"name":"a","x":[{"y":[true,false,null,-1.5E-3,"\u0041"]}]}]  )",
+        R"([{"stream_id":18446744073709551615,"name":{"k":[]}}])",
+        R"([])",
+        R"({"a":[1]})",
+        R"("text")",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const std::optional<std::string> reason =
+            kit::net::json::syntaxError(simdjson::padded_string(text));
+        try {
+            decodeStreamList(bytes(text), true, StreamKind::Live, kCredentials);
+            EXPECT_FALSE(reason) << "accepted broken text";
+        } catch (const kit::net::BodyError& error) {
+            ASSERT_TRUE(reason) << "refused sound text: " << error.what();
+            EXPECT_EQ(error.what(), "Invalid JSON in reply: " + *reason);
+        }
+        const QList<Channel> undeclared =
+            decodeStreamList(bytes(text), false, StreamKind::Live, kCredentials);
+        if (reason) EXPECT_TRUE(undeclared.isEmpty());
+        const QList<Category> categories = decodeCategoryList(bytes(text), false, CategoryType::Live);
+        if (reason) EXPECT_TRUE(categories.isEmpty());
+    }
+}
+
+TEST(StreamListDecoding, AnElementThatIsNotAnObjectFailsOnlySoundText) {
+    EXPECT_THROW(
+        {
+            try {
+                decodeStreamList(bytes(R"([{"name":"a"},5])"), false, StreamKind::Live,
+                                 kCredentials);
+            } catch (const kit::net::BodyError& error) {
+                EXPECT_STREQ(error.what(),
+                             "Expected a JSON object in the list, but received: number");
+                throw;
+            }
+        },
+        kit::net::BodyError);
+    EXPECT_TRUE(
+        decodeStreamList(bytes(R"([{"name":"a"},5,)"), false, StreamKind::Live, kCredentials)
+            .isEmpty());
+}
+
+}  // namespace
