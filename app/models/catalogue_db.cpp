@@ -113,6 +113,14 @@ Channel kit::storage::RecordAdapter<Channel>::read(const Row& row) {
     return c;
 }
 
+StoredChannelKeys storedChannelKeys(const Row& row) {
+    StoredChannelKeys keys;
+    keys.playlistId = row.getUtf8(ChannelProp::playlistId);
+    keys.url = row.getUtf8(ChannelProp::url).value_or(std::string_view());
+    keys.isFavorite = row.getBool(ChannelProp::isFavorite).value_or(false);
+    return keys;
+}
+
 void kit::storage::RecordAdapter<Category>::write(const Category& c, RowWriter& row) {
     row.setString(CategoryProp::apiId, c.apiId);
     row.setString(CategoryProp::name, c.name);

@@ -3,6 +3,8 @@
 // The stored form of the catalogue records: the three collections of the
 // database, their record adapters, typed accessors and the query filters.
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/models/account.h"
@@ -45,6 +47,15 @@ struct kit::storage::RecordAdapter<Account> {
     static void write(const Account& a, RowWriter& row);
     static Account read(const Row& row);
 };
+
+// What the catalogue's bulk operations read of a stored channel row without
+// building the record: UTF-8 views valid until the cursor moves on.
+struct StoredChannelKeys {
+    std::optional<std::string_view> playlistId;
+    std::string_view url;
+    bool isFavorite = false;
+};
+StoredChannelKeys storedChannelKeys(const kit::storage::Row& row);
 
 // A filter that only queries on T's collection accept.
 template <typename T>

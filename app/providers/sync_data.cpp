@@ -109,14 +109,17 @@ QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account) 
 
 // Pure: runs on the worker, since the lists can hold a hundred thousand rows
 // each. A series row's url is its series id, so series favourites match by id.
+// The first list grows to take the others: its rows are moved in place
+// rather than into a fresh array.
 QList<Channel> joinWithFavourites(QList<QList<Channel>> lists, const QSet<QString>& favourites) {
-    qsizetype total = 0;
-    for (const QList<Channel>& list : lists) total += list.size();
     QList<Channel> all;
-    all.reserve(total);
     for (QList<Channel>& list : lists) {
         for (Channel& channel : list) channel.isFavorite = favourites.contains(channel.url);
-        all.append(std::move(list));
+        if (all.isEmpty()) {
+            all = std::move(list);
+        } else {
+            all.append(std::move(list));
+        }
     }
     return all;
 }

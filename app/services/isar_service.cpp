@@ -322,6 +322,12 @@ bool IsarService::_matchesPlaylist(const std::optional<QString>& owner, const QS
     return (!owner || owner->isEmpty()) && playlistId == QLatin1String("1");
 }
 
+bool IsarService::_matchesPlaylist(const std::optional<std::string_view>& owner,
+                                   std::string_view playlistId) {
+    if (owner && *owner == playlistId) return true;
+    return (!owner || owner->empty()) && playlistId == "1";
+}
+
 QCoro::Task<void> IsarService::saveChannels(QList<Channel>& channels, QString playlistId) {
     for (Channel& channel : channels) channel.playlistId = playlistId;
     // Detach here, on the UI thread; the database thread then only writes
@@ -344,11 +350,12 @@ QCoro::Task<void> IsarService::clearPlaylistData(QString playlistId) {
         std::vector<qint64> categories;
     };
     // Only the ids cross back from the database thread.
-    const auto collect = [playlistId](ReadScope& scope) {
+    const auto collect = [playlistId, owner = playlistId.toStdString()](ReadScope& scope) {
         Owned result;
-        for (const Channel& c : scope.getAll<Channel>()) {
-            if (_matchesPlaylist(c.playlistId, playlistId)) result.channels.push_back(c.id);
-        }
+        scope.forEachRow<Channel>([&](const kit::storage::Row& row) {
+            if (_matchesPlaylist(storedChannelKeys(row).playlistId, owner))
+                result.channels.push_back(row.id());
+        });
         for (const Category& c : scope.getAll<Category>()) {
             if (_matchesPlaylist(c.playlistId, playlistId)) result.categories.push_back(c.id);
         }
@@ -377,11 +384,17 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
                           keepSeries](WriteTxn& txn) {
         // A playlist deleted while its refresh ran stays deleted.
         if (!txn.get<Account>(account.id)) return false;
+        // The old rows are only told apart, never built: a whole catalogue
+        // of records would cost as much as the new one.
+        const std::string owner = playlistId.toStdString();
         std::vector<qint64> oldChannels;
-        for (const Channel& c : txn.getAll<Channel>()) {
-            if (_matchesPlaylist(c.playlistId, playlistId) && !(keepSeries && isSeriesRow(c)))
-                oldChannels.push_back(c.id);
-        }
+        txn.forEachRow<Channel>([&](const kit::storage::Row& row) {
+            const StoredChannelKeys keys = storedChannelKeys(row);
+            // A series row's address is its bare id (see isSeriesRow).
+            const bool seriesRow = keys.url.find('/') == std::string_view::npos;
+            if (_matchesPlaylist(keys.playlistId, owner) && !(keepSeries && seriesRow))
+                oldChannels.push_back(row.id());
+        });
         std::vector<qint64> oldCategories;
         for (const Category& c : txn.getAll<Category>()) {
             if (_matchesPlaylist(c.playlistId, playlistId) && !(keepSeries && c.type == CategoryType::Series))
@@ -435,16 +448,24 @@ QCoro::Task<QList<Channel>> IsarService::getAllChannels(std::optional<QString> p
 }
 
 QCoro::Task<QStringList> IsarService::getFavoriteUrls(std::optional<QString> playlistId) {
-    const QList<Channel> all = co_await getAllChannels(std::move(playlistId));
-    QStringList urls;
-    QSet<QString> seen;
-    for (const Channel& channel : all) {
-        if (channel.isFavorite && !seen.contains(channel.url)) {
-            seen.insert(channel.url);
-            urls.append(channel.url);
-        }
-    }
-    co_return urls;
+    const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
+    if (!owner) co_return QStringList();
+    // Only the favourites' addresses are built; a refresh reads them first,
+    // before a catalogue's worth of rows is in memory anyway.
+    const auto collect = [id = owner->toStdString()](ReadScope& scope) {
+        QStringList urls;
+        QSet<QString> seen;
+        scope.forEachRow<Channel>([&](const kit::storage::Row& row) {
+            const StoredChannelKeys keys = storedChannelKeys(row);
+            if (!keys.isFavorite || !_matchesPlaylist(keys.playlistId, id)) return;
+            QString url = QString::fromUtf8(keys.url.data(), qsizetype(keys.url.size()));
+            if (seen.contains(url)) return;
+            seen.insert(url);
+            urls.append(std::move(url));
+        });
+        return urls;
+    };
+    co_return co_await _db->read(collect);
 }
 
 QCoro::Task<QList<Channel>> IsarService::getChannelsByCategory(QString categoryId,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "app/models/account.h"
 #include "app/models/category.h"
@@ -122,6 +123,9 @@ public:
 private:
     void _syncPrefsMirror(const QList<Account>& accounts);
     static bool _matchesPlaylist(const std::optional<QString>& owner, const QString& playlistId);
+    // The same rule on a stored row's UTF-8 owner.
+    static bool _matchesPlaylist(const std::optional<std::string_view>& owner,
+                                 std::string_view playlistId);
 
     QCoro::Task<QList<Account>> _readAccounts();
     QCoro::Task<void> _restorePlaylists();

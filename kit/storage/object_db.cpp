@@ -267,6 +267,13 @@ std::optional<QString> Row::getString(int ordinal) const {
     return QString::fromUtf8(text, sqlite3_column_bytes(_statement, c));
 }
 
+std::optional<std::string_view> Row::getUtf8(int ordinal) const {
+    const int c = column(ordinal, PropertyType::String);
+    if (sqlite3_column_type(_statement, c) == SQLITE_NULL) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, c));
+    return std::string_view(text, size_t(sqlite3_column_bytes(_statement, c)));
+}
+
 std::optional<bool> Row::getBool(int ordinal) const {
     const int c = column(ordinal, PropertyType::Bool);
     if (sqlite3_column_type(_statement, c) == SQLITE_NULL) return std::nullopt;

@@ -56,6 +56,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -147,6 +148,8 @@ public:
     qint64 id() const;
     bool isNull(int ordinal) const;
     std::optional<QString> getString(int ordinal) const;
+    // The stored UTF-8 text itself, valid until the cursor moves on.
+    std::optional<std::string_view> getUtf8(int ordinal) const;
     std::optional<bool> getBool(int ordinal) const;
     std::optional<qint64> getLong(int ordinal) const;
     // Read back as local time.
@@ -282,6 +285,14 @@ public:
     template <Record T>
     std::vector<T> getAll() {
         return collect<T>(selectAll(RecordAdapter<T>::schema()));
+    }
+
+    // Calls fn(const Row&) for every stored record, ascending by id, without
+    // building the records: for a few properties of many rows.
+    template <Record T, typename Fn>
+    void forEachRow(Fn fn) {
+        Cursor cursor = selectAll(RecordAdapter<T>::schema());
+        while (cursor.next()) fn(cursor.row());
     }
 
     template <Record T>

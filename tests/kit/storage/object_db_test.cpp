@@ -12,6 +12,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <tuple>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -142,6 +145,33 @@ TEST_F(ObjectDbTest, PutAllWritesIdsBackAndGetAllIsInIdOrder) {
     ASSERT_EQ(all.size(), 2502u);
     EXPECT_EQ(all.front(), more[1]);
     EXPECT_EQ(all.back(), more[0]);
+}
+
+// Rows read in place, as bulk operations read a few properties of many
+// records: in id order, texts as their stored UTF-8, null as absent.
+TEST_F(ObjectDbTest, ForEachRowReadsStoredTextsInPlaceInIdOrder) {
+    auto db = open();
+    std::vector<Item> items{makeItem(QString::fromUtf8("http://h/é📺"), QStringLiteral("one")),
+                            makeItem(QStringLiteral(""), std::nullopt),
+                            makeItem(QStringLiteral("c"), QStringLiteral("three"))};
+    write(*db, [&](WriteTxn& txn) { txn.putAll(items); });
+    const auto rows = runTask(db->read([](kit::storage::ReadScope& scope) {
+        std::vector<std::tuple<qint64, std::string, std::optional<std::string>>> seen;
+        scope.forEachRow<Item>([&](const kit::storage::Row& row) {
+            const std::optional<std::string_view> label = row.getUtf8(0);
+            seen.emplace_back(row.id(), std::string(row.getUtf8(4).value()),
+                              label ? std::optional<std::string>(*label) : std::nullopt);
+        });
+        return seen;
+    }));
+    using Seen = std::tuple<qint64, std::string, std::optional<std::string>>;
+    EXPECT_EQ(rows, (std::vector<Seen>{{1, "http://h/é📺", "one"},
+                                       {2, "", std::nullopt},
+                                       {3, "c", "three"}}));
+    EXPECT_THROW(runTask(db->read([](kit::storage::ReadScope& scope) {
+                     scope.forEachRow<Item>([](const kit::storage::Row& row) { row.getUtf8(1); });
+                 })),
+                 kit::storage::DatabaseError);
 }
 
 TEST_F(ObjectDbTest, EveryPropertyTypeRoundTrips) {
