@@ -91,6 +91,43 @@ protected:
         return panel.requests(url.mid(panel.url().size()).toStdString()).size();
     }
 
+    // From the home screen: the browser `tilesRight` tiles along, its "All"
+    // row and its first card, whose details page opens with the request
+    // `infoAction`. `name` names the steps' screenshots on a failure.
+    void openFirstCardOfAll(int tilesRight, const QByteArray& route, const char* listAction,
+                            const char* infoAction, const QString& name) {
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
+        ASSERT_TRUE(program.waitForWindow());
+        origin = windowTitledGeometry(StagedProgram::kWindowTitle).topLeft();
+        ASSERT_TRUE(settledScreen([&](const QImage& s) {
+            return pixelsNear(s, area(30, 290, 30, 200), cyan, 40) > 200;
+        })) << shown("home");
+
+        for (int i = 0; i < tilesRight; ++i) xKey("Right");
+        xKey("Return");
+        ASSERT_TRUE(program.waitForLog("[router] push " + route)) << shown(name);
+        ASSERT_TRUE(settledScreen([&](const QImage& s) {
+            return pixelsNear(s, area(100, 82, 300, 5), cyan, 40) > 200;
+        })) << shown(name + "_first_row");
+        xKey("Down");
+        xKey("Down");
+        ASSERT_TRUE(settledScreen([&](const QImage& s) {
+            return pixelsNear(s, area(100, 202, 300, 5), cyan, 40) > 200;
+        })) << shown(name + "_all_row");
+        xKey("Return");
+        // The focused card's frame, along its top edge.
+        const QRect firstCard = area(440, 60, 200, 12);
+        ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", listAction).empty(); }));
+        ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
+        xKey("Right");
+        ASSERT_TRUE(settledScreen([&](const QImage& s) { return pixelsNear(s, firstCard, cyan, 40) > 200; }))
+            << shown(name + "_first_card");
+        xKey("Return");
+        ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", infoAction).empty(); }))
+            << shown(name + "_details");
+    }
+
     FakePanel panel;
     std::optional<FakeCatalogue> catalogue;
     StagedProgram program;
@@ -100,37 +137,8 @@ protected:
 }  // namespace
 
 TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
-    ASSERT_TRUE(program.waitForWindow());
-    origin = windowTitledGeometry(StagedProgram::kWindowTitle).topLeft();
-    ASSERT_TRUE(settledScreen([&](const QImage& s) {
-        return pixelsNear(s, area(30, 290, 30, 200), cyan, 40) > 200;
-    })) << shown("home");
-
     // Movies, "All", the first card, its details.
-    xKey("Right");
-    xKey("Return");
-    ASSERT_TRUE(program.waitForLog("[router] push /movies_dashboard")) << shown("movies");
-    ASSERT_TRUE(settledScreen([&](const QImage& s) {
-        return pixelsNear(s, area(100, 82, 300, 5), cyan, 40) > 200;
-    })) << shown("browser_first_row");
-    xKey("Down");
-    xKey("Down");
-    ASSERT_TRUE(settledScreen([&](const QImage& s) {
-        return pixelsNear(s, area(100, 202, 300, 5), cyan, 40) > 200;
-    })) << shown("browser_all_row");
-    xKey("Return");
-    // The focused card's frame, along its top edge.
-    const QRect firstCard = area(440, 60, 200, 12);
-    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_vod_streams").empty(); }));
-    ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
-    xKey("Right");
-    ASSERT_TRUE(settledScreen([&](const QImage& s) { return pixelsNear(s, firstCard, cyan, 40) > 200; }))
-        << shown("browser_first_card");
-    xKey("Return");
-    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_vod_info").empty(); }))
-        << shown("details");
+    ASSERT_NO_FATAL_FAILURE(openFirstCardOfAll(1, "/movies_dashboard", "get_vod_streams", "get_vod_info", "movies"));
     // The page takes the focus; Down reaches Back, then Play.
     const QRect playButton = area(265, 332, 100, 50);
     ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
@@ -238,37 +246,8 @@ TEST_F(VodProgramJourney, NextEpisodeAndBackToTheSeries) {
                                   tavrin::testing::episodeLook(n).colour) <= 40;
         }, 20000);
     };
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
-    ASSERT_TRUE(program.waitForWindow());
-    origin = windowTitledGeometry(StagedProgram::kWindowTitle).topLeft();
-    ASSERT_TRUE(settledScreen([&](const QImage& s) {
-        return pixelsNear(s, area(30, 290, 30, 200), cyan, 40) > 200;
-    })) << shown("home");
-
     // Series, "All", the first card: its details.
-    xKey("Right");
-    xKey("Right");
-    xKey("Return");
-    ASSERT_TRUE(program.waitForLog("[router] push /series_dashboard")) << shown("series");
-    ASSERT_TRUE(settledScreen([&](const QImage& s) {
-        return pixelsNear(s, area(100, 82, 300, 5), cyan, 40) > 200;
-    })) << shown("series_first_row");
-    xKey("Down");
-    xKey("Down");
-    ASSERT_TRUE(settledScreen([&](const QImage& s) {
-        return pixelsNear(s, area(100, 202, 300, 5), cyan, 40) > 200;
-    })) << shown("series_all_row");
-    xKey("Return");
-    const QRect firstCard = area(440, 60, 200, 12);
-    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_series").empty(); }));
-    ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
-    xKey("Right");
-    ASSERT_TRUE(settledScreen([&](const QImage& s) { return pixelsNear(s, firstCard, cyan, 40) > 200; }))
-        << shown("series_first_card");
-    xKey("Return");
-    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_series_info").empty(); }))
-        << shown("series_details");
+    ASSERT_NO_FATAL_FAILURE(openFirstCardOfAll(2, "/series_dashboard", "get_series", "get_series_info", "series"));
     // Down: Back, the first season, the first episode's play button.
     const QRect firstEpisodePlay = area(1175, 555, 50, 50);
     ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
