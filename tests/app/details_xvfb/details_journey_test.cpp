@@ -19,10 +19,6 @@ void keep(const QImage& image, const QString& name) {
     CatalogueJourney::keepShot(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
 }
 
-void press(std::initializer_list<const char*> keys) {
-    for (const char* key : keys) ASSERT_TRUE(xKey(key)) << key;
-}
-
 // Where the browsers and the details pages put things, in shares of the
 // screen.
 //

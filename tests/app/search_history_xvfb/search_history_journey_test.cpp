@@ -22,10 +22,6 @@ void keep(const QImage& image, const QString& name) {
     CatalogueJourney::keepShot(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
 }
 
-void press(std::initializer_list<const char*> keys) {
-    for (const char* key : keys) ASSERT_TRUE(xKey(key)) << key;
-}
-
 // The search field with the focus: its cyan border across the top.
 bool fieldFocused(const QImage& s) {
     return CatalogueJourney::cyanPixels(s, CatalogueJourney::share(0.04, 0, 0.96, 0.12)) > 1000;

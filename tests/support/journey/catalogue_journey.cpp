@@ -74,7 +74,7 @@ void CatalogueJourney::startAndSync() {
     ASSERT_TRUE(settledScreen([](const QImage& s) {
         return pixelsNear(s, share(0, 0.3, 0.3, 0.5), cyan, 40) > 200;
     })) << "the home screen with its first card focused";
-    for (const char* key : {"Right", "Up", "Right", "Return"}) ASSERT_TRUE(xKey(key));
+    ASSERT_NO_FATAL_FAILURE(press({"Right", "Up", "Right", "Return"}));
     ASSERT_TRUE(waitForRequest("/player_api.php") &&
                 waitUntil([&] { return !panel.requests("/player_api.php", "get_series").empty(); }))
         << "the sync asks the panel";
@@ -88,6 +88,10 @@ QRect CatalogueJourney::share(double left, double top, double width, double heig
     const QSize size = QGuiApplication::primaryScreen()->size();
     return QRect(int(left * size.width()), int(top * size.height()), int(width * size.width()),
                  int(height * size.height()));
+}
+
+void CatalogueJourney::press(std::initializer_list<const char*> keys) {
+    for (const char* key : keys) ASSERT_TRUE(xKey(key)) << key;
 }
 
 void CatalogueJourney::keepShot(const QImage& image, const QString& folder, const QString& name) {

@@ -18,6 +18,8 @@
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/staged_program.h"
 
+#include <initializer_list>
+
 namespace tavrin::testing {
 
 class CatalogueJourney : public ::testing::Test {
@@ -31,6 +33,8 @@ public:
     static int picturePixels(const QImage& image, const QRect& area, int hue);
     // How many pixels of the area lie near the focus cyan.
     static int cyanPixels(const QImage& image, const QRect& area);
+    // Sends the keys in turn; a key that cannot be sent fails the test.
+    static void press(std::initializer_list<const char*> keys);
 
 protected:
     void SetUp() override;
