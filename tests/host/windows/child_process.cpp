@@ -27,6 +27,7 @@ ChildRun RunChild(const std::wstring& commandLine, DWORD creationFlags, bool col
     mutableLine.push_back(L'\0');
     run.started = ::CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
                                    creationFlags, nullptr, nullptr, &startup, &process) != 0;
+    if (!run.started) run.error = ::GetLastError();
     if (writeEnd != nullptr) {
         ::CloseHandle(writeEnd);
     }
@@ -38,11 +39,15 @@ ChildRun RunChild(const std::wstring& commandLine, DWORD creationFlags, bool col
                 run.output.append(buffer, read);
             }
         }
-        run.finished = ::WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+        const DWORD waited = ::WaitForSingleObject(process.hProcess, timeoutMs);
+        run.finished = waited == WAIT_OBJECT_0;
+        if (waited == WAIT_FAILED) run.error = ::GetLastError();
         if (!run.finished) {
             ::TerminateProcess(process.hProcess, 255);
         }
-        ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+        if (!::GetExitCodeProcess(process.hProcess, &run.exitCode) && run.error == 0) {
+            run.error = ::GetLastError();
+        }
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }

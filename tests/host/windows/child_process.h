@@ -12,6 +12,9 @@ struct ChildRun {
     bool finished = false;
     DWORD exitCode = 0;
     std::string output;
+    // GetLastError of the call that failed: CreateProcessW, the wait or
+    // GetExitCodeProcess; 0 when all of them succeeded.
+    DWORD error = 0;
 };
 
 ChildRun RunChild(const std::wstring& commandLine, DWORD creationFlags, bool collectOutput,

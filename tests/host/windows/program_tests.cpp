@@ -178,6 +178,8 @@ TEST_CASE(ProgramShowsItsWindowOnTheFirstFrameAndExitsZeroWhenClosed) {
             RunChild(CommandLine(folder, L"plain \"two words\" \u00e9t\u00e9 \xd800 \xd83d\xde00"),
                      DETACHED_PROCESS, false);
         const std::vector<std::string> report = Report(folder);
+        CHECK(run.started);
+        CHECK_EQ(run.error, 0ul);
         CHECK(run.finished);
         CHECK_EQ(run.exitCode, 0u);
         const std::vector<std::string> expectedEvents = {
@@ -214,6 +216,8 @@ TEST_CASE(ProgramStartedFromAConsoleAttachesToIt) {
     const ChildRun run = RunChild(CommandLine(folder, L""), 0, false);
     ::FreeConsole();
     const std::vector<std::string> report = Report(folder);
+    CHECK(run.started);
+    CHECK_EQ(run.error, 0ul);
     CHECK_EQ(run.exitCode, 0u);
     CHECK(Has(report, "console yes"));
     // The parent's console is used as it is: nothing is reopened.
@@ -251,6 +255,8 @@ TEST_CASE(ProgramExitsOneWithoutShowingAWindowWhenTheRuntimeCannotStart) {
         Configure(folder, L"96", c.failure);
         const ChildRun run = RunChild(CommandLine(folder, L""), DETACHED_PROCESS, false);
         const std::vector<std::string> report = Report(folder);
+        CHECK(run.started);
+        CHECK_EQ(run.error, 0ul);
         CHECK(run.finished);
         CHECK_EQ(run.exitCode, 1u);
         if (!Has(report, c.reason)) {
