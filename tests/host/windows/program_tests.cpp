@@ -38,9 +38,13 @@ std::wstring Install(const std::wstring& name, const Layout& layout) {
     ::RemoveDirectoryW((folder + L"data\\assets").c_str());
     ::RemoveDirectoryW((folder + L"data").c_str());
 
-    ::CopyFileW((ThisFolder() + L"ondrel.exe").c_str(), (folder + L"ondrel.exe").c_str(), FALSE);
-    ::CopyFileW((ThisFolder() + L"stand_in_runtime.dll").c_str(),
-                (folder + L"stand_in_runtime.dll").c_str(), FALSE);
+    for (const wchar_t* file : {L"ondrel.exe", L"stand_in_runtime.dll"}) {
+        // A copy that fails would leave the run to an older program or none.
+        if (!::CopyFileW((ThisFolder() + file).c_str(), (folder + file).c_str(), FALSE)) {
+            check::fail(__FILE__, __LINE__,
+                        "the copy failed with error " + std::to_string(::GetLastError()));
+        }
+    }
     ::CreateDirectoryW((folder + L"data").c_str(), nullptr);
     if (layout.assets) ::CreateDirectoryW((folder + L"data\\assets").c_str(), nullptr);
     if (layout.icuData) WriteEmptyFile(folder + L"data\\icudtl.dat");
