@@ -16,6 +16,7 @@
 #include "kit/routing/router_view.h"
 #include "kit/ui/network_image.h"
 #include "kit/ui/snack_bar.h"
+#include "tests/support/focus_keys.h"
 
 using kit::routing::Route;
 using kit::routing::RouteMatch;
@@ -139,14 +140,11 @@ QVariantMap ScreensFixture::vodArguments() const {
 }
 
 void ScreensFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* target = focused();
-    if (!target) target = window.get();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
+    tavrin::testing::pressOnFocus(window.get(), key, modifiers);
 }
 
 void ScreensFixture::type(const QString& text) {
-    for (const QChar c : text) QTest::keyClicks(focused(), QString(c));
+    tavrin::testing::typeOnFocus(text);
 }
 
 QWidget* ScreensFixture::focused() const {
@@ -154,7 +152,7 @@ QWidget* ScreensFixture::focused() const {
 }
 
 bool ScreensFixture::focusIs(const QWidget* widget, int timeoutMs) const {
-    return waitUntil([&] { return widget && focused() == widget; }, timeoutMs);
+    return tavrin::testing::focusReaches(widget, timeoutMs);
 }
 
 QStringList ScreensFixture::snackTexts() const {

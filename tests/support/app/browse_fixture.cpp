@@ -10,6 +10,7 @@
 #include "kit/ui/network_image.h"
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
+#include "tests/support/focus_keys.h"
 
 using kit::routing::Route;
 using kit::routing::RouteMatch;
@@ -117,14 +118,11 @@ bool BrowseFixture::waitForCards(int count, int timeoutMs) const {
 }
 
 void BrowseFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* target = focused();
-    if (!target) target = window.get();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
+    tavrin::testing::pressOnFocus(window.get(), key, modifiers);
 }
 
 void BrowseFixture::type(const QString& text) {
-    for (const QChar c : text) QTest::keyClicks(focused(), QString(c));
+    tavrin::testing::typeOnFocus(text);
 }
 
 QWidget* BrowseFixture::focused() const {
@@ -132,7 +130,7 @@ QWidget* BrowseFixture::focused() const {
 }
 
 bool BrowseFixture::focusIs(const QWidget* widget, int timeoutMs) const {
-    return waitUntil([&] { return widget && focused() == widget; }, timeoutMs);
+    return tavrin::testing::focusReaches(widget, timeoutMs);
 }
 
 browse::CategoryListTile* BrowseFixture::row(int index) const {

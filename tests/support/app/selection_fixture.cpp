@@ -13,6 +13,7 @@
 #include "kit/ui/focus.h"
 #include "kit/ui/snack_bar.h"
 #include "kit/ui/text_field.h"
+#include "tests/support/focus_keys.h"
 
 using kit::routing::Route;
 using kit::routing::RouteMatch;
@@ -78,15 +79,12 @@ QWidget* SelectionFixture::focused() const {
 }
 
 void SelectionFixture::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* target = focused();
-    if (!target) target = QApplication::activeWindow();
-    ASSERT_NE(target, nullptr) << "nothing to send the key to";
-    QTest::keyClick(target, key, modifiers);
+    ASSERT_NO_FATAL_FAILURE(tavrin::testing::pressOnFocus(QApplication::activeWindow(), key, modifiers));
     kit::testing::handlePostedEvents();
 }
 
 bool SelectionFixture::focusIs(const QWidget* widget, int timeoutMs) const {
-    return waitUntil([&] { return widget && focused() == widget; }, timeoutMs);
+    return tavrin::testing::focusReaches(widget, timeoutMs);
 }
 
 bool SelectionFixture::arrowTo(const QWidget* target, Qt::Key arrow, int steps) {
