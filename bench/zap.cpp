@@ -105,7 +105,7 @@ public:
             {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
             {"idle", "yes"},         {"keep-open", "no"},              {"vo", "libmpv"},
             {"hwdec", "no"},         {"scale", "bilinear"},            {"dscale", "bilinear"},
-            {"cscale", "bilinear"},  {"ao", "null"},
+            {"cscale", "bilinear"},  {"ao", "null"},              {"video-timing-offset", "0"},
         };
         for (const auto& setting : settings) mpv_set_option_string(_core, setting[0], setting[1]);
         mpv_initialize(_core);

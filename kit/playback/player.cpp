@@ -70,6 +70,9 @@ mpv_handle* createCore(const PlayerOptions& options) {
         {"scale", "bilinear"},
         {"dscale", "bilinear"},
         {"cscale", "bilinear"},
+        // The view draws on the UI thread: a render must never wait there for a
+        // frame's display time (mpv's default waits up to 50 ms).
+        {"video-timing-offset", "0"},
     };
     for (const auto& [name, value] : settings) mpv_set_option_string(core, name, value);
     if (!options.audioOutput) mpv_set_option_string(core, "ao", "null");
