@@ -6,6 +6,7 @@
 #include "runtime/src/view.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QOpenGLWidget>
@@ -62,6 +63,14 @@ public:
     }
 
     qreal ratio() const { return screen() ? screen()->devicePixelRatio() : 1.0; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        QWidget::closeEvent(event);
+        // Closing ends the program at once: Qt's own quit on the last window
+        // is dropped when start-up shows the window again before it runs.
+        if (event->isAccepted() && QGuiApplication::quitOnLastWindowClosed()) QCoreApplication::exit(0);
+    }
 };
 
 TopLevelWindow* windowOf(TavrinWindow* handle) { return reinterpret_cast<TopLevelWindow*>(handle); }

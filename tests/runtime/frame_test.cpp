@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,26 @@ TEST(RuntimeWindow, ClientSizeIsTheRequestedSize) {
     EXPECT_EQ(height, 720);
     tavrinWindowDestroy(window);
     EXPECT_EQ(tavrinWindowCreate("Empty", 10, 10, 0, 720), nullptr);
+}
+
+// The application shows its window again at start-up (full screen, then
+// show): a user's close that lands before that must still end the program.
+TEST(RuntimeWindow, ClosingEndsTheLoopEvenWhenTheWindowIsShownAgainBeforeItTurns) {
+    TavrinWindow* window = tavrinWindowCreate("Close", 10, 10, 640, 360);
+    ASSERT_NE(window, nullptr);
+    tavrinWindowShow(window);
+    QWidget* widget = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("TavrinTopLevelWindow")) widget = top;
+    ASSERT_NE(widget, nullptr);
+    QTimer::singleShot(0, widget, [widget] {
+        widget->close();
+        widget->show();
+    });
+    // Only a bound for the failure: a loop left running ends with 99.
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(tavrinRunEventLoop(), 0);
+    tavrinWindowDestroy(window);
 }
 
 }  // namespace
