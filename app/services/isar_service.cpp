@@ -83,6 +83,19 @@ QList<Channel> channelsMatching(ReadScope& scope, const std::vector<Filter>& fil
     return result;
 }
 
+// Deletes the rows with these ids out of the stored ones. When they are all
+// of them the table is emptied at once: deleting row by row would update
+// both indexes for every row, the larger part of a refresh's store.
+template <typename T>
+void removeRows(WriteTxn& txn, const std::vector<qint64>& ids, std::size_t stored) {
+    if (ids.empty()) return;
+    if (ids.size() == stored) {
+        txn.clear<T>();
+    } else {
+        txn.deleteAll<T>(ids);
+    }
+}
+
 }  // namespace
 
 // ---- the default instance -------------------------------------------------
@@ -388,7 +401,9 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
         // of records would cost as much as the new one.
         const std::string owner = playlistId.toStdString();
         std::vector<qint64> oldChannels;
+        std::size_t storedChannels = 0;
         txn.forEachRow<Channel>([&](const kit::storage::Row& row) {
+            ++storedChannels;
             const StoredChannelKeys keys = storedChannelKeys(row);
             // A series row's address is its bare id (see isSeriesRow).
             const bool seriesRow = keys.url.find('/') == std::string_view::npos;
@@ -396,12 +411,13 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
                 oldChannels.push_back(row.id());
         });
         std::vector<qint64> oldCategories;
-        for (const Category& c : txn.getAll<Category>()) {
+        const std::vector<Category> storedCategories = txn.getAll<Category>();
+        for (const Category& c : storedCategories) {
             if (_matchesPlaylist(c.playlistId, playlistId) && !(keepSeries && c.type == CategoryType::Series))
                 oldCategories.push_back(c.id);
         }
-        if (!oldChannels.empty()) txn.deleteAll<Channel>(oldChannels);
-        if (!oldCategories.empty()) txn.deleteAll<Category>(oldCategories);
+        removeRows<Channel>(txn, oldChannels, storedChannels);
+        removeRows<Category>(txn, oldCategories, storedCategories.size());
         txn.putAll(newCategories);
         putInBatches(txn, newChannels, kChannelBatchSize);
         txn.put(account);

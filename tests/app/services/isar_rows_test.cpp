@@ -239,6 +239,64 @@ TEST_F(IsarOwnerTest, FailedReplaceOrSaveKeepsWhatWasStored) {
         << "the batches stored before the failure are rolled back too";
 }
 
+// The only playlist's rows are all of the table: replacing them empties it
+// at once, which must still roll back, keep the series when asked and never
+// hand out an id again.
+TEST_F(IsarRowsTest, ReplacingEveryStoredRowKeepsTheGuarantees) {
+    for (const bool keepSeries : {false, true}) {
+        SCOPED_TRACE(keepSeries ? "series kept" : "all replaced");
+        runTask(db->writeTxn([](kit::storage::WriteTxn& txn) { txn.clearAll(); }));
+        Account owner = storeAccount("One", 1);
+        std::vector<Channel> rows = {channel("http://h/live/1.ts", QString("1")),
+                                     channel("77", QString("1"), std::nullopt, true)};
+        storeChannels(rows);
+        std::vector<Category> stored(2);
+        stored[0].name = "old-live";
+        stored[1].name = "old-series";
+        stored[1].type = CategoryType::Series;
+        for (Category& c : stored) c.playlistId = "1";
+        storeCategories(stored);
+        const std::vector<Channel> before = channelsInDb();
+        const std::vector<Category> categoriesBefore = categoriesInDb();
+
+        QList<Category> categories(1);
+        categories[0].name = "new-live";
+        QList<Channel> refused = {channel("http://h/live/2.ts", std::nullopt),
+                                  channel("refused", std::nullopt)};
+        {
+            SQLite::Database file(dbPath().toStdString(), SQLite::OPEN_READWRITE);
+            file.exec(
+                "CREATE TRIGGER refuse BEFORE INSERT ON Channel WHEN NEW.url = 'refused' "
+                "BEGIN SELECT RAISE(ABORT, 'refused row'); END");
+        }
+        EXPECT_THROW(
+            runTask(service->replacePlaylistData(owner, categories, refused, keepSeries)),
+            std::exception);
+        EXPECT_EQ(channelsInDb(), before);
+        EXPECT_EQ(categoriesInDb(), categoriesBefore);
+        {
+            SQLite::Database file(dbPath().toStdString(), SQLite::OPEN_READWRITE);
+            file.exec("DROP TRIGGER refuse");
+        }
+
+        QList<Channel> fresh = {channel("http://h/live/3.ts", std::nullopt)};
+        EXPECT_TRUE(runTask(service->replacePlaylistData(owner, categories, fresh, keepSeries)));
+        QStringList left;
+        for (const Channel& c : channelsInDb()) left << c.url;
+        QStringList names;
+        for (const Category& c : categoriesInDb()) names << c.name;
+        if (keepSeries) {
+            EXPECT_EQ(left, (QStringList{"77", "http://h/live/3.ts"}));
+            EXPECT_EQ(names, (QStringList{"old-series", "new-live"}));
+            EXPECT_TRUE(channelsInDb().front().isFavorite);
+        } else {
+            EXPECT_EQ(left, QStringList{"http://h/live/3.ts"});
+            EXPECT_EQ(names, QStringList{"new-live"});
+        }
+        EXPECT_GT(fresh[0].id, before.back().id) << "ids of emptied rows stay used";
+    }
+}
+
 // ---- reading rows ------------------------------------------------------------
 
 TEST_F(IsarRowsTest, ChannelsByCategory) {
