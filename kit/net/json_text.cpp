@@ -108,13 +108,21 @@ void checkValue(simdjson::ondemand::value value) {
             for (auto element : value.get_array()) checkValue(element.value());
             return;
         case simdjson::ondemand::json_type::object:
-            for (auto field : value.get_object()) {
-                std::string_view(field.unescaped_key());
+            for (auto result : value.get_object()) {
+                simdjson::ondemand::field field = std::move(result);
+                memberName(field);
                 checkValue(field.value());
             }
             return;
         case simdjson::ondemand::json_type::number:
             simdjson::ondemand::number(value.get_number());
+            return;
+        case simdjson::ondemand::json_type::string:
+            // Reading the document has checked its UTF-8, its control
+            // characters and where each string ends; only an escape is left
+            // to check, and most skipped texts have none worth unescaping.
+            if (std::string_view(value.raw_json_token()).find('\\') != std::string_view::npos)
+                std::string_view(value.get_string());
             return;
         default:
             valueView(value);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kit::net::json {
 
@@ -72,6 +73,18 @@ std::optional<std::string_view> checkedValueView(simdjson::ondemand::value value
 // After the root value: throws unless only white space follows it.
 void checkEnd(simdjson::ondemand::document& document);
 
+// A member's name, as unescaped_key gives it. Reading the document has
+// checked its UTF-8, its control characters and where it ends, so only a name
+// with an escape needs unescaping (which checks the escape); the others are
+// read in place, saving a copy per member.
+inline std::string_view memberName(simdjson::ondemand::field& field) {
+    const char* start = field.key().raw();
+    const char* end = start;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '"') return std::string_view(start, std::size_t(end - start));
+    return field.unescaped_key();
+}
+
 // The views of the named members, in the order of keys, in one pass over the
 // object's fields (of repeated keys the last one counts); every other member
 // is checked to its end too.
@@ -79,8 +92,9 @@ template <std::size_t N>
 std::array<std::optional<std::string_view>, N> checkedMemberViews(
     simdjson::ondemand::object object, const std::array<std::string_view, N>& keys) {
     std::array<std::optional<std::string_view>, N> views;
-    for (auto field : object) {
-        const std::string_view key = field.unescaped_key();
+    for (auto result : object) {
+        simdjson::ondemand::field field = std::move(result);
+        const std::string_view key = memberName(field);
         std::size_t i = 0;
         while (i < N && key != keys[i]) ++i;
         if (i < N) {

@@ -28,7 +28,7 @@ QByteArray bytes(const std::string& text) {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-// Escapes, characters beyond the BMP (escaped and raw), numbers as text and
+// Escapes (in texts and in names), characters beyond the BMP (escaped and raw), numbers as text and
 // as numbers, members missing, null or repeated, and nested members that no
 // record takes but that are read and checked all the same.
 TEST(StreamListDecoding, TrickyElementsGiveTheirTexts) {
@@ -38,7 +38,8 @@ TEST(StreamListDecoding, TrickyElementsGiveTheirTexts) {
         {"name":"TV \ud83d\udcfa 📺 日本","stream_id":12345678901234567890,"category_id":"7"},
         {"stream_id":"a/b c","name":null,"stream_icon":"","category_id":1.50,"epg":[]},
         {"stream_id":5,"name":"first","name":"last","category_id":null,"stream_icon":null},
-        {"stream_id":-0,"name":{"a":[1,"x"]},"category_id":1e3}
+        {"stream_id":-0,"name":{"a":[1,"x"]},"category_id":1e3},
+        {"stream_\u0069d":6,"n\u0061me":"escaped names","category_id":"7","\"":1}
     ])";
     const QList<Channel> live = decodeStreamList(bytes(body), true, StreamKind::Live, kCredentials);
     const QList<Channel> expected = {
@@ -48,6 +49,7 @@ TEST(StreamListDecoding, TrickyElementsGiveTheirTexts) {
         row("Unknown", kLive + "a%2Fb%20c.ts", "", "1.50"),
         row("last", kLive + "5.ts", std::nullopt, "Uncategorized"),
         row(R"({"a":[1,"x"]})", kLive + "-0.ts", std::nullopt, "1e3"),
+        row("escaped names", kLive + "6.ts", std::nullopt, "7"),
     };
     EXPECT_EQ(live, expected);
 
@@ -82,10 +84,13 @@ TEST(StreamListDecoding, OnePassJudgesTheTextAsTheFullParseDoes) {
         R"([{"name":"a","x":"\q"}])",
         R"([{"name":"a","x":"\ud800"}])",
         "[{\"name\":\"a\",\"x\":\"tab\there\"}]",
+        R"([{"name":"a","x":{"y":["ok","\x"]}}])",
+        R"([{"name":"a","x":"\\","y":"\\\"}])",
         R"([{"name":"a","x":[1 2]}])",
         R"([{"name":"a","x":{"k" 1}}])",
         R"([{"name":"a","x":{"k":1,}}])",
         R"([{"name":"a","x\q":1}])",
+        R"([{"name":"a","x":{"k\x":1}}])",
         // faults in members the records take
         R"([{"stream_id":12345678901234567890123}])",
         R"([{"stream_id":-}])",
@@ -103,6 +108,8 @@ TEST(StreamListDecoding, OnePassJudgesTheTextAsTheFullParseDoes) {
         // sound texts
         R"([{"name":"a","x":[{"y":[true,false,null,-1.5E-3,"\u0041"]}]}]  )",
         R"([{"stream_id":18446744073709551615,"name":{"k":[]}}])",
+        R"([{"n\u0061me":"a","x":{"\"k\\":1,"":2}}])",
+        R"([{"name":"a","x":"\"q\\\/\u00e9\ud83d\ude00","y":"","z":"\\"}])",
         R"([])",
         R"({"a":[1]})",
         R"("text")",
