@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "kit/async/async.h"
 #include "kit/net/json_text.h"
 
 namespace kit::net {
@@ -100,15 +100,20 @@ private:
     std::optional<Phase> _expired;
 };
 
-// Takes the reply body in pieces of at most kPieceBytes as they arrive. Qt
-// would otherwise gather a large body in the reply's buffer and hand it over
-// in one copy on this thread; and while the network thread keeps delivering,
-// this thread would not get back to its other events. With the reply's buffer
-// capped, the network thread waits for each piece to be taken, and each turn
-// of the event loop copies one piece at most.
+// Takes the reply body in pieces of at most kPieceBytes as they arrive,
+// straight into the one array that is handed out. Qt would otherwise gather a
+// large body in the reply's buffer and hand it over in one copy on this
+// thread; and while the network thread keeps delivering, this thread would
+// not get back to its other events. With the reply's buffer capped, the
+// network thread waits for each piece to be taken, and each turn of the event
+// loop copies one piece at most. The array is reserved for the declared
+// length, so a large body is neither held twice nor copied again to grow.
 class BodyReader {
 public:
     static constexpr qint64 kPieceBytes = 1 << 20;
+    // A declared length reserves no more than this ahead of the bytes
+    // themselves; past it the array grows with what arrives.
+    static constexpr qint64 kLargestReservation = qint64(256) << 20;
 
     explicit BodyReader(QNetworkReply* reply) : _reply(reply) {
         reply->setReadBufferSize(kPieceBytes);
@@ -119,42 +124,47 @@ public:
     BodyReader(const BodyReader&) = delete;
     BodyReader& operator=(const BodyReader&) = delete;
 
-    // The whole body. A large one is joined on the background worker.
-    QCoro::Task<QByteArray> take() {
+    // The whole body, with room after the text for the JSON reader to parse
+    // it in place.
+    QByteArray take() {
         drain();
-        QList<QByteArray> pieces = std::move(_pieces);
-        qsizetype total = 0;
-        for (const QByteArray& piece : pieces) total += piece.size();
-        if (total > kPieceBytes) {
-            return kit::runInBackground(
-                [pieces = std::move(pieces), total] { return joined(pieces, total); });
-        }
-        return ready(joined(pieces, total));
+        makeRoom(0);
+        return std::move(_body);
     }
 
 private:
-    static QCoro::Task<QByteArray> ready(QByteArray body) { co_return body; }
-
-    static QByteArray joined(const QList<QByteArray>& pieces, qsizetype total) {
-        if (pieces.size() == 1) return pieces.first();
-        QByteArray body;
-        // Room after the text lets the JSON reader parse it in place.
-        body.reserve(total + json::kPadding);
-        for (const QByteArray& piece : pieces) body.append(piece);
-        return body;
+    void drain() {
+        for (;;) {
+            const qint64 available = _reply->bytesAvailable();
+            if (available <= 0) return;
+            makeRoom(available);
+            const qsizetype size = _body.size();
+            _body.resize(size + qsizetype(available));
+            const qint64 read = _reply->read(_body.data() + size, available);
+            _body.resize(size + qsizetype(std::max<qint64>(read, 0)));
+            if (read <= 0) return;
+        }
     }
 
-    void drain() {
-        while (_reply->bytesAvailable() > 0) {
-            QByteArray piece = _reply->read(_reply->bytesAvailable());
-            if (piece.isEmpty()) break;
-            _pieces.append(std::move(piece));
+    // Room for more bytes and the padding after them.
+    void makeRoom(qint64 more) {
+        const qsizetype needed = _body.size() + qsizetype(more) + json::kPadding;
+        if (_body.capacity() >= needed) return;
+        qsizetype room = std::max(needed, _body.capacity() * 2);
+        if (_body.isEmpty()) {
+            bool known = false;
+            const qint64 declared =
+                _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known && declared > 0)
+                room = std::max(room, qsizetype(std::min(declared, kLargestReservation)) +
+                                          json::kPadding);
         }
+        _body.reserve(room);
     }
 
     QNetworkReply* _reply;
     QMetaObject::Connection _connection;
-    QList<QByteArray> _pieces;
+    QByteArray _body;
 };
 
 // Qt's own texts name the address in some cases ("Error transferring <url> ...").
@@ -225,8 +235,7 @@ QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, 
     if (options.requireSuccessStatus && (response.status < 200 || response.status > 299)) {
         throw HttpStatusError(response.status);
     }
-    QCoro::Task<QByteArray> taking = reader.take();
-    response.body = co_await std::move(taking);
+    response.body = reader.take();
     co_return response;
 }
 

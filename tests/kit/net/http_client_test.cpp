@@ -1,10 +1,15 @@
 #include "kit/net/http_client.h"
+#include "kit/net/json_text.h"
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/run_task.h"
 #include "tests/support/raw_listener.h"
@@ -236,20 +241,55 @@ TEST(HttpClient, SteadyTrickleKeepsTheReceiveTimeOutButNotTheOverallLimit) {
     EXPECT_STREQ(error.what(), "Request timed out");
 }
 
+// Serves one body in chunks, without a declared length, as panels that
+// compress or stream their replies do.
+class ChunkedServer {
+public:
+    explicit ChunkedServer(std::string body) : _body(std::move(body)) {
+        _server.Get("/big", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+                    const std::size_t size = std::min<std::size_t>(300'000, _body.size() - offset);
+                    if (size > 0) sink.write(_body.data() + offset, size);
+                    if (offset + size >= _body.size()) sink.done();
+                    return true;
+                });
+        });
+        // One request per connection: an idle kept-alive one would hold stop().
+        _server.set_keep_alive_max_count(1);
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+    }
+    ~ChunkedServer() {
+        _server.stop();
+        _thread.join();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/big").arg(_port)); }
+
+private:
+    std::string _body;
+    httplib::Server _server;
+    std::thread _thread;
+    int _port = 0;
+};
+
 // Bodies larger than one read of the reply arrive in many pieces; a lost,
-// repeated or reordered piece changes the bytes.
+// repeated or reordered piece changes the bytes. Every body leaves room
+// after it for the JSON reader to parse it in place.
 TEST(HttpClient, LargeBodiesArriveWholeAndInOrder) {
     FakePanel panel;
+    enum class Sent { AtOnce, InBursts, Chunked };
     struct Case {
         const char* label;
         std::size_t size;
-        bool trickled;
+        Sent sent;
     };
-    const Case cases[] = {{"one byte", 1, false},
-                          {"one mebibyte", std::size_t(1) << 20, false},
-                          {"one byte past a mebibyte", (std::size_t(1) << 20) + 1, false},
-                          {"several mebibytes", 7'654'321, false},
-                          {"several mebibytes in bursts", 3'456'789, true}};
+    const Case cases[] = {{"one byte", 1, Sent::AtOnce},
+                          {"one mebibyte", std::size_t(1) << 20, Sent::AtOnce},
+                          {"one byte past a mebibyte", (std::size_t(1) << 20) + 1, Sent::AtOnce},
+                          {"several mebibytes", 7'654'321, Sent::AtOnce},
+                          {"several mebibytes in bursts", 3'456'789, Sent::InBursts},
+                          {"several mebibytes of no declared length", 5'432'109, Sent::Chunked}};
     for (const Case& c : cases) {
         std::string body(c.size, '\0');
         std::uint32_t state = std::uint32_t(c.size);
@@ -257,14 +297,22 @@ TEST(HttpClient, LargeBodiesArriveWholeAndInOrder) {
             state = state * 1664525u + 1013904223u;
             byte = char(state >> 24);
         }
-        FakePanel::Reply reply = FakePanel::text(body, "application/octet-stream");
-        if (c.trickled) reply = reply.trickled(300'000, 5ms);
-        panel.route("/big", reply);
+        std::optional<ChunkedServer> chunked;
+        QUrl url = at(panel, "/big");
+        if (c.sent == Sent::Chunked) {
+            chunked.emplace(body);
+            url = chunked->url();
+        } else {
+            FakePanel::Reply reply = FakePanel::text(body, "application/octet-stream");
+            if (c.sent == Sent::InBursts) reply = reply.trickled(300'000, 5ms);
+            panel.route("/big", reply);
+        }
 
-        const HttpResponse response =
-            runTask(strictClient({.receive = 10s}).get(at(panel, "/big")));
+        const HttpResponse response = runTask(strictClient({.receive = 10s}).get(url));
         EXPECT_EQ(response.body.size(), qsizetype(c.size)) << c.label;
         EXPECT_TRUE(response.body.toStdString() == body) << c.label;
+        EXPECT_GE(response.body.capacity() - response.body.size(), kit::net::json::kPadding)
+            << c.label;
     }
 }
 
