@@ -13,9 +13,10 @@
 // best round of each counts), it repeats the three phases one by one on the
 // same replies:
 // - download: the raw replies;
-// - decode: the services' decoding of those bodies into records, against a
-//   bare simdjson walk over the same bodies that reads every member the
-//   records take (JSON sources only);
+// - decode: the services' decoding of those bodies into records (one list
+//   per reply, as the services hand them out), against a bare simdjson walk
+//   over the same bodies that reads every member the records take (JSON
+//   sources only);
 // - store: the one write transaction that replaces the playlist's rows,
 //   against a bare prepared SQLite insert of the same rows into a fresh file
 //   with the same tables, indexes and settings, in one transaction.
@@ -351,7 +352,25 @@ qsizetype bytesOf(const std::vector<Reply>& replies) {
 
 struct Catalogue {
     QList<Category> categories;
-    QList<Channel> channels;
+    // One list per reply, as the services give them; the synchronisation
+    // joins them afterwards, which is no part of decoding.
+    std::vector<QList<Channel>> channelLists;
+
+    qsizetype channelCount() const {
+        qsizetype count = 0;
+        for (const QList<Channel>& list : channelLists) count += list.size();
+        return count;
+    }
+
+    QList<Channel> joinedChannels() {
+        QList<Channel> all;
+        all.reserve(channelCount());
+        for (QList<Channel>& list : channelLists) {
+            all.append(std::move(list));
+            list = {};
+        }
+        return all;
+    }
 };
 
 // The services' own decoding of the replies, in the order of the sync.
@@ -360,7 +379,7 @@ Catalogue decodeAll(const Options& o, const std::vector<Reply>& replies) {
     if (o.source != Options::Source::Xtream) {
         const QByteArray& text = replies.front().body;
         M3uPlaylist playlist = parseM3ULines(std::string_view(text.constData(), size_t(text.size())));
-        c.channels = std::move(playlist.first);
+        c.channelLists.push_back(std::move(playlist.first));
         c.categories = std::move(playlist.second);
         return c;
     }
@@ -369,7 +388,7 @@ Catalogue decodeAll(const Options& o, const std::vector<Reply>& replies) {
         if (reply.list == Reply::List::Categories) {
             c.categories.append(decodeCategoryList(reply.body, reply.declaresJson, reply.categoryType));
         } else {
-            c.channels.append(
+            c.channelLists.push_back(
                 decodeStreamList(reply.body, reply.declaresJson, reply.streamKind, credentials));
         }
     }
@@ -460,13 +479,14 @@ struct BareRows {
                                       // tvgName, url | isFavorite, tvgId
 };
 
-BareRows bareRows(const Catalogue& c, const QString& playlistId) {
+BareRows bareRows(const QList<Category>& categories, const QList<Channel>& channels,
+                  const QString& playlistId) {
     BareRows rows;
     const std::optional<QString> owner = playlistId;
-    for (const Category& x : c.categories) {
+    for (const Category& x : categories) {
         rows.categories.push_back({{utf8(x.apiId), utf8(x.name), utf8(owner)}, {qint64(x.type)}});
     }
-    for (const Channel& x : c.channels) {
+    for (const Channel& x : channels) {
         rows.channels.push_back({{utf8(x.groupTitle), utf8(x.logo), utf8(x.name), utf8(owner),
                                   utf8(x.tvgLogo), utf8(x.tvgName), utf8(x.url)},
                                  {qint64(x.isFavorite), x.tvgId}});
@@ -637,20 +657,21 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
             clock.start();
             const std::size_t checksum = bareWalk(texts);
             walk.add(msSince(clock));
-            if (checksum == 0 && !catalogue.channels.isEmpty())
+            if (checksum == 0 && catalogue.channelCount() > 0)
                 throw std::runtime_error("the bare walk read nothing");
         }
         replies.clear();
 
-        const BareRows rows = bareRows(catalogue, playlistId);
+        QList<Channel> channels = catalogue.joinedChannels();
+        const BareRows rows = bareRows(catalogue.categories, channels, playlistId);
         insert.add(bareInsert(bareFile, rows));
 
         storedCategories = catalogue.categories.size();
-        storedChannels = catalogue.channels.size();
+        storedChannels = channels.size();
         Account owner = account;
         stalls.start();
         clock.start();
-        co_await isar->replacePlaylistData(owner, catalogue.categories, catalogue.channels);
+        co_await isar->replacePlaylistData(owner, catalogue.categories, channels);
         store.add(msSince(clock), stalls.stop());
     }
 
