@@ -14,7 +14,7 @@
 // same replies:
 // - download: the raw replies;
 // - decode: the services' decoding of those bodies into records (one list
-//   per reply, as the services hand them out), against a bare simdjson walk
+//   per reply, as the services hand them out and the sync stores them), against a bare simdjson walk
 //   over the same bodies that reads every member the records take (JSON
 //   sources only);
 // - store: the one write transaction that replaces the playlist's rows,
@@ -41,6 +41,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -352,24 +353,14 @@ qsizetype bytesOf(const std::vector<Reply>& replies) {
 
 struct Catalogue {
     QList<Category> categories;
-    // One list per reply, as the services give them; the synchronisation
-    // joins them afterwards, which is no part of decoding.
+    // One list per reply, as the services give them and the synchronisation
+    // stores them.
     std::vector<QList<Channel>> channelLists;
 
     qsizetype channelCount() const {
         qsizetype count = 0;
         for (const QList<Channel>& list : channelLists) count += list.size();
         return count;
-    }
-
-    QList<Channel> joinedChannels() {
-        QList<Channel> all;
-        all.reserve(channelCount());
-        for (QList<Channel>& list : channelLists) {
-            all.append(std::move(list));
-            list = {};
-        }
-        return all;
     }
 };
 
@@ -479,17 +470,18 @@ struct BareRows {
                                       // tvgName, url | isFavorite, tvgId
 };
 
-BareRows bareRows(const QList<Category>& categories, const QList<Channel>& channels,
-                  const QString& playlistId) {
+BareRows bareRows(const Catalogue& c, const QString& playlistId) {
     BareRows rows;
     const std::optional<QString> owner = playlistId;
-    for (const Category& x : categories) {
+    for (const Category& x : c.categories) {
         rows.categories.push_back({{utf8(x.apiId), utf8(x.name), utf8(owner)}, {qint64(x.type)}});
     }
-    for (const Channel& x : channels) {
-        rows.channels.push_back({{utf8(x.groupTitle), utf8(x.logo), utf8(x.name), utf8(owner),
-                                  utf8(x.tvgLogo), utf8(x.tvgName), utf8(x.url)},
-                                 {qint64(x.isFavorite), x.tvgId}});
+    for (const QList<Channel>& list : c.channelLists) {
+        for (const Channel& x : list) {
+            rows.channels.push_back({{utf8(x.groupTitle), utf8(x.logo), utf8(x.name), utf8(owner),
+                                      utf8(x.tvgLogo), utf8(x.tvgName), utf8(x.url)},
+                                     {qint64(x.isFavorite), x.tvgId}});
+        }
     }
     return rows;
 }
@@ -662,16 +654,16 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
         }
         replies.clear();
 
-        QList<Channel> channels = catalogue.joinedChannels();
-        const BareRows rows = bareRows(catalogue.categories, channels, playlistId);
+        const BareRows rows = bareRows(catalogue, playlistId);
         insert.add(bareInsert(bareFile, rows));
 
         storedCategories = catalogue.categories.size();
-        storedChannels = channels.size();
+        storedChannels = catalogue.channelCount();
         Account owner = account;
         stalls.start();
         clock.start();
-        co_await isar->replacePlaylistData(owner, catalogue.categories, channels);
+        co_await isar->replacePlaylistData(owner, catalogue.categories,
+                                           std::span<QList<Channel>>(catalogue.channelLists));
         store.add(msSince(clock), stalls.stop());
     }
 

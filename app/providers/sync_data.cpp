@@ -39,7 +39,7 @@ QString runKey(const IsarService& isar, const QString& playlistId) {
 
 struct Catalogue {
     QList<Category> categories;
-    // The channel lists in source order, joined on the worker.
+    // The channel lists in source order, stored one after another.
     QList<QList<Channel>> channelLists;
     // The series list could not be fetched: the stored series stay.
     bool seriesKept = false;
@@ -109,33 +109,26 @@ QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account) 
 
 // Pure: runs on the worker, since the lists can hold a hundred thousand rows
 // each. A series row's url is its series id, so series favourites match by id.
-// The first list grows to take the others: its rows are moved in place
-// rather than into a fresh array.
-QList<Channel> joinWithFavourites(QList<QList<Channel>> lists, const QSet<QString>& favourites) {
-    QList<Channel> all;
+// The lists stay apart: joining them would move every row into a fresh array.
+QList<QList<Channel>> flagFavourites(QList<QList<Channel>> lists, const QSet<QString>& favourites) {
     for (QList<Channel>& list : lists) {
         for (Channel& channel : list) channel.isFavorite = favourites.contains(channel.url);
-        if (all.isEmpty()) {
-            all = std::move(list);
-        } else {
-            all.append(std::move(list));
-        }
     }
-    return all;
+    return lists;
 }
 
-QCoro::Task<QList<Channel>> joinInBackground(QList<QList<Channel>> lists,
-                                             QSet<QString> favourites) {
+QCoro::Task<QList<QList<Channel>>> flagInBackground(QList<QList<Channel>> lists,
+                                                    QSet<QString> favourites) {
     return kit::runInBackground(
         [lists = std::move(lists), favourites = std::move(favourites)]() mutable {
-            return joinWithFavourites(std::move(lists), favourites);
+            return flagFavourites(std::move(lists), favourites);
         });
 }
 
 // Freeing a whole catalogue's rows takes longer than a frame.
-void releaseInBackground(QList<Channel> channels) {
-    kit::fireAndForget(kit::runInBackground([channels = std::move(channels)]() mutable {
-                           const QList<Channel> released = std::move(channels);
+void releaseInBackground(QList<QList<Channel>> lists) {
+    kit::fireAndForget(kit::runInBackground([lists = std::move(lists)]() mutable {
+                           const QList<QList<Channel>> released = std::move(lists);
                        }),
                        "releasing synchronised rows");
 }
@@ -159,12 +152,13 @@ QCoro::Task<bool> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
         catalogue = co_await fetchFromProvider(api, account);
     }
 
-    QCoro::Task<QList<Channel>> joining =
-        joinInBackground(std::move(catalogue.channelLists), std::move(favourites));
-    QList<Channel> channels = co_await std::move(joining);
-    const bool stored = co_await isar.replacePlaylistData(account, catalogue.categories, channels,
-                                                          catalogue.seriesKept);
-    releaseInBackground(std::move(channels));
+    QCoro::Task<QList<QList<Channel>>> flagging =
+        flagInBackground(std::move(catalogue.channelLists), std::move(favourites));
+    QList<QList<Channel>> lists = co_await std::move(flagging);
+    const bool stored = co_await isar.replacePlaylistData(
+        account, catalogue.categories, std::span<QList<Channel>>(lists.data(), lists.size()),
+        catalogue.seriesKept);
+    releaseInBackground(std::move(lists));
     if (!stored) throw SyncError("The playlist was deleted while it was being refreshed.");
     co_return catalogue.seriesKept;
 }

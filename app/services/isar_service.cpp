@@ -385,15 +385,25 @@ QCoro::Task<void> IsarService::clearPlaylistData(QString playlistId) {
 
 QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Category>& categories,
                                                    QList<Channel>& channels, bool keepSeries) {
+    return replacePlaylistData(account, categories, std::span<QList<Channel>>(&channels, 1),
+                               keepSeries);
+}
+
+QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Category>& categories,
+                                                   std::span<QList<Channel>> channelLists,
+                                                   bool keepSeries) {
     const QString playlistId = account.playlistId();
     for (Category& category : categories) category.playlistId = playlistId;
-    for (Channel& channel : channels) channel.playlistId = playlistId;
     account.lastUpdated = QDateTime::currentDateTime();
     // Detach here, on the UI thread; the database thread then only writes
     // into the records (their new ids).
     const std::span<Category> newCategories(categories.data(), std::size_t(categories.size()));
-    const std::span<Channel> newChannels(channels.data(), std::size_t(channels.size()));
-    const auto replace = [&account, playlistId, newCategories, newChannels,
+    std::vector<std::span<Channel>> newChannels;
+    for (QList<Channel>& channels : channelLists) {
+        for (Channel& channel : channels) channel.playlistId = playlistId;
+        newChannels.emplace_back(channels.data(), std::size_t(channels.size()));
+    }
+    const auto replace = [&account, playlistId, newCategories, newChannels = std::move(newChannels),
                           keepSeries](WriteTxn& txn) {
         // A playlist deleted while its refresh ran stays deleted.
         if (!txn.get<Account>(account.id)) return false;
@@ -419,7 +429,8 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
         removeRows<Channel>(txn, oldChannels, storedChannels);
         removeRows<Category>(txn, oldCategories, storedCategories.size());
         txn.putAll(newCategories);
-        putInBatches(txn, newChannels, kChannelBatchSize);
+        for (const std::span<Channel> channels : newChannels)
+            putInBatches(txn, channels, kChannelBatchSize);
         txn.put(account);
         return true;
     };

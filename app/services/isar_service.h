@@ -91,6 +91,11 @@ public:
     // set on the caller's records as by saveCategories and saveChannels.
     QCoro::Task<bool> replacePlaylistData(Account& account, QList<Category>& categories,
                                           QList<Channel>& channels, bool keepSeries = false);
+    // The same with the channels in several lists, stored one after another:
+    // a refresh's lists are never joined into one.
+    QCoro::Task<bool> replacePlaylistData(Account& account, QList<Category>& categories,
+                                          std::span<QList<Channel>> channelLists,
+                                          bool keepSeries = false);
 
     QCoro::Task<QList<Category>> getCategories(CategoryType type,
                                                std::optional<QString> playlistId = std::nullopt);
