@@ -14,9 +14,9 @@
 // same replies:
 // - download: the raw replies;
 // - decode: the services' decoding of those bodies into records (one list
-//   per reply, as the services hand them out and the sync stores them), against a bare simdjson walk
-//   over the same bodies that reads every member the records take (JSON
-//   sources only);
+//   per reply, as the services hand them out and the sync stores them),
+//   against a bare simdjson walk over the same bodies that reads every member
+//   the records take (JSON sources only);
 // - store: the one write transaction that replaces the playlist's rows,
 //   against a bare prepared SQLite insert of the same rows into a fresh file
 //   with the same tables, indexes and settings, in one transaction.

@@ -156,8 +156,8 @@ private:
             const qint64 declared =
                 _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             if (known && declared > 0)
-                room = std::max(room, qsizetype(std::min(declared, kLargestReservation)) +
-                                          json::kPadding);
+                room = std::max(
+                    room, qsizetype(std::min(declared, kLargestReservation)) + json::kPadding);
         }
         _body.reserve(room);
     }

@@ -269,9 +269,8 @@ TEST_F(IsarRowsTest, ReplacingEveryStoredRowKeepsTheGuarantees) {
                 "CREATE TRIGGER refuse BEFORE INSERT ON Channel WHEN NEW.url = 'refused' "
                 "BEGIN SELECT RAISE(ABORT, 'refused row'); END");
         }
-        EXPECT_THROW(
-            runTask(service->replacePlaylistData(owner, categories, refused, keepSeries)),
-            std::exception);
+        EXPECT_THROW(runTask(service->replacePlaylistData(owner, categories, refused, keepSeries)),
+                     std::exception);
         EXPECT_EQ(channelsInDb(), before);
         EXPECT_EQ(categoriesInDb(), categoriesBefore);
         {

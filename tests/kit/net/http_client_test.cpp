@@ -1,5 +1,4 @@
 #include "kit/net/http_client.h"
-#include "kit/net/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/net/json_text.h"
 #include "tests/support/run_task.h"
 #include "tests/support/raw_listener.h"
 #include "tests/support/fake_panel.h"
