@@ -85,7 +85,7 @@ QList<Channel> channelsMatching(ReadScope& scope, const std::vector<Filter>& fil
 
 // Deletes the rows with these ids out of the stored ones. When they are all
 // of them the table is emptied at once: deleting row by row would update
-// both indexes for every row, the larger part of a refresh's store.
+// both indexes for every row, about a third of a refresh's store.
 template <typename T>
 void removeRows(WriteTxn& txn, const std::vector<qint64>& ids, std::size_t stored) {
     if (ids.empty()) return;
