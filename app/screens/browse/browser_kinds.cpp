@@ -53,9 +53,26 @@ struct LiveTraits {
     static QString key(const Channel& c) { return c.url; }
     // A channel without a name is searched as the empty text.
     static QString name(const Channel& c) { return c.name.value_or(QString()); }
+
+    // The card, and what it shows of the item.
+    using Card = GridItem;
+    static Card* makeCard(QWidget* parent) { return new Card(parent); }
+    static void bind(Card& card, const Channel& c, bool favorite) { card.bind(c, favorite); }
 };
 
-struct MovieTraits {
+// Movies and series: a poster card, with the kind's picture and the icon that
+// stands in for a missing one.
+template <typename Kind>
+struct PosterCards {
+    using Card = PosterGridItem;
+    static Card* makeCard(QWidget* parent) { return new Card(Kind::fallback, parent); }
+    template <typename Item>
+    static void bind(Card& card, const Item& item, bool favorite) {
+        card.bind(item.name, Kind::poster(item), item.rating, favorite);
+    }
+};
+
+struct MovieTraits : PosterCards<MovieTraits> {
     using Record = VodCategory;
     using Item = VodMovie;
     static inline const auto& categories = vodCategoriesProvider;
@@ -72,9 +89,16 @@ struct MovieTraits {
     }
     static QString key(const VodMovie& m) { return m.streamId; }
     static QString name(const VodMovie& m) { return m.name; }
+
+    static constexpr kit::ui::Icon fallback = kit::ui::Icon::Movie;
+    static const QString& poster(const VodMovie& m) { return m.streamIcon; }
+    static void open(kit::routing::Router& router, ProviderContainer& container,
+                     const VodMovie& m) {
+        router.pushPage(new VodDetailsScreen(container, m));
+    }
 };
 
-struct SeriesTraits {
+struct SeriesTraits : PosterCards<SeriesTraits> {
     using Record = SeriesCategory;
     using Item = TvSeries;
     static inline const auto& categories = seriesCategoriesProvider;
@@ -91,6 +115,13 @@ struct SeriesTraits {
     }
     static QString key(const TvSeries& s) { return s.seriesId; }
     static QString name(const TvSeries& s) { return s.name; }
+
+    static constexpr kit::ui::Icon fallback = kit::ui::Icon::VideoLibrary;
+    static const QString& poster(const TvSeries& s) { return s.cover; }
+    static void open(kit::routing::Router& router, ProviderContainer& container,
+                     const TvSeries& s) {
+        openSeriesDetails(router, container, s);
+    }
 };
 
 // What a grid shows is decided by these; equal requests show the same cards.
@@ -345,18 +376,18 @@ private:
     quint64 _generation = 0;
 };
 
-template <>
-QWidget* Kind<LiveTraits>::createCard(CategoryBrowserScreen& screen, QWidget* parent) {
-    auto* card = new GridItem(parent);
+template <typename Traits>
+QWidget* Kind<Traits>::createCard(CategoryBrowserScreen& screen, QWidget* parent) {
+    auto* card = Traits::makeCard(parent);
     QObject::connect(card->heart(), &kit::ui::FocusableControl::activated, card,
                      [this, &screen, card] { toggleFavorite(screen, card); });
     return card;
 }
 
-template <>
-void Kind<LiveTraits>::bindCard(int position, QWidget* card) {
-    if (const Channel* channel = shownItem(position))
-        static_cast<GridItem*>(card)->bind(*channel, isFavorite(*channel));
+template <typename Traits>
+void Kind<Traits>::bindCard(int position, QWidget* card) {
+    if (const Item* item = shownItem(position))
+        Traits::bind(*static_cast<typename Traits::Card*>(card), *item, isFavorite(*item));
 }
 
 template <>
@@ -367,50 +398,13 @@ void Kind<LiveTraits>::openCard(CategoryBrowserScreen& screen, int position) {
     openLivePlayer(*router, shownItems(), position);
 }
 
-template <>
-QWidget* Kind<MovieTraits>::createCard(CategoryBrowserScreen& screen, QWidget* parent) {
-    auto* card = new PosterGridItem(kit::ui::Icon::Movie, parent);
-    QObject::connect(card->heart(), &kit::ui::FocusableControl::activated, card,
-                     [this, &screen, card] { toggleFavorite(screen, card); });
-    return card;
-}
-
-template <>
-void Kind<MovieTraits>::bindCard(int position, QWidget* card) {
-    if (const VodMovie* movie = shownItem(position))
-        static_cast<PosterGridItem*>(card)->bind(movie->name, movie->streamIcon, movie->rating,
-                                                 isFavorite(*movie));
-}
-
-template <>
-void Kind<MovieTraits>::openCard(CategoryBrowserScreen& screen, int position) {
+// Movies and series open their details page.
+template <typename Traits>
+void Kind<Traits>::openCard(CategoryBrowserScreen& screen, int position) {
     auto* router = kit::routing::Router::of(&screen);
-    const VodMovie* movie = shownItem(position);
-    if (!router || !movie) return;
-    router->pushPage(new VodDetailsScreen(screen.container(), *movie));
-}
-
-template <>
-QWidget* Kind<SeriesTraits>::createCard(CategoryBrowserScreen& screen, QWidget* parent) {
-    auto* card = new PosterGridItem(kit::ui::Icon::VideoLibrary, parent);
-    QObject::connect(card->heart(), &kit::ui::FocusableControl::activated, card,
-                     [this, &screen, card] { toggleFavorite(screen, card); });
-    return card;
-}
-
-template <>
-void Kind<SeriesTraits>::bindCard(int position, QWidget* card) {
-    if (const TvSeries* series = shownItem(position))
-        static_cast<PosterGridItem*>(card)->bind(series->name, series->cover, series->rating,
-                                                 isFavorite(*series));
-}
-
-template <>
-void Kind<SeriesTraits>::openCard(CategoryBrowserScreen& screen, int position) {
-    auto* router = kit::routing::Router::of(&screen);
-    const TvSeries* series = shownItem(position);
-    if (!router || !series) return;
-    openSeriesDetails(*router, screen.container(), *series);
+    const Item* item = shownItem(position);
+    if (!router || !item) return;
+    Traits::open(*router, screen.container(), *item);
 }
 
 // ---- live ---------------------------------------------------------------------------
