@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include "app/models/iso_time.h"
+#include "app/models/stored_json.h"
 #include "kit/log/log.h"
 #include "kit/security/data_protection.h"
 
@@ -24,10 +25,6 @@ bool firstReportOf(const QString& stored) {
     if (reported.contains(stored)) return false;
     reported.insert(stored);
     return true;
-}
-
-QJsonValue optionalText(const std::optional<QString>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
 // Any JSON value as text: texts as they are, numbers in decimal, booleans as
@@ -143,11 +140,11 @@ QJsonObject Account::toJson() const {
     json.insert(QStringLiteral("name"), name.value_or(QStringLiteral("Playlist 1")));
     json.insert(QStringLiteral("type"), kind);
     json.insert(QStringLiteral("loginType"), kind);
-    json.insert(QStringLiteral("username"), optionalText(username));
-    json.insert(QStringLiteral("password"), optionalText(storedPassword()));
-    json.insert(QStringLiteral("serverUrl"), optionalText(serverUrl));
-    json.insert(QStringLiteral("m3uUrl"), optionalText(m3uUrl));
-    json.insert(QStringLiteral("filePath"), optionalText(filePath));
+    json.insert(QStringLiteral("username"), textOrNull(username));
+    json.insert(QStringLiteral("password"), textOrNull(storedPassword()));
+    json.insert(QStringLiteral("serverUrl"), textOrNull(serverUrl));
+    json.insert(QStringLiteral("m3uUrl"), textOrNull(m3uUrl));
+    json.insert(QStringLiteral("filePath"), textOrNull(filePath));
     json.insert(QStringLiteral("lastUpdated"),
                 formatIsoTime(lastUpdated.value_or(QDateTime::currentDateTime())));
     return json;
@@ -157,20 +154,7 @@ QByteArray Account::toJsonText() const {
     static const char* const order[] = {"id",       "name",       "type",      "loginType",
                                         "username", "password",   "serverUrl", "m3uUrl",
                                         "filePath", "lastUpdated"};
-    const QJsonObject json = toJson();
-    QByteArray text = "{";
-    for (const char* key : order) {
-        if (text.size() > 1) text += ',';
-        // Each value through QJsonDocument so texts get JSON escaping.
-        const QByteArray wrapped = QJsonDocument(QJsonArray{json.value(QLatin1String(key))})
-                                       .toJson(QJsonDocument::Compact);
-        text += '"';
-        text += key;
-        text += "\":";
-        text += wrapped.mid(1, wrapped.size() - 2);
-    }
-    text += '}';
-    return text;
+    return orderedJsonText(toJson(), order);
 }
 
 Account Account::fromJson(const QJsonObject& json) {

@@ -1,19 +1,14 @@
 #include "app/models/history_item.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonValue>
 
 #include "app/models/iso_time.h"
+#include "app/models/stored_json.h"
 
 namespace {
 
 const char* const kKeyOrder[] = {"id",      "name", "streamType", "coverUrl", "containerExtension",
                                  "viewedAt"};
-
-QJsonValue optionalText(const std::optional<QString>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
 
 [[noreturn]] void fail(const char* key, const char* expected) {
     throw HistoryItemFormatError(std::string("Watch history entry: \"") + key + "\" is not " +
@@ -40,27 +35,14 @@ QJsonObject HistoryItem::toJson() const {
         {QStringLiteral("id"), id},
         {QStringLiteral("name"), name},
         {QStringLiteral("streamType"), streamType},
-        {QStringLiteral("coverUrl"), optionalText(coverUrl)},
-        {QStringLiteral("containerExtension"), optionalText(containerExtension)},
+        {QStringLiteral("coverUrl"), textOrNull(coverUrl)},
+        {QStringLiteral("containerExtension"), textOrNull(containerExtension)},
         {QStringLiteral("viewedAt"), formatIsoTime(viewedAt.toLocalTime())},
     };
 }
 
 QByteArray HistoryItem::toJsonText() const {
-    const QJsonObject json = toJson();
-    QByteArray text = "{";
-    for (const char* key : kKeyOrder) {
-        if (text.size() > 1) text += ',';
-        // Each value through QJsonDocument so texts get JSON escaping.
-        const QByteArray wrapped = QJsonDocument(QJsonArray{json.value(QLatin1String(key))})
-                                       .toJson(QJsonDocument::Compact);
-        text += '"';
-        text += key;
-        text += "\":";
-        text += wrapped.mid(1, wrapped.size() - 2);
-    }
-    text += '}';
-    return text;
+    return orderedJsonText(toJson(), kKeyOrder);
 }
 
 HistoryItem HistoryItem::fromJson(const QJsonObject& json) {
