@@ -1,20 +1,8 @@
 #pragma once
 
-#include "app/models/json_members.h"
+// The provider sends series categories in the shape of movie categories, and
+// they are read the same way.
 
-#include <QJsonObject>
-#include <QString>
+#include "app/models/vod_category.h"
 
-#include <optional>
-
-// One series category of the on-demand catalogue; read like a movie category.
-struct SeriesCategory {
-    QString categoryId;
-    QString categoryName;
-    std::optional<qint64> count;
-
-    static SeriesCategory fromJson(const QJsonObject& json);
-    static SeriesCategory fromMembers(const JsonMembers& members);
-
-    bool operator==(const SeriesCategory&) const = default;
-};
+using SeriesCategory = VodCategory;

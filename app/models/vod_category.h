@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// One movie category of the on-demand catalogue.
+// One category of the on-demand catalogue, of movies or of series.
 struct VodCategory {
     QString categoryId;
     QString categoryName;
