@@ -3,47 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QMutex>
 #include <QStringList>
 #include <string>
 #include <vector>
 
 #include "tests/support/run_task.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using kit::testing::runTask;
 using tavrin::testing::FakePanel;
-
-// Messages written while it lives.
-class EpgLog {
-public:
-    EpgLog() {
-        lines().clear();
-        _previous = qInstallMessageHandler(&EpgLog::handle);
-    }
-    ~EpgLog() { qInstallMessageHandler(_previous); }
-    QStringList captured() const {
-        QMutexLocker lock(&mutex());
-        return lines();
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&mutex());
-        lines() << message;
-    }
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
-    }
-    static QMutex& mutex() {
-        static QMutex m;
-        return m;
-    }
-    QtMessageHandler _previous;
-};
+using tavrin::testing::LogCapture;
 
 qint64 now() {
     return QDateTime::currentSecsSinceEpoch();
@@ -144,9 +116,9 @@ TEST_F(EpgServiceTest, ListingsThatGiveNoCurrentProgramme) {
         {"empty listings", R"({"epg_listings":[]})", {}},
     };
     for (const Case& c : cases) {
-        EpgLog log;
+        LogCapture log;
         EXPECT_EQ(titles(fetch(c.body)), c.titles) << c.name;
-        EXPECT_TRUE(log.captured().isEmpty()) << c.name;
+        EXPECT_TRUE(log.lines().isEmpty()) << c.name;
     }
 }
 
@@ -188,10 +160,10 @@ TEST_F(EpgServiceTest, BrokenRepliesGiveAnEmptyListAndOneLogLine) {
     };
     for (const Case& c : cases) {
         panel.route("/player_api.php", "get_short_epg", c.reply);
-        EpgLog log;
+        LogCapture log;
         EXPECT_TRUE(runTask(EpgService().fetchPrograms({panel.url(), "u", "p"}, "1")).isEmpty())
             << c.name;
-        const QStringList lines = log.captured();
+        const QStringList lines = log.lines();
         ASSERT_EQ(lines.size(), 1) << c.name;
         EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(c.logLine)))
             << lines[0].toStdString();
@@ -203,10 +175,10 @@ TEST_F(EpgServiceTest, StatusOtherThan200GivesAnEmptyListSilently) {
     const std::string body = listings({program(R"("Now")", number(t - 60), number(t + 60))});
     for (int status : {201, 204, 404, 500}) {
         panel.route("/player_api.php", "get_short_epg", FakePanel::json(body, status));
-        EpgLog log;
+        LogCapture log;
         EXPECT_TRUE(runTask(EpgService().fetchPrograms({panel.url(), "u", "p"}, "1")).isEmpty())
             << status;
-        EXPECT_TRUE(log.captured().isEmpty()) << status;
+        EXPECT_TRUE(log.lines().isEmpty()) << status;
     }
 }
 
@@ -216,11 +188,11 @@ TEST(EpgServiceNoServer, GivesAnEmptyListAndALogLine) {
         FakePanel gone;
         port = gone.port();
     }
-    EpgLog log;
+    LogCapture log;
     EXPECT_TRUE(runTask(EpgService().fetchPrograms(
                             {QStringLiteral("http://127.0.0.1:%1").arg(port), "u", "p"}, "1"))
                     .isEmpty());
-    EXPECT_EQ(log.captured(), QStringList{"[epg] Error fetching EPG: Connection refused"});
+    EXPECT_EQ(log.lines(), QStringList{"[epg] Error fetching EPG: Connection refused"});
 }
 
 TEST(EpgTitle, DecodesPaddedBase64OfUtf8Only) {

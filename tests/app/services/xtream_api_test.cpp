@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QMutex>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -13,47 +12,18 @@
 #include "kit/net/http_error.h"
 #include "kit/state/container.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
 using kit::testing::runTask;
 using tavrin::testing::FakePanel;
+using tavrin::testing::LogCapture;
 
 const QString kUser = QString::fromUtf8("a&b+c/d e#f=ü");
 const QString kPassword = QString::fromUtf8("S3cr&t+p/w#1 ?ü");
 const std::string kUserQuery = "a%26b%2Bc%2Fd%20e%23f%3D%C3%BC";
 const std::string kPasswordQuery = "S3cr%26t%2Bp%2Fw%231%20%3F%C3%BC";
-
-// Every message written while it lives, from any area.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        _previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(_previous); }
-
-    QStringList captured() const {
-        QMutexLocker lock(&mutex());
-        return lines();
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        QMutexLocker lock(&mutex());
-        lines() << message;
-    }
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
-    }
-    static QMutex& mutex() {
-        static QMutex m;
-        return m;
-    }
-
-    QtMessageHandler _previous;
-};
 
 class XtreamApiTest : public ::testing::Test {
 protected:
@@ -312,7 +282,7 @@ TEST_F(XtreamApiTest, ReplyShapesGiveEmptyListsOrTheClientsError) {
                 EXPECT_FALSE(size.has_value());
                 EXPECT_EQ(error.substr(0, shape.error->size()), *shape.error);
             }
-            EXPECT_TRUE(log.captured().isEmpty()) << log.captured().join('\n').toStdString();
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
         }
     }
 }
@@ -384,7 +354,7 @@ TEST_F(XtreamApiTest, AuthenticateJudgesTheReply) {
 
         EXPECT_EQ(runTask(api.authenticate({server, kUser, kPassword})), c.accepted);
 
-        const QStringList lines = log.captured();
+        const QStringList lines = log.lines();
         if (c.logLine.empty()) {
             EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
         } else {
@@ -408,7 +378,7 @@ TEST(XtreamApiAuthenticate, NoServerGivesFalseWithALogLine) {
     const XtreamApi api;
     EXPECT_FALSE(
         runTask(api.authenticate({QStringLiteral("http://127.0.0.1:%1").arg(port), "u", "p"})));
-    EXPECT_EQ(log.captured(), QStringList{"[xtream] Xtream Auth Error: Connection refused"});
+    EXPECT_EQ(log.lines(), QStringList{"[xtream] Xtream Auth Error: Connection refused"});
 }
 
 TEST(XtreamApiProvider, IsReleasedWhenUnusedAndBuiltAfresh) {
@@ -455,7 +425,7 @@ TEST(CredentialsInLogs, PasswordNeverReachesTheLog) {
         runTask(EpgService().fetchPrograms({server, user, password}, "1"));
     }
 
-    const QStringList lines = log.captured();
+    const QStringList lines = log.lines();
     EXPECT_GE(lines.size(), 6);
     const QString forms[] = {password, QString::fromLatin1(QUrl::toPercentEncoding(password)),
                              QStringLiteral("Pw-7f3c")};
