@@ -24,6 +24,12 @@ AppBarButton::AppBarButton(const QString& debugLabel, Icon icon, QWidget* parent
     setFocusLook(look);
 }
 
+void AppBarButton::setIconLook(int pixels, const QColor& rest) {
+    _iconPixels = pixels;
+    _restIcon = rest;
+    update();
+}
+
 void AppBarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -31,7 +37,7 @@ void AppBarButton::paintEvent(QPaintEvent*) {
     p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
     p.setBrush(withOpacity(Qt::white, 0.06 + 0.08 * t));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    paintIcon(p, QRectF(rect()), _icon, 22, lerpColor(withOpacity(Qt::white, 0.85), cyan, t));
+    paintIcon(p, QRectF(rect()), _icon, _iconPixels, lerpColor(_restIcon, cyan, t));
 }
 
 AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {

@@ -4,6 +4,7 @@
 // closes the page, the title, and the screen's own action buttons at the
 // right end. Transparent, so the page's background shows through.
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -16,18 +17,23 @@ class ElidedLabel;
 }
 
 // A round icon button: dim at rest, a cyan ring, glow and icon while
-// highlighted.
+// highlighted. The details pages' back arrow is one too, its icon larger.
 class AppBarButton : public kit::ui::FocusableControl {
     Q_OBJECT
 
 public:
     AppBarButton(const QString& debugLabel, kit::ui::Icon icon, QWidget* parent = nullptr);
 
+    // The icon's size and its colour at rest.
+    void setIconLook(int pixels, const QColor& rest);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     kit::ui::Icon _icon;
+    int _iconPixels = 22;
+    QColor _restIcon = kit::ui::withOpacity(Qt::white, 0.85);
 };
 
 class AppBar : public QWidget {

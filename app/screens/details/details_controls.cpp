@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "kit/ui/elided_label.h"
 #include "kit/ui/focus_look.h"
+#include "kit/ui/icons.h"
 #include "kit/ui/network_image.h"
 #include "kit/ui/theme.h"
 
@@ -35,23 +37,7 @@ FocusLook glowLook(qreal radius, bool round, qreal scale) {
 
 }  // namespace
 
-// ---- back arrow and heart --------------------------------------------------------
-
-RoundIconButton::RoundIconButton(const QString& debugLabel, Icon icon, QWidget* parent)
-    : FocusableControl(debugLabel, parent), _icon(icon) {
-    setFixedSize(44, 44);
-    setFocusLook(glowLook(0, true, 1.0));
-}
-
-void RoundIconButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal t = highlightProgress();
-    p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
-    p.setBrush(withOpacity(white, 0.06 + 0.08 * t));
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    paintIcon(p, QRectF(rect()), _icon, 24, lerpColor(white, cyan, t));
-}
+// ---- heart ---------------------------------------------------------------------
 
 FavoriteToggle::FavoriteToggle(QWidget* parent)
     : FocusableControl(QStringLiteral("details_favorite"), parent) {
@@ -161,14 +147,28 @@ QWidget* buildInfoRow(const QString& label, QWidget* value, QWidget* parent) {
     return row;
 }
 
+QVBoxLayout* buildInfoRows(std::initializer_list<std::pair<QString, QWidget*>> rows,
+                           QWidget* parent) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    for (const auto& [label, value] : rows) column->addWidget(buildInfoRow(label, value, parent));
+    return column;
+}
+
+QLabel* plainText(const QString& name, const QString& text, int size, QFont::Weight weight,
+                  const QString& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::textFont(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    return label;
+}
+
 QWidget* infoText(const QString& text, QWidget* parent) {
-    auto* value = new QLabel(text, parent);
-    value->setObjectName(QStringLiteral("info_value"));
-    value->setWordWrap(true);
-    value->setTextFormat(Qt::PlainText);
-    value->setFont(theme::textFont(15));
-    value->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
-    return value;
+    return plainText(QStringLiteral("info_value"), text, 15, QFont::Normal,
+                     QStringLiteral("#FFFFFF"), parent);
 }
 
 // ---- seasons and episodes ---------------------------------------------------------------

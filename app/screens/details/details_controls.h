@@ -2,34 +2,24 @@
 
 // The controls of the movie and series details screens.
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 #include "app/screens/details/details_rules.h"
 #include "kit/ui/focusable_control.h"
-#include "kit/ui/icons.h"
 
+class QLabel;
+class QVBoxLayout;
 namespace kit::ui {
 class ElidedLabel;
 class NetworkImage;
 }  // namespace kit::ui
 
 namespace details {
-
-// A round icon control: the back arrow.
-class RoundIconButton : public kit::ui::FocusableControl {
-    Q_OBJECT
-
-public:
-    RoundIconButton(const QString& debugLabel, kit::ui::Icon icon, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    kit::ui::Icon _icon;
-};
 
 // The heart beside the title: filled cyan for a favourite, outlined white
 // otherwise.
@@ -89,8 +79,15 @@ private:
 // translucent box when there is none or it fails.
 kit::ui::NetworkImage* makePoster(const QString& url, int width, QWidget* parent);
 
+// A wrapped plain text in the colour, named for the screens' and tests' look-ups.
+QLabel* plainText(const QString& name, const QString& text, int size, QFont::Weight weight,
+                  const QString& color, QWidget* parent);
+
 // One details row: the bold label in a column 140 wide, the value beside it.
 QWidget* buildInfoRow(const QString& label, QWidget* value, QWidget* parent);
+// The details rows, label and value, one below the other.
+QVBoxLayout* buildInfoRows(std::initializer_list<std::pair<QString, QWidget*>> rows,
+                           QWidget* parent);
 // The value of a row as a wrapped white text.
 QWidget* infoText(const QString& text, QWidget* parent);
 

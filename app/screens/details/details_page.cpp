@@ -7,6 +7,7 @@
 
 #include "app/screens/details/details_controls.h"
 #include "app/screens/open_pages.h"
+#include "app/widgets/app_bar.h"
 #include "kit/async/async.h"
 #include "kit/routing/router.h"
 #include "kit/state/provider_watcher.h"
@@ -74,7 +75,8 @@ DetailsPage::DetailsPage(kit::state::ProviderContainer& container, const PageRec
 
     auto* left = new QVBoxLayout;
     left->setSpacing(16);
-    auto* back = new RoundIconButton(QStringLiteral("details_back"), Icon::ArrowBack, content);
+    auto* back = new AppBarButton(QStringLiteral("details_back"), Icon::ArrowBack, content);
+    back->setIconLook(24, Qt::white);
     _back = back;
     left->addWidget(back, 0, Qt::AlignLeft);
     _poster = makePoster(record.image, leftColumnWidth, content);
@@ -161,6 +163,35 @@ void DetailsPage::followInfo(const kit::state::FutureProviderFamily<QJsonObject,
     watcher->rebuild();
 }
 
+QWidget* DetailsPage::detailsColumn(
+    const kit::state::AsyncValue<QJsonObject>& value, int spacing,
+    const std::function<void(QVBoxLayout&, const QJsonObject&)>& ready,
+    const std::function<void(QVBoxLayout&, const std::exception_ptr&)>& failed) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    value.when(
+        [&](const QJsonObject& reply) {
+            _state = DetailsState::Ready;
+            ready(*column, reply);
+        },
+        [&](const std::exception_ptr& error) {
+            _state = DetailsState::Failed;
+            failed(*column, error);
+        },
+        [&] {
+            _state = DetailsState::Loading;
+            column->addWidget(progressRing(content), 0, Qt::AlignLeft);
+        });
+    return content;
+}
+
+QString DetailsPage::labelText(const QWidget* area, const QString& name) {
+    auto* label = area ? area->findChild<QLabel*>(name) : nullptr;
+    return label ? label->text() : QString();
+}
+
 void DetailsPage::openPlayer(VodVideoPlayerArguments item) {
     auto* router = kit::routing::Router::of(this);
     if (!router || router->topPage() != this) return;
@@ -182,14 +213,9 @@ void DetailsPage::showEvent(QShowEvent* event) {
 }
 
 QWidget* failureText(const QString& text, Qt::Alignment alignment, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("failure_text"));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = plainText(QStringLiteral("failure_text"), text, 16, QFont::Normal,
+                              QColor::fromRgba(theme::redAccent).name(QColor::HexArgb), parent);
     label->setAlignment(alignment);
-    label->setFont(theme::textFont(16));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(
-        QColor::fromRgba(theme::redAccent).name(QColor::HexArgb)));
     return label;
 }
 

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -54,6 +55,7 @@ public:
     StarRow* stars() const { return _stars; }
     kit::ui::NetworkImage* poster() const { return _poster; }
     QString titleText() const;
+    DetailsState detailsState() const { return _state; }
 
     // The details rows as shown: label and value, in order.
     QList<std::pair<QString, QString>> infoRows() const;
@@ -69,6 +71,13 @@ protected:
     void followInfo(const kit::state::FutureProviderFamily<QJsonObject, QString>& info,
                     const QString& id,
                     std::function<void(const kit::state::AsyncValue<QJsonObject>&)> show);
+    // A column for the details area as the reply stands: filled by `ready`
+    // from the reply or by `failed` from its error, a progress ring while it
+    // loads. detailsState() follows.
+    QWidget* detailsColumn(
+        const kit::state::AsyncValue<QJsonObject>& value, int spacing,
+        const std::function<void(QVBoxLayout& column, const QJsonObject& reply)>& ready,
+        const std::function<void(QVBoxLayout& column, const std::exception_ptr& error)>& failed);
     // Shows `content` in the details area (right of the poster, below the
     // title) or across the width below, in place of what was there.
     void setDetails(QWidget* content);
@@ -77,6 +86,8 @@ protected:
     void setLower(QWidget* content);
     QWidget* detailsContent() const { return _details; }
     QWidget* lowerContent() const { return _lower; }
+    // The text of the label of that name within the area; empty without one.
+    static QString labelText(const QWidget* area, const QString& name);
 
     void showEvent(QShowEvent* event) override;
 
@@ -91,6 +102,7 @@ private:
     QVBoxLayout* _lowerSlot = nullptr;
     QWidget* _details = nullptr;
     QWidget* _lower = nullptr;
+    DetailsState _state = DetailsState::Loading;
     std::optional<kit::state::AsyncValue<QJsonObject>> _shownInfo;
 };
 

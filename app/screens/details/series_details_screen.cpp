@@ -19,17 +19,6 @@ const QString kDetailsUnavailable = QStringLiteral("Details unavailable: ");
 const QString kEpisodesFailed = QStringLiteral("Failed to load episodes");
 const QString kNoEpisodes = QStringLiteral("No episodes available for this season.");
 
-QLabel* plainText(const QString& name, const QString& text, int size, QFont::Weight weight,
-                  const QString& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(kit::ui::theme::textFont(size, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-    return label;
-}
-
 class Divider : public QWidget {
 public:
     explicit Divider(QWidget* parent) : QWidget(parent) {
@@ -59,40 +48,25 @@ SeriesDetailsScreen::SeriesDetailsScreen(kit::state::ProviderContainer& containe
 }
 
 QWidget* SeriesDetailsScreen::buildDetails(const kit::state::AsyncValue<QJsonObject>& value) {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    value.when(
-        [&](const QJsonObject& reply) {
-            _state = DetailsState::Ready;
-            const SeriesInfo info = seriesInfo(reply, _series.lastModified);
-            auto* rows = new QVBoxLayout;
-            rows->setSpacing(4);
-            rows->addWidget(buildInfoRow(QStringLiteral("Directed By:"),
-                                         infoText(info.director, nullptr), content));
-            rows->addWidget(buildInfoRow(QStringLiteral("Release Date:"),
-                                         infoText(info.releaseDate, nullptr), content));
-            rows->addWidget(
-                buildInfoRow(QStringLiteral("Genre:"), infoText(info.genre, nullptr), content));
-            rows->addWidget(
-                buildInfoRow(QStringLiteral("Cast:"), infoText(info.cast, nullptr), content));
-            layout->addLayout(rows);
-            layout->addWidget(plainText(QStringLiteral("plot_heading"), QStringLiteral("Plot:"), 16,
-                                        QFont::Bold, QStringLiteral("#FFFFFF"), content));
-            layout->addWidget(plainText(QStringLiteral("plot"), info.plot, 15, QFont::Normal,
-                                        QStringLiteral("#CCFFFFFF"), content));
-        },
-        [&](const std::exception_ptr& error) {
-            _state = DetailsState::Failed;
-            layout->addWidget(
-                failureText(kDetailsUnavailable + errorText(error), Qt::AlignLeft, content));
-        },
-        [&] {
-            _state = DetailsState::Loading;
-            layout->addWidget(progressRing(content), 0, Qt::AlignLeft);
-        });
-    return content;
+    const auto ready = [this](QVBoxLayout& column, const QJsonObject& reply) {
+        QWidget* content = column.parentWidget();
+        const SeriesInfo info = seriesInfo(reply, _series.lastModified);
+        column.addLayout(
+            buildInfoRows({{QStringLiteral("Directed By:"), infoText(info.director, nullptr)},
+                           {QStringLiteral("Release Date:"), infoText(info.releaseDate, nullptr)},
+                           {QStringLiteral("Genre:"), infoText(info.genre, nullptr)},
+                           {QStringLiteral("Cast:"), infoText(info.cast, nullptr)}},
+                          content));
+        column.addWidget(plainText(QStringLiteral("plot_heading"), QStringLiteral("Plot:"), 16,
+                                   QFont::Bold, QStringLiteral("#FFFFFF"), content));
+        column.addWidget(plainText(QStringLiteral("plot"), info.plot, 15, QFont::Normal,
+                                   QStringLiteral("#CCFFFFFF"), content));
+    };
+    const auto failed = [](QVBoxLayout& column, const std::exception_ptr& error) {
+        column.addWidget(failureText(kDetailsUnavailable + errorText(error), Qt::AlignLeft,
+                                     column.parentWidget()));
+    };
+    return detailsColumn(value, 12, ready, failed);
 }
 
 QWidget* SeriesDetailsScreen::buildLower(const kit::state::AsyncValue<QJsonObject>& value) {
@@ -205,21 +179,17 @@ void SeriesDetailsScreen::play(int position) {
 }
 
 QString SeriesDetailsScreen::detailsFailureText() const {
-    auto* label = detailsContent() ? detailsContent()->findChild<QLabel*>("failure_text") : nullptr;
-    return label ? label->text() : QString();
+    return labelText(detailsContent(), QStringLiteral("failure_text"));
 }
 
 QString SeriesDetailsScreen::episodesFailureText() const {
-    auto* label = lowerContent() ? lowerContent()->findChild<QLabel*>("failure_text") : nullptr;
-    return label ? label->text() : QString();
+    return labelText(lowerContent(), QStringLiteral("failure_text"));
 }
 
 QString SeriesDetailsScreen::plotText() const {
-    auto* label = detailsContent() ? detailsContent()->findChild<QLabel*>("plot") : nullptr;
-    return label ? label->text() : QString();
+    return labelText(detailsContent(), QStringLiteral("plot"));
 }
 
 QString SeriesDetailsScreen::episodesMessage() const {
-    auto* label = _episodeList ? _episodeList->findChild<QLabel*>("episodes_message") : nullptr;
-    return label ? label->text() : QString();
+    return labelText(_episodeList, QStringLiteral("episodes_message"));
 }

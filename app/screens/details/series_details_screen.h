@@ -28,7 +28,6 @@ public:
                         QWidget* parent = nullptr);
 
     const TvSeries& series() const { return _series; }
-    details::DetailsState detailsState() const { return _state; }
     // The red texts of a failure, else empty.
     QString detailsFailureText() const;
     QString episodesFailureText() const;
@@ -50,7 +49,6 @@ private:
     void play(int position);
 
     TvSeries _series;
-    details::DetailsState _state = details::DetailsState::Loading;
     QJsonObject _reply;
     QStringList _seasons;
     std::optional<QString> _selectedSeason;

@@ -30,16 +30,6 @@ QWidget* durationChip(const QString& text, QWidget* parent) {
     return holder;
 }
 
-QLabel* description(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("description"));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(kit::ui::theme::textFont(15));
-    label->setStyleSheet(QStringLiteral("color: #CCFFFFFF;"));
-    return label;
-}
-
 }  // namespace
 
 VodDetailsScreen::VodDetailsScreen(kit::state::ProviderContainer& container, VodMovie movie,
@@ -54,42 +44,26 @@ VodDetailsScreen::VodDetailsScreen(kit::state::ProviderContainer& container, Vod
 }
 
 void VodDetailsScreen::showDetails(const kit::state::AsyncValue<QJsonObject>& value) {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    value.when(
-        [&](const QJsonObject& reply) {
-            _state = DetailsState::Ready;
-            const MovieInfo info = movieInfo(reply);
-            auto* rows = new QVBoxLayout;
-            rows->setSpacing(4);
-            rows->addWidget(
-                buildInfoRow(QStringLiteral("Directed By:"), infoText(info.director, nullptr), content));
-            rows->addWidget(buildInfoRow(QStringLiteral("Release Date:"),
-                                         infoText(formatAddedDate(_movie.added, QStringLiteral("N/A")),
-                                                  nullptr),
-                                         content));
-            rows->addWidget(buildInfoRow(QStringLiteral("Duration:"),
-                                         durationChip(info.duration, nullptr), content));
-            rows->addWidget(
-                buildInfoRow(QStringLiteral("Genre:"), infoText(info.genre, nullptr), content));
-            rows->addWidget(
-                buildInfoRow(QStringLiteral("Cast:"), infoText(info.cast, nullptr), content));
-            layout->addLayout(rows);
-            layout->addWidget(buttons(content));
-            layout->addWidget(description(info.description, content));
-        },
-        [&](const std::exception_ptr&) {
-            _state = DetailsState::Failed;
-            layout->addWidget(::details::failureText(kUnavailable, Qt::AlignLeft, content));
-            layout->addWidget(buttons(content));
-        },
-        [&] {
-            _state = DetailsState::Loading;
-            layout->addWidget(progressRing(content), 0, Qt::AlignLeft);
-        });
-    setDetails(content);
+    const auto ready = [this](QVBoxLayout& column, const QJsonObject& reply) {
+        QWidget* content = column.parentWidget();
+        const MovieInfo info = movieInfo(reply);
+        const QString released = formatAddedDate(_movie.added, QStringLiteral("N/A"));
+        column.addLayout(buildInfoRows(
+            {{QStringLiteral("Directed By:"), infoText(info.director, nullptr)},
+             {QStringLiteral("Release Date:"), infoText(released, nullptr)},
+             {QStringLiteral("Duration:"), durationChip(info.duration, nullptr)},
+             {QStringLiteral("Genre:"), infoText(info.genre, nullptr)},
+             {QStringLiteral("Cast:"), infoText(info.cast, nullptr)}},
+            content));
+        column.addWidget(buttons(content));
+        column.addWidget(plainText(QStringLiteral("description"), info.description, 15,
+                                   QFont::Normal, QStringLiteral("#CCFFFFFF"), content));
+    };
+    const auto failed = [this](QVBoxLayout& column, const std::exception_ptr&) {
+        column.addWidget(::details::failureText(kUnavailable, Qt::AlignLeft, column.parentWidget()));
+        column.addWidget(buttons(column.parentWidget()));
+    };
+    setDetails(detailsColumn(value, 16, ready, failed));
 }
 
 QWidget* VodDetailsScreen::buttons(QWidget* parent) {
@@ -119,12 +93,11 @@ void VodDetailsScreen::play() {
 }
 
 QString VodDetailsScreen::failureText() const {
-    return _state == DetailsState::Failed ? kUnavailable : QString();
+    return detailsState() == DetailsState::Failed ? kUnavailable : QString();
 }
 
 QString VodDetailsScreen::descriptionText() const {
-    auto* label = detailsContent() ? detailsContent()->findChild<QLabel*>("description") : nullptr;
-    return label ? label->text() : QString();
+    return labelText(detailsContent(), QStringLiteral("description"));
 }
 
 ActionButton* VodDetailsScreen::playButton() const {

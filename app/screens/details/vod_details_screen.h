@@ -26,7 +26,6 @@ public:
                      QWidget* parent = nullptr);
 
     const VodMovie& movie() const { return _movie; }
-    details::DetailsState detailsState() const { return _state; }
     // "Details unavailable" while failed, else empty.
     QString failureText() const;
     // Empty unless the details are shown.
@@ -41,5 +40,4 @@ private:
     void play();
 
     VodMovie _movie;
-    details::DetailsState _state = details::DetailsState::Loading;
 };
