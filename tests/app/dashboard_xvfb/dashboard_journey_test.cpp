@@ -10,6 +10,7 @@
 #include "app/config/operator_settings.h"
 #include "tests/support/run_task.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/journey/kept_shots.h"
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/x_input.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using kit::testing::waitUntil;
 using tavrin::testing::FakePanel;
-using tavrin::testing::keepImage;
+using tavrin::testing::keep;
 using tavrin::testing::pixelsNear;
 using tavrin::testing::settledScreen;
 using tavrin::testing::StagedProgram;
@@ -51,10 +52,6 @@ int brightest(const QImage& image, const QRect& area) {
     return most;
 }
 const QRect logoArea(0, 0, 200, 100);
-
-void keep(const QImage& image, const QString& name) {
-    keepImage(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
-}
 
 // The staged program with a saved Xtream playlist on the fake panel. The
 // panel holds its category reply until the test lets it go, so that the
@@ -135,7 +132,7 @@ protected:
 TEST_F(HomeJourney, ProfileSettingsLanguageSyncAndDoubleBack) {
     const QImage home = startAtHome();
     ASSERT_FALSE(home.isNull());
-    keep(home, "home_live_tv_focused.png");
+    keep(home, "home_live_tv_focused");
 
     // Profile: up to the top bar, right along its buttons.
     xKey("Up");
@@ -148,7 +145,7 @@ TEST_F(HomeJourney, ProfileSettingsLanguageSyncAndDoubleBack) {
         return dialogShown(s, profileBackground);
     });
     ASSERT_TRUE(profile) << "the profile dialog opens";
-    keep(*profile, "profile_dialog.png");
+    keep(*profile, "profile_dialog");
     EXPECT_EQ(panel.requests("/player_api.php", FakePanel::kNoAction).back().query,
               "username=user&password=secret");
     xKey("Down");  // the close button
@@ -162,20 +159,20 @@ TEST_F(HomeJourney, ProfileSettingsLanguageSyncAndDoubleBack) {
     const auto settingsGone = [](const QImage& s) { return noDialog(s, settingsBackground); };
     const auto settings = settledScreen(settingsShown);
     ASSERT_TRUE(settings) << "the settings dialog opens";
-    keep(*settings, "settings_dialog.png");
+    keep(*settings, "settings_dialog");
     xKey("Down");  // the close control
     xKey("Down");  // the language row
     xKey("Return");
     ASSERT_TRUE(waitUntil([&] { return storedLanguage() == "fr"; })) << "the choice is stored";
     const auto settingsFrench = settledScreen(settingsShown);
     ASSERT_TRUE(settingsFrench);
-    keep(*settingsFrench, "settings_dialog_french.png");
+    keep(*settingsFrench, "settings_dialog_french");
     EXPECT_NE(*settingsFrench, *settings) << "the dialog reads French";
     xKey("Up");
     xKey("Return");
     const auto french = settledScreen(settingsGone);
     ASSERT_TRUE(french);
-    keep(*french, "home_french.png");
+    keep(*french, "home_french");
     EXPECT_NE(french->copy(0, 150, 1280, 570), home.copy(0, 150, 1280, 570))
         << "the cards read French";
     xKey("Return");
@@ -200,7 +197,7 @@ TEST_F(HomeJourney, ProfileSettingsLanguageSyncAndDoubleBack) {
         syncing = tavrin::testing::screenShot();
         return brightest(syncing, logoArea) < 60;
     })) << "the logo lies under the overlay";
-    keep(syncing, "home_syncing.png");
+    keep(syncing, "home_syncing");
     xKey("Return");
     release();
     ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", "get_series").empty(); }));
@@ -255,7 +252,7 @@ TEST_P(SupportMail, GoesToTheDesktopLauncherOrTheClipboard) {
             << "the address is on the clipboard";
     }
     keep(tavrin::testing::screenShot(),
-         launcher ? "support_mail_launched.png" : "support_mail_copied.png");
+         launcher ? "support_mail_launched" : "support_mail_copied");
     EXPECT_EQ(program.closeAndWait(), 0);
 }
 

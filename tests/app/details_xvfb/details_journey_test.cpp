@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "tests/support/journey/catalogue_journey.h"
+#include "tests/support/journey/kept_shots.h"
 #include "tests/support/run_task.h"
 #include "tests/support/x_input.h"
 
@@ -11,13 +12,10 @@ namespace {
 
 using kit::testing::waitUntil;
 using tavrin::testing::CatalogueJourney;
+using tavrin::testing::keep;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
 using tavrin::testing::xKey;
-
-void keep(const QImage& image, const QString& name) {
-    CatalogueJourney::keepShot(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
-}
 
 // Where the browsers and the details pages put things, in shares of the
 // screen.
@@ -49,18 +47,13 @@ protected:
         if (HasFailure()) keep(screenShot(), "failure");
     }
 
-    // Waits until an item's picture fills part of the area and the screen is still.
-    std::optional<QImage> showsPicture(const std::string& id, const QRect& area) {
-        const int hue = catalogue.imageHue(id);
-        return settledScreen([&](const QImage& s) { return picturePixels(s, area, hue) > 2000; });
-    }
     // The browser at its "all" row (the third), its first card focused.
     void openFirstCardOfAll(const std::string& firstId) {
         const auto opened = settledScreen(rowFocused);
         ASSERT_TRUE(opened) << "the browser opens with its first row focused";
         firstRowTop = focusedRowTop(*opened);
         press({"Down", "Down", "Return"});
-        ASSERT_TRUE(showsPicture(firstId, grid())) << "the grid lists the catalogue";
+        ASSERT_TRUE(showsPicture(firstId, grid(), 2000)) << "the grid lists the catalogue";
         press({"Right"});
         ASSERT_TRUE(settledScreen([](const QImage& s) { return cyanPixels(s, grid()) > 200; }))
             << "the first card takes the focus";
@@ -91,7 +84,7 @@ TEST_F(DetailsJourney, MovieAndSeriesFromTheBrowsers) {
     ASSERT_TRUE(program.waitForLog("[router] push /movies_dashboard"));
     ASSERT_NO_FATAL_FAILURE(openFirstCardOfAll(movie));
     ASSERT_TRUE(waitForApi("get_vod_info", "vod_id", movie));
-    auto details = showsPicture(movie, detailsPoster());
+    auto details = showsPicture(movie, detailsPoster(), 2000);
     ASSERT_TRUE(details) << "the movie's details page";
     keep(*details, "movie_details");
 
@@ -116,9 +109,9 @@ TEST_F(DetailsJourney, MovieAndSeriesFromTheBrowsers) {
 
     // Back to the details, back to the browser.
     press({"XF86Back"});
-    ASSERT_TRUE(showsPicture(movie, detailsPoster()));
+    ASSERT_TRUE(showsPicture(movie, detailsPoster(), 2000));
     press({"XF86Back"});
-    ASSERT_TRUE(showsPicture(movie, grid()));
+    ASSERT_TRUE(showsPicture(movie, grid(), 2000));
     // Opened again, the browser shows its first row, the favourites: the
     // movie alone.
     press({"XF86Back", "Return"});
@@ -136,7 +129,7 @@ TEST_F(DetailsJourney, MovieAndSeriesFromTheBrowsers) {
     ASSERT_TRUE(program.waitForLog("[router] push /series_dashboard"));
     ASSERT_NO_FATAL_FAILURE(openFirstCardOfAll(series));
     ASSERT_TRUE(waitForApi("get_series_info", "series_id", series));
-    details = showsPicture(series, detailsPoster());
+    details = showsPicture(series, detailsPoster(), 2000);
     ASSERT_TRUE(details) << "the series' details page";
     keep(*details, "series_details");
     // The heart, down to the first episode's play icon, left to the last
@@ -163,7 +156,7 @@ TEST_F(DetailsJourney, MovieAndSeriesFromTheBrowsers) {
 
     // Back on the details page, season 2 still chosen.
     press({"XF86Back"});
-    details = showsPicture(series, detailsPoster());
+    details = showsPicture(series, detailsPoster(), 2000);
     ASSERT_TRUE(details);
     keep(*details, "series_details_season_2");
     EXPECT_EQ(program.closeAndWait(), 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/fake_panel.h"
+#include "tests/support/journey/kept_shots.h"
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
@@ -21,9 +22,11 @@ using kit::testing::waitUntil;
 using tavrin::testing::channelLook;
 using tavrin::testing::colourDistance;
 using tavrin::testing::FakePanel;
+using tavrin::testing::keep;
 using tavrin::testing::pixelsNear;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
+using tavrin::testing::shown;
 using tavrin::testing::StagedProgram;
 using tavrin::testing::xKey;
 
@@ -34,17 +37,6 @@ const QColor cyan(0, 255, 255);
 const QColor white(255, 255, 255);
 // The settings dialog's background, nearly opaque over the picture.
 const QColor settingsBackground(0x10, 0x14, 0x1D);
-
-void keep(const QImage& image, const QString& name) {
-    tavrin::testing::keepImage(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
-}
-
-// Keeps the screen as it is now, for a look at a failure; the step's name
-// goes into the failure message.
-std::string shown(const QString& step) {
-    keep(screenShot(), "failed_" + step + ".png");
-    return step.toStdString();
-}
 
 int brightness(const QColor& c) {
     return std::max({c.red(), c.green(), c.blue()});
@@ -162,7 +154,7 @@ protected:
                    pixelsNear(s, area(460, 100, 120, 100), white, 8) > 5000;
         });
         ASSERT_TRUE(browser) << shown("browser_all_channels");
-        keep(*browser, "browser_all_channels.png");
+        keep(*browser, "browser_all_channels");
         xKey("Right");
         ASSERT_TRUE(settledScreen([&](const QImage& s) {
             return pixelsNear(s, firstCard, cyan, 40) > 200;
@@ -194,13 +186,13 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
     // The first frame, then Next and Previous.
     const auto first = waitForScreen([&](const QImage& s) { return playing(s, 1); });
     ASSERT_TRUE(first) << shown("first_frame");
-    keep(*first, "live_first_frame.png");
+    keep(*first, "live_first_frame");
     wakeOnPlayPause(1);
     xKey("Right");
     xKey("Return");
     const auto next = waitForScreen([&](const QImage& s) { return playing(s, 2); });
     ASSERT_TRUE(next) << shown("next");
-    keep(*next, "live_next.png");
+    keep(*next, "live_next");
     wakeOnPlayPause(2);
     xKey("Left");
     xKey("Return");
@@ -218,11 +210,11 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
         return pixelsNear(s, area(380, 570, 520, 40), QColor(0x10, 0x50, 0x55), 24) > 10000;
     });
     ASSERT_TRUE(overlay) << shown("overlay_row_101");
-    keep(*overlay, "live_overlay_row_101.png");
+    keep(*overlay, "live_overlay_row_101");
     xKey("Return");
     const auto chosen = waitForScreen([&](const QImage& s) { return playing(s, 101); });
     ASSERT_TRUE(chosen) << shown("channel_101");
-    keep(*chosen, "live_channel_101.png");
+    keep(*chosen, "live_channel_101");
 
     // Settings: the volume two steps down, the picture in 4:3.
     wakeOnPlayPause(101);
@@ -242,7 +234,7 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
         return end > 0 && end < fullEnd - 15;
     });
     ASSERT_TRUE(volumeAfter) << shown("volume_down") << " from " << fullEnd;
-    keep(*volumeAfter, "live_settings_volume_90.png");
+    keep(*volumeAfter, "live_settings_volume_90");
     xKey("Down");
     xKey("Right");
     xKey("Right");
@@ -255,7 +247,7 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
         return !settingsShown(s) && playing(s, 101) && brightness(s.pixelColor(at(40, 400))) < 20;
     });
     ASSERT_TRUE(boxed) << shown("four_by_three");
-    keep(*boxed, "live_four_by_three.png");
+    keep(*boxed, "live_four_by_three");
 
     // Lock (left of Settings, which has the focus again); a key shows the
     // unlock button, which unlocks.
@@ -269,7 +261,7 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
         return colourDistance(s.pixelColor(at(640, 360)), picture(s)) > 60 && !layerShown(s);
     });
     ASSERT_TRUE(unlock) << shown("unlock_button");
-    keep(*unlock, "live_locked_unlock_button.png");
+    keep(*unlock, "live_locked_unlock_button");
     xKey("Return");
     ASSERT_TRUE(waitForScreen([&](const QImage& s) { return layerShown(s); })) << shown("unlocked");
 
@@ -283,7 +275,7 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
                pixelsNear(s, area(460, 100, 120, 100), white, 8) > 5000;
     });
     ASSERT_TRUE(left) << shown("back_in_browser");
-    keep(*left, "live_back_in_browser.png");
+    keep(*left, "live_back_in_browser");
 
     // The first channel only, in the recents and the history.
     EXPECT_EQ(stored("recents_live_").toArray(), QJsonArray{channelUrl(1)});

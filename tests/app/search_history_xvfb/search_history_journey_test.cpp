@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "tests/support/journey/catalogue_journey.h"
+#include "tests/support/journey/kept_shots.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
 #include "tests/support/x_input.h"
@@ -14,13 +15,10 @@ namespace {
 using kit::testing::waitUntil;
 using tavrin::testing::CatalogueJourney;
 using tavrin::testing::FakeCatalogue;
+using tavrin::testing::keep;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
 using tavrin::testing::xKey;
-
-void keep(const QImage& image, const QString& name) {
-    CatalogueJourney::keepShot(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
-}
 
 // The search field with the focus: its cyan border across the top.
 bool fieldFocused(const QImage& s) {
@@ -61,12 +59,6 @@ protected:
         panel.serveLiveChannels(FakeCatalogue::kUsername.toStdString(),
                                 FakeCatalogue::kPassword.toStdString(),
                                 std::stoi(catalogue.channels().back().id));
-    }
-
-    // Waits until an item's picture fills part of the area and the screen is still.
-    std::optional<QImage> showsPicture(const std::string& id, const QRect& area) {
-        const int hue = catalogue.imageHue(id);
-        return settledScreen([&](const QImage& s) { return picturePixels(s, area, hue) > 1000; });
     }
 
     // The history's rows lie at a fixed pitch below the first; the row
@@ -183,7 +175,7 @@ TEST_F(SearchHistoryJourney, SearchPlayHistoryReplayAndClear) {
     keep(*hits, "search_series_hit");
     openHit(1);
     ASSERT_TRUE(waitForApi("get_series_info", "series_id", "801"));
-    ASSERT_TRUE(showsPicture("801", CatalogueJourney::share(0, 0.1, 0.3, 0.5)))
+    ASSERT_TRUE(showsPicture("801", CatalogueJourney::share(0, 0.1, 0.3, 0.5), 1000))
         << "the series' details page";
     // The heart, down to the first episode's play icon.
     press({"Left", "Down", "Return"});
@@ -193,9 +185,9 @@ TEST_F(SearchHistoryJourney, SearchPlayHistoryReplayAndClear) {
 
     // Back through the details and the hits to the home screen.
     press({"XF86Back"});
-    ASSERT_TRUE(showsPicture("801", CatalogueJourney::share(0, 0.1, 0.3, 0.5)));
+    ASSERT_TRUE(showsPicture("801", CatalogueJourney::share(0, 0.1, 0.3, 0.5), 1000));
     press({"XF86Back"});
-    ASSERT_TRUE(showsPicture("801", results()));
+    ASSERT_TRUE(showsPicture("801", results(), 1000));
     press({"XF86Back"});
     ASSERT_TRUE(settledScreen(atHome)) << "the home screen";
 

@@ -11,6 +11,7 @@
 
 #include "tests/support/fake_catalogue.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/journey/kept_shots.h"
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
@@ -23,25 +24,17 @@ using kit::testing::waitUntil;
 using tavrin::testing::colourDistance;
 using tavrin::testing::FakeCatalogue;
 using tavrin::testing::FakePanel;
+using tavrin::testing::keep;
 using tavrin::testing::pixelsNear;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
+using tavrin::testing::shown;
 using tavrin::testing::StagedProgram;
 using tavrin::testing::xKey;
 
 const QColor cyan(0, 255, 255);
 // The timecoded movie's background.
 const QColor movieBackground(0x22, 0x30, 0x50);
-
-void keep(const QImage& image, const QString& name) {
-    tavrin::testing::keepImage(image, QStringLiteral(TAVRIN_SCREENSHOT_DIR), name);
-}
-
-// Keeps the screen as it is now, for a look at a failure.
-std::string shown(const QString& step) {
-    keep(screenShot(), "failed_" + step + ".png");
-    return step.toStdString();
-}
 
 // The seconds of the program's "seek to <s> s" lines, in order.
 std::vector<int> seeksIn(const QByteArray& log) {
@@ -146,7 +139,7 @@ TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
     xKey("Down");
     const auto details = settledScreen([&](const QImage& s) { return pixelsNear(s, playButton, cyan, 40) > 2000; });
     ASSERT_TRUE(details) << shown("details_play");
-    keep(*details, "details_play_focused.png");
+    keep(*details, "details_play_focused");
 
     // The movie plays; paused, its picture stays on one frame.
     const FakeCatalogue::Item& film = catalogue->movies().front();
@@ -156,7 +149,7 @@ TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
     ASSERT_TRUE(waitUntil([&] { return second(screenShot()).value_or(0) >= 1; }, 20000)) << shown("movie_plays");
     xKey("Down");
     ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); })) << shown("layer_shows");
-    keep(screenShot(), "movie_controls.png");
+    keep(screenShot(), "movie_controls");
     xKey("Return");
     std::optional<int> start;
     ASSERT_TRUE(waitUntil([&] {
@@ -170,7 +163,7 @@ TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
     ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); })) << shown("layer_again");
     xKey("Down");
     ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); }));
-    keep(screenShot(), "seek_bar_focused.png");
+    keep(screenShot(), "seek_bar_focused");
     const std::size_t seeksBefore = seeksIn(program.log()).size();
     QElapsedTimer held;
     ASSERT_TRUE(tavrin::testing::xKeyDown("Right"));
@@ -193,7 +186,7 @@ TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
     EXPECT_LE(target, fastest) << "held " << heldMs << " ms from " << *start;
     EXPECT_EQ((target - *start) % 10, 0) << "whole steps";
     ASSERT_TRUE(showsSecond(target)) << shown("scrub_target");
-    keep(screenShot(), "after_scrub.png");
+    keep(screenShot(), "after_scrub");
 
     // A click halfway along the seek bar (its track runs from x 103 to 1178
     // along y 620) seeks to the middle of the ten minutes.
@@ -204,7 +197,7 @@ TEST_F(VodProgramJourney, ScrubClickAndBackToTheDetails) {
     const int clicked = seeksIn(program.log()).back();
     EXPECT_NEAR(clicked, tavrin::testing::kMovieSeconds / 2, 10);
     ASSERT_TRUE(showsSecond(clicked)) << shown("click_target");
-    keep(screenShot(), "after_click.png");
+    keep(screenShot(), "after_click");
 
     // Back: the details page again.
     const QRect poster = area(45, 100, 180, 280);
@@ -257,7 +250,7 @@ TEST_F(VodProgramJourney, NextEpisodeAndBackToTheSeries) {
                pixelsNear(s, area(1175, 620, 50, 50), cyan, 40) < 600;
     });
     ASSERT_TRUE(details) << shown("first_episode");
-    keep(*details, "series_first_episode.png");
+    keep(*details, "series_first_episode");
 
     xKey("Return");
     ASSERT_TRUE(playsEpisode(1)) << shown("episode_1");
@@ -272,10 +265,10 @@ TEST_F(VodProgramJourney, NextEpisodeAndBackToTheSeries) {
                pixelsNear(s, area(25, 640, 65, 65), cyan, 40) < 150;
     });
     ASSERT_TRUE(nextFocused) << shown("next_episode_focused");
-    keep(*nextFocused, "next_episode_focused.png");
+    keep(*nextFocused, "next_episode_focused");
     xKey("Return");
     ASSERT_TRUE(playsEpisode(2)) << shown("episode_2");
-    keep(screenShot(), "second_episode.png");
+    keep(screenShot(), "second_episode");
 
     // Back: the series' details, the page below the first player.
     const QRect poster = area(45, 100, 180, 280);

@@ -94,11 +94,6 @@ void CatalogueJourney::press(std::initializer_list<const char*> keys) {
     for (const char* key : keys) ASSERT_TRUE(xKey(key)) << key;
 }
 
-void CatalogueJourney::keepShot(const QImage& image, const QString& folder, const QString& name) {
-    keepImage(image, folder,
-              QStringLiteral("%1_%2x%3.png").arg(name).arg(image.width()).arg(image.height()));
-}
-
 int CatalogueJourney::picturePixels(const QImage& image, const QRect& area, int hue) {
     const QRect inside = area & image.rect();
     int n = 0;
@@ -116,6 +111,12 @@ int CatalogueJourney::picturePixels(const QImage& image, const QRect& area, int 
 
 int CatalogueJourney::cyanPixels(const QImage& image, const QRect& area) {
     return pixelsNear(image, area, cyan, 40);
+}
+
+std::optional<QImage> CatalogueJourney::showsPicture(const std::string& id, const QRect& area,
+                                                     int pixels) {
+    const int hue = catalogue.imageHue(id);
+    return settledScreen([&](const QImage& s) { return picturePixels(s, area, hue) > pixels; });
 }
 
 bool CatalogueJourney::waitForRequest(const std::string& path) {

@@ -26,8 +26,6 @@ class CatalogueJourney : public ::testing::Test {
 public:
     // The area of the screen at these shares of its width and height.
     static QRect share(double left, double top, double width, double height);
-    // Saves the shot as <folder>/<name>_<width>x<height>.png.
-    static void keepShot(const QImage& image, const QString& folder, const QString& name);
     // How many pixels of the area show an item's picture: the catalogue draws
     // each in a hue of its own (FakeCatalogue::imageHue).
     static int picturePixels(const QImage& image, const QRect& area, int hue);
@@ -43,6 +41,10 @@ protected:
     // focused; then Sync (Right, Up, Right, Return) until the catalogue is
     // stored. The focus stays on Sync.
     void startAndSync();
+
+    // Waits until more than `pixels` of the area show the item's picture and
+    // the screen is still.
+    std::optional<QImage> showsPicture(const std::string& id, const QRect& area, int pixels);
 
     // Waits for a request to the panel's path (a stream, a picture) or for
     // an API request whose parameter has this value.
