@@ -4,7 +4,6 @@
 
 #include "app/models/category.h"
 #include "app/models/channel.h"
-#include "app/models/series_category.h"
 #include "app/models/tv_series.h"
 #include "app/models/vod_category.h"
 #include "app/models/vod_movie.h"
@@ -60,10 +59,16 @@ struct LiveTraits {
     static void bind(Card& card, const Channel& c, bool favorite) { card.bind(c, favorite); }
 };
 
-// Movies and series: a poster card, with the kind's picture and the icon that
-// stands in for a missing one.
+// Movies and series: the on-demand catalogue's categories, and a poster card
+// with the kind's picture and the icon that stands in for a missing one.
 template <typename Kind>
-struct PosterCards {
+struct OnDemandTraits {
+    using Record = VodCategory;
+    static constexpr bool favoritesAlias = true;
+    static BrowserCategory entry(const VodCategory& c) {
+        return {c.categoryId, c.categoryName, c.count};
+    }
+
     using Card = PosterGridItem;
     static Card* makeCard(QWidget* parent) { return new Card(Kind::fallback, parent); }
     template <typename Item>
@@ -72,8 +77,7 @@ struct PosterCards {
     }
 };
 
-struct MovieTraits : PosterCards<MovieTraits> {
-    using Record = VodCategory;
+struct MovieTraits : OnDemandTraits<MovieTraits> {
     using Item = VodMovie;
     static inline const auto& categories = vodCategoriesProvider;
     static inline const auto& items = vodMoviesByCategoryProvider;
@@ -82,11 +86,7 @@ struct MovieTraits : PosterCards<MovieTraits> {
     static inline const auto& selection = selectedVodCategoryProvider;
     static inline const auto& gridSearch = vodGridSearchProvider;
     static constexpr const char* recentsKind = "movie";
-    static constexpr bool favoritesAlias = true;
 
-    static BrowserCategory entry(const VodCategory& c) {
-        return {c.categoryId, c.categoryName, c.count};
-    }
     static QString key(const VodMovie& m) { return m.streamId; }
     static QString name(const VodMovie& m) { return m.name; }
 
@@ -98,8 +98,7 @@ struct MovieTraits : PosterCards<MovieTraits> {
     }
 };
 
-struct SeriesTraits : PosterCards<SeriesTraits> {
-    using Record = SeriesCategory;
+struct SeriesTraits : OnDemandTraits<SeriesTraits> {
     using Item = TvSeries;
     static inline const auto& categories = seriesCategoriesProvider;
     static inline const auto& items = seriesByCategoryProvider;
@@ -108,11 +107,7 @@ struct SeriesTraits : PosterCards<SeriesTraits> {
     static inline const auto& selection = selectedSeriesCategoryProvider;
     static inline const auto& gridSearch = seriesGridSearchProvider;
     static constexpr const char* recentsKind = "series";
-    static constexpr bool favoritesAlias = true;
 
-    static BrowserCategory entry(const SeriesCategory& c) {
-        return {c.categoryId, c.categoryName, c.count};
-    }
     static QString key(const TvSeries& s) { return s.seriesId; }
     static QString name(const TvSeries& s) { return s.name; }
 
