@@ -55,9 +55,13 @@ void CatalogueJourney::SetUp() {
                                 FakeCatalogue::kPassword);
 }
 
-void CatalogueJourney::startAndSync() {
+void CatalogueJourney::startAtHome() {
+    // The log keeps the lines of earlier runs: this run's own line is the next one.
+    const QByteArray home = "[router] go /dashboard";
+    const qsizetype homesBefore = program.log().count(home);
     ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return program.log().count(home) > homesBefore; }, 20000))
+        << program.log().toStdString();
     ASSERT_TRUE(program.waitForWindow());
     // Full screen is the window manager's work, and Xvfb runs none: the
     // window is put over the whole screen as one would.
@@ -74,6 +78,10 @@ void CatalogueJourney::startAndSync() {
     ASSERT_TRUE(settledScreen([](const QImage& s) {
         return pixelsNear(s, share(0, 0.3, 0.3, 0.5), cyan, 40) > 200;
     })) << "the home screen with its first card focused";
+}
+
+void CatalogueJourney::startAndSync() {
+    ASSERT_NO_FATAL_FAILURE(startAtHome());
     ASSERT_NO_FATAL_FAILURE(press({"Right", "Up", "Right", "Return"}));
     ASSERT_TRUE(waitForRequest("/player_api.php") &&
                 waitUntil([&] { return !panel.requests("/player_api.php", "get_series").empty(); }))

@@ -37,6 +37,9 @@ public:
 protected:
     void SetUp() override;
 
+    // Starts the program (again, after an earlier run has ended) over the
+    // whole screen and waits for the home screen, its Live TV card focused.
+    void startAtHome();
     // Starts the program and waits for the home screen, its Live TV card
     // focused; then Sync (Right, Up, Right, Return) until the catalogue is
     // stored. The focus stays on Sync.
