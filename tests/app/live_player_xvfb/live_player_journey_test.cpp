@@ -26,6 +26,7 @@ using tavrin::testing::keep;
 using tavrin::testing::pixelsNear;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
+using tavrin::testing::waitForScreen;
 using tavrin::testing::shown;
 using tavrin::testing::StagedProgram;
 using tavrin::testing::xKey;
@@ -99,19 +100,6 @@ protected:
             if (colourDistance(shot.pixelColor(x, at(0, y).y()), cyan) <= 60) end = x;
         }
         return end;
-    }
-
-    std::optional<QImage> waitForScreen(const std::function<bool(const QImage&)>& condition,
-                                        int timeoutMs = 20000) {
-        QImage shot;
-        if (!waitUntil(
-                [&] {
-                    shot = screenShot();
-                    return condition(shot);
-                },
-                timeoutMs))
-            return std::nullopt;
-        return shot;
     }
 
     // Lets the control layer hide, then wakes it with Select: the focus is

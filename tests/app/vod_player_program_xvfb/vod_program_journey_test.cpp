@@ -28,6 +28,7 @@ using tavrin::testing::keep;
 using tavrin::testing::pixelsNear;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
+using tavrin::testing::waitForScreen;
 using tavrin::testing::shown;
 using tavrin::testing::StagedProgram;
 using tavrin::testing::xKey;
@@ -254,13 +255,15 @@ TEST_F(VodProgramJourney, NextEpisodeAndBackToTheSeries) {
 
     xKey("Return");
     ASSERT_TRUE(playsEpisode(1)) << shown("episode_1");
-    // From Play/Pause: the seek bar, Lock, then Next Episode beside it.
+    // From Play/Pause: the seek bar, Lock, then Next Episode beside it. The
+    // episode's timecode runs to the millisecond, so the screen never settles
+    // while it plays: waiting for that let the layer hide and the episode end.
     xKey("Down");
-    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+    ASSERT_TRUE(waitForScreen([&](const QImage& s) {
         return colourDistance(s.pixelColor(at(100, 690)), tavrin::testing::episodeLook(1).colour) > 40;
     })) << shown("episode_layer");
     for (const char* key : {"Down", "Down", "Right"}) xKey(key);
-    const auto nextFocused = settledScreen([&](const QImage& s) {
+    const auto nextFocused = waitForScreen([&](const QImage& s) {
         return pixelsNear(s, area(1080, 645, 175, 60), cyan, 40) > 150 &&
                pixelsNear(s, area(25, 640, 65, 65), cyan, 40) < 150;
     });

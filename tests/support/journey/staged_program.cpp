@@ -61,6 +61,18 @@ std::optional<QImage> settledScreen(const std::function<bool(const QImage&)>& co
     return now;
 }
 
+std::optional<QImage> waitForScreen(const std::function<bool(const QImage&)>& condition, int timeoutMs) {
+    QImage shot;
+    if (!waitUntil(
+            [&] {
+                shot = screenShot();
+                return condition(shot);
+            },
+            timeoutMs))
+        return std::nullopt;
+    return shot;
+}
+
 StagedProgram::StagedProgram() {
     _process.setProcessChannelMode(QProcess::SeparateChannels);
 }

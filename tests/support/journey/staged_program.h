@@ -42,6 +42,11 @@ int pixelsNear(const QImage& image, const QRect& area, const QColor& colour, int
 std::optional<QImage> settledScreen(const std::function<bool(const QImage&)>& condition,
                                     int timeoutMs = 15000);
 
+// The first screen the condition holds on. For screens that never settle,
+// such as a playing picture with a running timecode.
+std::optional<QImage> waitForScreen(const std::function<bool(const QImage&)>& condition,
+                                    int timeoutMs = 20000);
+
 class StagedProgram {
 public:
     static inline const QString kWindowTitle = QStringLiteral("Tavrin Player");
