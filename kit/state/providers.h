@@ -11,6 +11,7 @@
 //       [](kit::state::Ref& ref, const qint64& id) -> QCoro::Task<QString> { ... }};
 //   ref.watch(nameProvider(7));
 
+#include "kit/async/async.h"
 #include "kit/state/async_value.h"
 #include "kit/state/core.h"
 #include "kit/state/notifier.h"
@@ -63,8 +64,10 @@ protected:
                            : AsyncValue<T>::loading());
         auto self = std::static_pointer_cast<FutureElement>(this->shared_from_this());
         // Not awaited: the computation publishes into the element when it ends.
-        auto running = compute(self, ref, this->generation(), _create);
-        Q_UNUSED(running);
+        // Counted with the other unawaited tasks, so "nothing is running" holds
+        // only once every provider has its result.
+        kit::fireAndForget(compute(self, ref, this->generation(), _create),
+                           this->name() ? this->name() : "provider computation");
     }
 
 private:

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
-#include <chrono>
-#include <thread>
+#include <future>
 
 #include "app/models/catalogue_db.h"
 #include "app/providers/playlist_provider.h"
@@ -105,13 +104,13 @@ TEST_F(PlaylistState, OverlappingChoicesPublishOnlyTheLatest) {
     std::vector<std::optional<QString>> seen;
     auto subscription =
         container->listen(activePlaylistIdProvider, [&](const auto& id) { seen.push_back(id); });
-    // A busy database thread makes both choices wait behind the first read,
-    // whatever the machine's speed.
-    auto busy = IsarService::openDatabase()->writeTxn([](kit::storage::WriteTxn&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    });
+    // The database thread is held until both choices wait behind it.
+    std::promise<void> release;
+    auto busy = IsarService::openDatabase()->writeTxn(
+        [held = release.get_future().share()](kit::storage::WriteTxn&) { held.wait(); });
     auto toFirst = active()->setActive(first.playlistId());
     auto toSecond = active()->setActive(second.playlistId());
+    release.set_value();
     runTask(std::move(busy));
     runTask(std::move(toFirst));
     runTask(std::move(toSecond));

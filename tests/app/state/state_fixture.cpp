@@ -1,8 +1,6 @@
 #include "tests/app/state/state_fixture.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 
 #include "app/config/operator_settings.h"
 #include "app/providers/playlist_provider.h"
@@ -142,9 +140,12 @@ std::optional<QString> AppStateTest::settleActiveId() {
 }
 
 void AppStateTest::drain() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A posted rebuild can start a computation and a computation's end can post
+    // a rebuild: idle means no task left after the posted events ran.
+    do {
+        ASSERT_TRUE(kit::testing::waitForTasks()) << "a task or provider computation never ended";
+        kit::testing::handlePostedEvents();
+    } while (kit::runningTaskCount() > 0);
 }
 
 std::size_t AppStateTest::requests(const std::string& action, const std::string& user,

@@ -54,7 +54,8 @@ protected:
     void keep(const P& provider) {
         subscriptions.push_back(container->listen(provider, [](const auto&) {}));
     }
-    // Lets pending notifications and rebuilds run.
+    // Returns once nothing is left to run: no task, provider computation or
+    // posted rebuild; for checks that something did NOT happen.
     static void drain();
 
     // Requests of one action for one user; categoryId: only those with that

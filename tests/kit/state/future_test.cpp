@@ -53,6 +53,21 @@ TEST(StateFuture, GoesFromLoadingToDataAndSharesOneComputation) {
     EXPECT_EQ(counted.started, 1);
 }
 
+// What tests wait for before checking that nothing else happens.
+TEST(StateFuture, AComputationCountsAsARunningTaskUntilItsResultIsPublished) {
+    Counted counted;
+    ProviderContainer container;
+    const int before = kit::runningTaskCount();
+    auto listening = container.listen(counted.value, [](const AsyncValue<int>&) {});
+    EXPECT_EQ(kit::runningTaskCount(), before + 1);
+    container.invalidate(counted.value);
+    EXPECT_EQ(container.read(counted.value), AsyncValue<int>::loading());
+    EXPECT_EQ(kit::runningTaskCount(), before + 2) << "the dropped computation runs on to its gate";
+    counted.gates.openAll();
+    EXPECT_EQ(kit::runningTaskCount(), before);
+    EXPECT_EQ(container.read(counted.value), AsyncValue<int>::data(10));
+}
+
 struct FailureCase {
     const char* name;
     bool afterWait;
