@@ -161,6 +161,15 @@ Router* Router::of(const QWidget* widgetInPage) {
     return view ? view->router() : nullptr;
 }
 
+bool Router::isClosed(const QWidget* widgetInPage) {
+    if (!widgetInPage) return true;
+    for (const QWidget* w = widgetInPage; w; w = w->parentWidget()) {
+        const QVariant link = w->property(routerProperty);
+        if (link.isValid()) return link.value<QObject*>() == nullptr;
+    }
+    return false;
+}
+
 Router::Entry Router::build(const QString& location, const QVariant& extra) {
     RouteMatch match;
     match.location = location;

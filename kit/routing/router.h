@@ -161,6 +161,11 @@ public:
     // pages (a dialog overlay) the router of the window's RouterView;
     // nullptr for a widget of a closed page or with no router around.
     static Router* of(const QWidget* widgetInPage);
+    // Whether the widget's page has left the stack (popped, replaced, its
+    // router ended) or the widget is gone: work the page started must then
+    // neither store nor navigate, even though the page is deleted only later.
+    // A widget outside every page is not closed.
+    static bool isClosed(const QWidget* widgetInPage);
 
 signals:
     // The stack changed: a page was added, removed or replaced.

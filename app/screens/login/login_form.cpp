@@ -1,5 +1,6 @@
 #include "app/screens/login/login_form.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -9,6 +10,8 @@
 #include <memory>
 
 #include "app/providers/language_provider.h"
+#include "app/providers/playlist_provider.h"
+#include "app/providers/user_info_provider.h"
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
 #include "kit/async/async.h"
@@ -464,16 +467,19 @@ bool LoginFormScreen::_handleButtonKeyEvent(QKeyEvent* event) {
 
 void LoginFormScreen::_startLogin() {
     if (_isLoading) return;
+    _unfocus();
+    if (!_validateForm()) return;
+    setLoading(true);
     kit::fireAndForget(_login(), "login");
 }
 
-void LoginFormScreen::unfocus() {
+void LoginFormScreen::_unfocus() {
     // The page itself holds the focus meanwhile, so the arrows still reach
     // the screen's traversal.
     setFocus(Qt::OtherFocusReason);
 }
 
-bool LoginFormScreen::validateForm() {
+bool LoginFormScreen::_validateForm() {
     const QString message = text(QStringLiteral("required_field"));
     bool valid = true;
     for (const KeyedField& f : _fields) valid = f.field->validate(message) && valid;
@@ -490,7 +496,21 @@ QString LoginFormScreen::playlistName() const {
     return name.isEmpty() ? _defaultName : name;
 }
 
-void LoginFormScreen::goToDashboard() {
-    if (kit::routing::Router* router = kit::routing::Router::of(this))
+QCoro::Task<void> LoginFormScreen::storeAndOpenHome(Account account,
+                                                    AddPlaylistOptions options) {
+    QPointer<LoginFormScreen> self(this);
+    account.lastUpdated = QDateTime::currentDateTime();
+    kit::state::ProviderContainer& container = _container;
+    const std::shared_ptr<SavedPlaylistsNotifier> playlists =
+        container.read(savedPlaylistsProvider.notifier());
+    auto add = playlists->addPlaylist(std::move(account), std::move(options));
+    co_await std::move(add);
+    container.invalidate(userInfoProvider);
+    if (left(self)) co_return;
+    if (kit::routing::Router* router = kit::routing::Router::of(self))
         router->go(QStringLiteral("/dashboard"));
+}
+
+bool LoginFormScreen::left(const QWidget* screen) {
+    return kit::routing::Router::isClosed(screen);
 }

@@ -16,6 +16,8 @@
 #include "kit/ui/text_field.h"
 
 class QLabel;
+struct Account;
+struct AddPlaylistOptions;
 
 namespace kit::state {
 class ProviderContainer;
@@ -101,7 +103,8 @@ private:
 
 // The base of both login screens. A screen adds its fields in traversal
 // order, then calls finishForm(); its _login() runs when the button is
-// activated and no login is running.
+// activated, no login is running and the form is valid, with the focus off
+// the form and the button busy.
 class LoginFormScreen : public QWidget {
     Q_OBJECT
 
@@ -127,16 +130,18 @@ protected:
 
     virtual QCoro::Task<void> _login() = 0;
 
-    // The steps both logins share.
-    void unfocus();
-    bool validateForm();
     void setLoading(bool loading);
     // The trimmed name, or the default name when that is blank.
     QString playlistName() const;
     // The key's text in the current language.
     QString text(const QString& key) const;
-    // Replaces the route stack with the home screen.
-    void goToDashboard();
+    // Whether the screen is gone or its page closed: after an await, a login
+    // then stores, shows and navigates nothing. A page closed by Back is
+    // deleted only later, and a reply can be handled in between.
+    static bool left(const QWidget* screen);
+    // Stores the checked account as the new active playlist, then replaces
+    // the route stack with the home screen unless the screen was left meanwhile.
+    QCoro::Task<void> storeAndOpenHome(Account account, AddPlaylistOptions options);
 
     kit::state::ProviderContainer& _container;
 
@@ -145,6 +150,8 @@ private:
     bool _handleKeyEvent(kit::ui::TextField* node, QKeyEvent* event);
     bool _handleButtonKeyEvent(QKeyEvent* event);
     void _startLogin();
+    void _unfocus();
+    bool _validateForm();
     void _build(kit::state::ProviderWatcher& watcher);
 
     struct KeyedField {

@@ -1,12 +1,10 @@
 #include "app/screens/login/login_screen.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <exception>
 #include <memory>
 
 #include "app/providers/playlist_provider.h"
-#include "app/providers/user_info_provider.h"
 #include "app/services/xtream_api.h"
 #include "app/utils/error_text.h"
 #include "kit/state/container.h"
@@ -28,10 +26,6 @@ LoginScreen::LoginScreen(kit::state::ProviderContainer& container, QWidget* pare
 
 QCoro::Task<void> LoginScreen::_login() {
     QPointer<LoginScreen> self(this);
-    unfocus();
-    if (!validateForm()) co_return;
-    setLoading(true);
-
     Account account;
     account.loginType = PlaylistKind::Xtream;
     account.name = playlistName();
@@ -45,24 +39,17 @@ QCoro::Task<void> LoginScreen::_login() {
         const std::shared_ptr<XtreamApi> api = _container.read(xtreamApiProvider);
         auto check = api->authenticate(ProviderCredentials(account));
         const bool accepted = co_await std::move(check);
-        if (!self) co_return;
+        if (left(self)) co_return;
         if (accepted) {
-            account.lastUpdated = QDateTime::currentDateTime();
             AddPlaylistOptions options;
             options.syncRemote = true;
-            const std::shared_ptr<SavedPlaylistsNotifier> playlists =
-                _container.read(savedPlaylistsProvider.notifier());
-            kit::state::ProviderContainer& container = _container;
-            auto add = playlists->addPlaylist(account, options);
-            co_await std::move(add);
-            container.invalidate(userInfoProvider);
-            if (!self) co_return;
-            goToDashboard();
+            auto store = storeAndOpenHome(std::move(account), std::move(options));
+            co_await std::move(store);
         } else {
             kit::ui::showSnackBar(this, text(QStringLiteral("invalid_credentials_error")));
         }
     } catch (...) {
-        if (self)
+        if (!left(self))
             kit::ui::showSnackBar(self,
                                   QStringLiteral("Error: ") + errorText(std::current_exception()));
     }

@@ -1,6 +1,5 @@
 #include "app/screens/login/m3u_login_screen.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QUrlQuery>
 #include <exception>
@@ -8,7 +7,6 @@
 #include <stdexcept>
 
 #include "app/providers/playlist_provider.h"
-#include "app/providers/user_info_provider.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
 #include "app/utils/error_text.h"
@@ -60,9 +58,6 @@ M3uLoginScreen::M3uLoginScreen(kit::state::ProviderContainer& container, QWidget
 
 QCoro::Task<void> M3uLoginScreen::_login() {
     QPointer<M3uLoginScreen> self(this);
-    unfocus();
-    if (!validateForm()) co_return;
-    setLoading(true);
     const QString name = playlistName();
     const QString address = _urlField->trimmedText();
 
@@ -80,8 +75,6 @@ QCoro::Task<void> M3uLoginScreen::_login() {
     try {
         const std::optional<QUrl> url = kit::net::webAddress(address);
         if (!url) throw LoginFailure("Invalid playlist address");
-        const std::shared_ptr<SavedPlaylistsNotifier> playlists =
-            _container.read(savedPlaylistsProvider.notifier());
         AddPlaylistOptions options;
         if (const std::optional<ProviderCredentials> panel = panelCredentials(*url)) {
             const std::shared_ptr<XtreamApi> api = _container.read(xtreamApiProvider);
@@ -101,16 +94,11 @@ QCoro::Task<void> M3uLoginScreen::_login() {
             options.initialCategories = std::move(parsed.second);
         }
         // Left while the check or the download ran: nothing is stored.
-        if (!self) co_return;
-        account.lastUpdated = QDateTime::currentDateTime();
-        kit::state::ProviderContainer& container = _container;
-        auto add = playlists->addPlaylist(account, options);
-        co_await std::move(add);
-        container.invalidate(userInfoProvider);
-        if (!self) co_return;
-        goToDashboard();
+        if (left(self)) co_return;
+        auto store = storeAndOpenHome(std::move(account), std::move(options));
+        co_await std::move(store);
     } catch (...) {
-        if (self) {
+        if (!left(self)) {
             kit::ui::SnackBarOptions shown;
             shown.durationMs = kFailureMessageMs;
             shown.maxLines = 3;

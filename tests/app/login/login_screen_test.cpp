@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,7 +16,9 @@
 #include "kit/ui/spinner.h"
 #include "tests/app/login/login_fixture.h"
 
-using namespace std::chrono_literals;
+#include <ostream>
+#include <string>
+
 using kit::testing::runTask;
 using kit::testing::waitUntil;
 using tavrin::testing::FakePanel;
@@ -95,6 +100,8 @@ TEST_F(XtreamLogin, RefusedUnreachableAndSlowServersShowTheRefusalAndStoreNothin
         const char* label;
         std::function<void(FakePanel&)> serve;
         bool unreachable = false;
+        // The reply waits until the repeated activations are in.
+        bool heldBack = false;
     };
     const Case cases[] = {
         {"refused: user_info null",
@@ -114,8 +121,9 @@ TEST_F(XtreamLogin, RefusedUnreachableAndSlowServersShowTheRefusalAndStoreNothin
         {"slow server that refuses",
          [](FakePanel& p) {
              p.route("/player_api.php", FakePanel::kNoAction,
-                     FakePanel::json(R"({"user_info":null})").delayed(1500ms));
-         }},
+                     FakePanel::json(R"({"user_info":null})").heldBack());
+         },
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -133,6 +141,7 @@ TEST_F(XtreamLogin, RefusedUnreachableAndSlowServersShowTheRefusalAndStoreNothin
         // Repeated activations while the check runs do nothing.
         QTest::keyClick(button, Qt::Key_Return);
         QTest::keyClick(button, Qt::Key_Select);
+        if (c.heldBack) panel.release();
 
         EXPECT_EQ(snackBarText(), "Invalid username, password, or URL");
         ASSERT_TRUE(loginEnded());
@@ -345,32 +354,77 @@ TEST_F(XtreamLogin, TextsFollowTheLanguage) {
     EXPECT_EQ(errorUnder("username_field"), "Requis");
 }
 
-TEST_F(XtreamLogin, LeavingWhileACheckRunsStoresNothingAndStaysAway) {
-    struct Case {
-        const char* location;
-        QString address;  // "{panel}" stands for the panel's address
-    };
-    panel.route("/player_api.php", FakePanel::kNoAction,
-                FakePanel::json(R"({"user_info":{}})").delayed(800ms));
-    panel.route("/list.m3u",
-                FakePanel::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1.ts\n").delayed(800ms));
-    for (const Case& c : {Case{"/login", "{panel}"}, Case{"/m3u_login", "{panel}/list.m3u"}}) {
-        SCOPED_TRACE(c.location);
-        open(c.location, true);
-        QString address = c.address;
-        address.replace("{panel}", panel.url());
-        if (field("server_url_field")) {
-            submitAccount("Mine", "bob", kTypedPassword, address);
-        } else {
-            submit({{"url_field", address}});
-        }
-        ASSERT_TRUE(screen()->isLoading());
-        stop("back")->setFocus();
-        press(Qt::Key_Return);
-        ASSERT_EQ(router->location(), "/");
-        ASSERT_TRUE(kit::testing::waitForTasks()) << "the login has ended";
-        EXPECT_EQ(router->location(), "/") << "no navigation after the screen closed";
-        EXPECT_TRUE(stored().isEmpty());
-        EXPECT_EQ(kit::ui::SnackBarHost::find(window.get()), nullptr);
+namespace {
+
+struct LeaveCase {
+    const char* label;
+    const char* location;
+    const char* address;  // "{panel}" stands for the panel's address
+    // The reply is handled after the back request closed the page but before
+    // the page is deleted, as when both land in one pass of the application's
+    // event loop.
+    bool replyBeforeDeletion;
+    friend void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class LeavingLogin : public XtreamLogin, public ::testing::WithParamInterface<LeaveCase> {};
+
+// Turns of the event loop until every task has ended, without running the
+// deletions deferred outside any event handler; false on a time-out.
+bool tasksEndBeforeDeletions() {
+    QElapsedTimer timer;
+    timer.start();
+    while (kit::runningTaskCount() > 0) {
+        if (timer.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
+    return true;
 }
+
+}  // namespace
+
+TEST_P(LeavingLogin, LeavingWhileACheckRunsStoresNothingAndStaysAway) {
+    const LeaveCase& c = GetParam();
+    panel.route("/player_api.php", FakePanel::kNoAction,
+                FakePanel::json(R"({"user_info":{}})").heldBack());
+    panel.route("/list.m3u",
+                FakePanel::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1.ts\n").heldBack());
+    open(c.location, true);
+    QString address = QString::fromLatin1(c.address);
+    address.replace("{panel}", panel.url());
+    if (field("server_url_field")) {
+        submitAccount("Mine", "bob", kTypedPassword, address);
+    } else {
+        submit({{"url_field", address}});
+    }
+    ASSERT_TRUE(screen()->isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !panel.requests().empty(); })) << "the check is asked";
+    const QPointer<QWidget> page = screen();
+    auto* back = static_cast<kit::ui::FocusableControl*>(stop("back"));
+    if (c.replyBeforeDeletion) {
+        // Activated outside any event handler, the control's pop leaves the
+        // page's deletion to an explicit turn, and the reply comes first.
+        emit back->activated();
+    } else {
+        back->setFocus();
+        press(Qt::Key_Return);
+    }
+    ASSERT_EQ(router->location(), "/");
+    panel.release();
+    if (c.replyBeforeDeletion) {
+        ASSERT_TRUE(tasksEndBeforeDeletions()) << "the login has ended";
+        EXPECT_FALSE(page.isNull()) << "the closed page was still there for the reply";
+    }
+    ASSERT_TRUE(kit::testing::waitForTasks()) << "the login has ended";
+    EXPECT_EQ(router->location(), "/") << "no navigation after the screen closed";
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(kit::ui::SnackBarHost::find(window.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XtreamLogin, LeavingLogin,
+    ::testing::Values(LeaveCase{"XtreamAfterDeletion", "/login", "{panel}", false},
+                      LeaveCase{"XtreamBeforeDeletion", "/login", "{panel}", true},
+                      LeaveCase{"M3uAfterDeletion", "/m3u_login", "{panel}/list.m3u", false},
+                      LeaveCase{"M3uBeforeDeletion", "/m3u_login", "{panel}/list.m3u", true}),
+    [](const auto& info) { return std::string(info.param.label); });

@@ -202,6 +202,32 @@ TEST(Router, ContinuationOfAClosedPageSeesTheStackAlreadyChanged) {
     EXPECT_EQ(router.location(), "/items/after");
 }
 
+// Closed from the moment it leaves the stack, not from its deletion a turn later.
+TEST(Router, APageIsClosedOnceItLeavesTheStack) {
+    Router router(testRoutes(), "/");
+    QPointer<QWidget> first = router.topPage();
+    router.push("/home");
+    QPointer<QWidget> popped = router.topPage();
+    auto* inner = new QLabel(popped);
+    EXPECT_FALSE(Router::isClosed(inner));
+    router.push("/items/3");
+    EXPECT_FALSE(Router::isClosed(inner)) << "covered is not closed";
+    router.pop();
+    router.pop();
+    EXPECT_TRUE(Router::isClosed(popped));
+    EXPECT_TRUE(Router::isClosed(inner));
+    EXPECT_FALSE(popped.isNull()) << "deleted only later";
+    EXPECT_FALSE(Router::isClosed(first));
+
+    router.go("/home");
+    EXPECT_TRUE(Router::isClosed(first)) << "replaced by go";
+    EXPECT_TRUE(deletedSoon({popped, first}));
+    EXPECT_TRUE(Router::isClosed(popped)) << "a deleted page";
+    EXPECT_TRUE(Router::isClosed(nullptr));
+    QLabel stranger;
+    EXPECT_FALSE(Router::isClosed(&stranger)) << "in no page at all";
+}
+
 TEST(Router, PagesWithoutLocationFindTheirRouterAndCanBeReplaced) {
     Router router(testRoutes(), "/home");
     auto* details = new QWidget;
