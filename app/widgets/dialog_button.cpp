@@ -1,4 +1,4 @@
-#include "app/screens/playlist_selection/dialog_buttons.h"
+#include "app/widgets/dialog_button.h"
 
 #include <QPainter>
 #include <cmath>
@@ -6,8 +6,6 @@
 #include "kit/ui/focus_look.h"
 #include "kit/ui/spinner.h"
 #include "kit/ui/theme.h"
-
-namespace playlist_selection {
 
 using kit::ui::lerp;
 using kit::ui::lerpColor;
@@ -82,5 +80,3 @@ void DialogButton::paintEvent(QPaintEvent*) {
     p.setPen(lerpColor(_rest.text, _focused.text, t));
     p.drawText(rect(), Qt::AlignCenter, _text);
 }
-
-}  // namespace playlist_selection

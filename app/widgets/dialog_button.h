@@ -1,6 +1,6 @@
 #pragma once
 
-// The text buttons of the selection screen's dialogs: a rounded box with a
+// The text buttons of the application's dialogs: a rounded box with a
 // centred label whose fill, border and text colour follow the focus, and an
 // optional spinner in the label's place. They report activated() on a
 // key-down of Select, Enter or game button A, or a click. A "held" button (a
@@ -14,8 +14,6 @@
 namespace kit::ui {
 class Spinner;
 }
-
-namespace playlist_selection {
 
 struct DialogButtonLook {
     QColor fill;
@@ -55,5 +53,3 @@ private:
     DialogButtonLook _focused;
     kit::ui::Spinner* _spinner = nullptr;
 };
-
-}  // namespace playlist_selection

@@ -1,13 +1,9 @@
 #include "app/screens/history/history_controls.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/screens/playlist_selection/dialog_buttons.h"
-#include "kit/ui/dialog.h"
 #include "kit/ui/elided_label.h"
 #include "kit/ui/focus.h"
 #include "kit/ui/icons.h"
@@ -178,56 +174,23 @@ void HistoryRow::paintEvent(QPaintEvent*) {
 
 namespace {
 
-DialogBoxStyle boxStyle() {
-    DialogBoxStyle style;
-    style.background = QColor::fromRgba(theme::dialogBackground);
-    style.cornerRadius = 16;
-    style.border = withOpacity(Qt::white, 0.24);
-    style.borderWidth = 1;
-    style.padding = 24;
-    style.maxWidth = 440;
-    return style;
+// Both buttons bare until focused; Delete in red.
+DeleteDialog::Looks clearLooks() {
+    const QColor red = QColor::fromRgba(theme::redAccent);
+    return {{Qt::transparent, Qt::transparent, 2, Qt::white},
+            {withOpacity(Qt::white, 0.08), cyan, 2, Qt::white},
+            {Qt::transparent, Qt::transparent, 2, red},
+            {withOpacity(red, 0.12), cyan, 2, red},
+            440};
 }
 
 }  // namespace
 
 ClearHistoryDialog::ClearHistoryDialog(const QString& title, const QString& message,
                                        QWidget* parent)
-    : DialogBox(boxStyle(), parent) {
-    using playlist_selection::DialogButton;
+    : DeleteDialog({title, message, QStringLiteral("Cancel"), QStringLiteral("Delete")},
+                   clearLooks(), parent) {
     setObjectName(QStringLiteral("clearHistoryDialog"));
-    auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    auto* heading = new ElidedLabel(title, Qt::white);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setFont(theme::textFont(20, QFont::Bold));
-    column->addWidget(heading);
-    auto* text = new ElidedLabel(message, withOpacity(Qt::white, 0.7));
-    text->setObjectName(QStringLiteral("dialogMessage"));
-    text->setFont(theme::textFont(14));
-    text->setMaxLines(6);
-    column->addWidget(text);
-
-    const QColor red = QColor::fromRgba(theme::redAccent);
-    _cancel = new DialogButton(QStringLiteral("cancel_button"), QStringLiteral("Cancel"), false);
-    _cancel->setLooks({Qt::transparent, Qt::transparent, 2, Qt::white},
-                      {withOpacity(Qt::white, 0.08), cyan, 2, Qt::white});
-    _delete = new DialogButton(QStringLiteral("delete_button"), QStringLiteral("Delete"), true);
-    _delete->setLooks({Qt::transparent, Qt::transparent, 2, red},
-                      {withOpacity(red, 0.12), cyan, 2, red});
-    connect(_cancel, &FocusableControl::activated, this, [this] { closeDialog(this, false); });
-    connect(_delete, &FocusableControl::activated, this, [this] { closeDialog(this, true); });
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(12);
-    actions->addStretch(1);
-    actions->addWidget(_cancel);
-    actions->addWidget(_delete);
-    column->addSpacing(6);
-    column->addLayout(actions);
-    setContent(form);
-    focusAfterNextFrame(_cancel);
 }
 
 }  // namespace history

@@ -6,16 +6,13 @@
 #include <QString>
 
 #include "app/models/history_item.h"
-#include "kit/ui/dialog_box.h"
+#include "app/widgets/delete_dialog.h"
 #include "kit/ui/focusable_control.h"
 
 namespace kit::ui {
 class ElidedLabel;
 class NetworkImage;
 }  // namespace kit::ui
-namespace playlist_selection {
-class DialogButton;
-}
 
 namespace history {
 
@@ -62,20 +59,12 @@ private:
     kit::ui::ElidedLabel* _name;
 };
 
-// "Cancel" or "Delete" (red) under the clear-history question. Open it with
-// kit::ui::showDialog<bool>: true for Delete.
-class ClearHistoryDialog : public kit::ui::DialogBox {
+// "Cancel" or "Delete" (red) under the clear-history question (see DeleteDialog).
+class ClearHistoryDialog : public DeleteDialog {
     Q_OBJECT
 
 public:
     ClearHistoryDialog(const QString& title, const QString& message, QWidget* parent = nullptr);
-
-    playlist_selection::DialogButton* cancelButton() const { return _cancel; }
-    playlist_selection::DialogButton* deleteButton() const { return _delete; }
-
-private:
-    playlist_selection::DialogButton* _cancel;
-    playlist_selection::DialogButton* _delete;
 };
 
 }  // namespace history

@@ -1,18 +1,14 @@
 #pragma once
 
-// Asks to confirm the deletion of one saved playlist. Open it with
-// kit::ui::showDialog<bool>: true for Delete, false for Cancel, none when it
-// is dismissed. It deletes nothing itself.
+// Asks to confirm the deletion of one saved playlist (see DeleteDialog).
 
 #include <QString>
 
-#include "kit/ui/dialog_box.h"
+#include "app/widgets/delete_dialog.h"
 
 namespace playlist_selection {
 
-class DialogButton;
-
-class DeleteConfirmationDialog : public kit::ui::DialogBox {
+class DeleteConfirmationDialog : public DeleteDialog {
     Q_OBJECT
 
 public:
@@ -21,15 +17,9 @@ public:
                              QWidget* parent = nullptr);
 
     QString name() const { return _name; }
-    QString message() const { return _message; }
-    DialogButton* cancelButton() const { return _cancel; }
-    DialogButton* deleteButton() const { return _delete; }
 
 private:
     QString _name;
-    QString _message;
-    DialogButton* _cancel;
-    DialogButton* _delete;
 };
 
 }  // namespace playlist_selection

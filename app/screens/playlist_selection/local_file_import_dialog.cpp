@@ -10,7 +10,7 @@
 
 #include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
-#include "app/screens/playlist_selection/dialog_buttons.h"
+#include "app/widgets/dialog_button.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/utils/error_text.h"
 #include "kit/async/async.h"

@@ -21,10 +21,10 @@ namespace kit::ui {
 class ElidedLabel;
 class TextField;
 }  // namespace kit::ui
+class DialogButton;
 
 namespace playlist_selection {
 
-class DialogButton;
 class FileRow;
 class CloseCross;
 

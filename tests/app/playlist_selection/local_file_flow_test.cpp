@@ -11,7 +11,7 @@
 
 #include "app/providers/playlist_provider.h"
 #include "app/screens/playlist_selection/delete_confirmation_dialog.h"
-#include "app/screens/playlist_selection/dialog_buttons.h"
+#include "app/widgets/dialog_button.h"
 #include "app/screens/playlist_selection/local_file_import_dialog.h"
 #include "tests/support/run_task.h"
 #include "kit/ui/focus.h"

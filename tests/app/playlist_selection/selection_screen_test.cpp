@@ -8,7 +8,7 @@
 #include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/screens/playlist_selection/delete_confirmation_dialog.h"
-#include "app/screens/playlist_selection/dialog_buttons.h"
+#include "app/widgets/dialog_button.h"
 #include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/focus.h"

@@ -8,7 +8,7 @@
 #include "app/repositories/history_repository.h"
 #include "app/screens/history/history_controls.h"
 #include "app/screens/history/history_screen.h"
-#include "app/screens/playlist_selection/dialog_buttons.h"
+#include "app/widgets/dialog_button.h"
 #include "app/widgets/app_bar.h"
 #include "tests/support/run_task.h"
 #include "kit/state/container.h"
