@@ -3,7 +3,8 @@
 
 #include "tests/support/run_task.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ TEST(MessageChannel, MethodAndArgumentsReachTheHandlerAndTheResultComesBack) {
 
 TEST(MessageChannel, ReplyMayComeLaterFromTheEventLoop) {
     FakeMethodHandler fake(channelName, [](const QString&, const QVariant&, MethodReply reply) {
-        QTimer::singleShot(30, [reply] { reply.success(42); });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [reply] { reply.success(42); }, Qt::QueuedConnection);
     });
     EXPECT_EQ(call("later").toInt(), 42);
 }

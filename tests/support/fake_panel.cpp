@@ -102,6 +102,11 @@ void FakePanel::release() {
     _wake.notify_all();
 }
 
+void FakePanel::hold() {
+    std::lock_guard lock(_mutex);
+    _released = false;
+}
+
 FakePanel::Reply FakePanel::Reply::trickled(std::size_t bytes,
                                             std::chrono::milliseconds interval) const {
     Reply copy = *this;

@@ -132,6 +132,8 @@ public:
 
     // Lets every held reply go out, now and from now on.
     void release();
+    // Holds the held replies asked for from now on again, until the next release().
+    void hold();
 
     // Stream ids of the special live channels.
     static constexpr int kMissingStreamId = 90404;

@@ -253,8 +253,7 @@ TEST_F(DashboardScreenTest, AFailingPanelShowsTheRedMessageAndKeepsTheCatalogue)
 TEST_F(DashboardScreenTest, SyncDoesNothingWhileTheOverlayShows) {
     routeCatalogue();
     panel.route("/player_api.php", "get_live_categories",
-                FakePanel::json(R"([{"category_id":"1","category_name":"News"}])")
-                    .delayed(std::chrono::milliseconds(800)));
+                FakePanel::json(R"([{"category_id":"1","category_name":"News"}])").heldBack());
     savePanelAccount();
     open();
     control(Control::Sync)->setFocus();
@@ -263,6 +262,7 @@ TEST_F(DashboardScreenTest, SyncDoesNothingWhileTheOverlayShows) {
     ASSERT_TRUE(screen()->isDownloading());
     EXPECT_TRUE(press(Qt::Key_Return)) << "consumed";
     QTest::mouseClick(control(Control::Sync), Qt::LeftButton);
+    panel.release();
     ASSERT_TRUE(waitForSnack("Playlist Synced Successfully!"));
     ASSERT_TRUE(waitUntil([&] { return !screen()->isDownloading(); }));
     EXPECT_EQ(panel.requests("/player_api.php", "get_live_categories").size(), 1u);

@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUuid>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
@@ -300,14 +300,20 @@ TEST_F(DeviceIdentity, WithoutAnyMachineSourceARandomSeedIsKeptAndGivesTheSameId
 }
 
 TEST_F(DeviceIdentity, ConcurrentFirstCallsShareOneInitialisation) {
-    // Every machine source fails, slowly: two separate initialisations would
-    // each draw a random seed of their own.
-    deviceIdAnswer = [](MethodReply reply) {
-        QTimer::singleShot(50, [reply] { reply.error("UNAVAILABLE", "slow failure"); });
+    // Every machine source fails, and not before all three calls have started:
+    // two separate initialisations would each draw a random seed of their own.
+    std::vector<MethodReply> held;
+    bool answering = false;
+    deviceIdAnswer = [&](MethodReply reply) {
+        if (answering) reply.error("UNAVAILABLE", "late failure");
+        else held.push_back(reply);
     };
     auto mac1 = DeviceUtils::getVirtualMac();
     auto key1 = DeviceUtils::getDeviceKey();
     auto mac2 = DeviceUtils::getVirtualMac();
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return !held.empty(); }));
+    answering = true;
+    for (MethodReply& reply : held) reply.error("UNAVAILABLE", "failure");
     const Identity first{runTask(std::move(mac1)), runTask(std::move(key1))};
     EXPECT_EQ(runTask(std::move(mac2)), first.mac);
     EXPECT_EQ(deviceIdCalls, 1);

@@ -151,7 +151,7 @@ TEST_F(SelectionScreen, APortalRefreshThatAddsNothingReportsUpToDate) {
 }
 
 TEST_F(SelectionScreen, OnlyOneRefreshRunsAtATime) {
-    lists.route("/a.m3u", FakePanel::text(kList).delayed(700ms));
+    lists.route("/a.m3u", FakePanel::text(kList).heldBack());
     lists.route("/b.m3u", FakePanel::text(kList));
     const Account a = saveM3uAccount("Alpha", lists.url() + "/a.m3u", true);
     const Account b = saveM3uAccount("Beta", lists.url() + "/b.m3u");
@@ -169,6 +169,7 @@ TEST_F(SelectionScreen, OnlyOneRefreshRunsAtATime) {
     EXPECT_EQ(screen()->refreshingPlaylistId(), a.playlistId());
     EXPECT_FALSE(second->refreshButton()->isSpinning());
 
+    lists.release();
     ASSERT_TRUE(waitForSnack("Playlist \"Alpha\" refreshed successfully!"));
     EXPECT_FALSE(screen()->refreshingPlaylistId().has_value());
     EXPECT_FALSE(first->refreshButton()->isSpinning());
@@ -287,7 +288,7 @@ TEST_F(SelectionScreen, OpenSwitchesAndGoesHome) {
 
 TEST_F(SelectionScreen, LeavingWhileAnOpenRunsShowsNothingAfterwards) {
     // Opening a remote list without channels fetches it first.
-    lists.route("/slow.m3u", FakePanel::text(kList).delayed(600ms));
+    lists.route("/slow.m3u", FakePanel::text(kList).heldBack());
     const Account slow = saveM3uAccount("Slow", lists.url() + "/slow.m3u");
     saveXtreamAccount("Other");
     open();
@@ -295,6 +296,7 @@ TEST_F(SelectionScreen, LeavingWhileAnOpenRunsShowsNothingAfterwards) {
     EXPECT_TRUE(screen()->isBusy());
     router().go("/login");
     ASSERT_TRUE(waitUntil([&] { return !lists.requests().empty(); }));
+    lists.release();
     ASSERT_TRUE(
         waitUntil([&] { return container->read(activePlaylistIdProvider) == slow.playlistId(); }));
     ASSERT_TRUE(kit::testing::waitForTasks()) << "the open has ended";
@@ -325,7 +327,7 @@ TEST_F(SelectionScreen, ATitleWithoutASpaceIsWhiteWithATrailingSpace) {
 }
 
 TEST_F(SelectionScreen, TileKeysAndPointer) {
-    lists.route("/one.m3u", FakePanel::text(kList).delayed(300ms));
+    lists.route("/one.m3u", FakePanel::text(kList).heldBack());
     const Account one = saveM3uAccount("One", lists.url() + "/one.m3u");
     saveXtreamAccount("Two");
     open();
@@ -353,9 +355,12 @@ TEST_F(SelectionScreen, TileKeysAndPointer) {
     EXPECT_FALSE(screen()->refreshingPlaylistId().has_value());
     press(Qt::Key_Space);
     EXPECT_EQ(screen()->refreshingPlaylistId(), one.playlistId());
+    lists.release();
     ASSERT_TRUE(waitUntil([&] { return !screen()->refreshingPlaylistId(); }, 10000));
+    lists.hold();
     press(Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(screen()->refreshingPlaylistId(), one.playlistId());
+    lists.release();
     ASSERT_TRUE(waitUntil([&] { return !screen()->refreshingPlaylistId(); }, 10000));
 
     // A click on the active tile's text block opens it.

@@ -115,7 +115,8 @@ TEST_F(Splash, AFailingLoadCountsAsNoPlaylist) {
 TEST_F(Splash, ASplashThatIsNoLongerShownDoesNotNavigate) {
     auto router = start(300ms);
     router->go("/login");
-    EXPECT_FALSE(waitUntil([&] { return router->location() != "/login"; }, 1000));
+    ASSERT_TRUE(kit::testing::waitForTasks()) << "the splash's start-up has ended";
+    EXPECT_EQ(router->location(), "/login");
 }
 
 TEST_F(Splash, DrawsTheLogoCentredOnTheDarkPageAndFadesIn) {

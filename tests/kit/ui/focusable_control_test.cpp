@@ -218,8 +218,9 @@ TEST_F(ControlFixture, ProgressAnimatesOverTheLooksDurationAndReversesFromWhereI
     other->setFocus();
     const qreal atReversal = control->highlightProgress();
     EXPECT_LT(atReversal, 1.0);
-    kit::ui::testing::spin(30);
-    EXPECT_LE(control->highlightProgress(), atReversal) << "reversal starts from the current value";
-    EXPECT_GT(control->highlightProgress(), 0.0);
+    ASSERT_TRUE(waitUntil([&] { return control->highlightProgress() != atReversal; }));
+    const qreal next = control->highlightProgress();
+    EXPECT_LT(next, atReversal) << "reversal starts from the current value";
+    EXPECT_GT(next, 0.0);
     EXPECT_TRUE(waitUntil([&] { return control->highlightProgress() == 0.0; }));
 }
