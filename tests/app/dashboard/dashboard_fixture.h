@@ -1,7 +1,7 @@
 #pragma once
 
 // The home screen in a shown window over the application's state in a
-// temporary folder (ShellFixture), with a fake panel for the active Xtream
+// temporary folder (WindowFixture), with a fake panel for the active Xtream
 // playlist. The router knows the home screen at "/dashboard" and plain named
 // pages for the places it leads to.
 
@@ -11,20 +11,15 @@
 #include <memory>
 
 #include "app/screens/dashboard/dashboard_screen.h"
-#include "kit/routing/router.h"
-#include "kit/routing/router_view.h"
-#include "tests/support/app/shell_fixture.h"
+#include "tests/support/app/window_fixture.h"
 #include "tests/support/fake_panel.h"
 
-class DashboardFixture : public ShellFixture {
+class DashboardFixture : public WindowFixture {
 protected:
-    void TearDown() override;
-
     // Shows the router at "/dashboard" in a 1280 x 720 window and waits until
     // the screen has loaded the saved playlists and has the focus on Live TV.
     void open();
     DashboardScreen* screen() const;
-    kit::routing::Router& router() const { return *_router; }
     // The object name of the router's top page.
     QString topPage() const;
 
@@ -40,29 +35,10 @@ protected:
     QWidget* focused() const;
     bool focusIs(const QWidget* widget) const;
 
-    // The open dialog's content of that type, or null.
-    template <typename T>
-    T* openDialog() const {
-        if (!window) return nullptr;
-        for (T* d : window->findChildren<T*>()) {
-            if (d->isVisible()) return d;
-        }
-        return nullptr;
-    }
-
-    // Snack bar texts shown or waiting since the window opened, in order.
-    QStringList snackTexts() const;
-    bool waitForSnack(const QString& text, int timeoutMs = 8000) const;
-
     // The controllable clock of the screen.
     QDateTime now = QDateTime(QDate(2025, 3, 5), QTime(20, 15));
 
     tavrin::testing::FakePanel panel;
     std::shared_ptr<std::string> liveStreams = std::make_shared<std::string>(
         R"([{"stream_id":101,"name":"One","category_id":"1"}])");
-    std::unique_ptr<QWidget> window;
-
-private:
-    std::shared_ptr<kit::routing::Router> _router;
-    QStringList _snacks;
 };

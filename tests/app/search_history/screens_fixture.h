@@ -1,8 +1,8 @@
 #pragma once
 
 // The search, history and list screens in a shown window over the
-// application's state in a temporary folder (ShellFixture), with an Xtream
-// playlist served by a fake panel (FakeCatalogue). The router starts at a
+// application's state in a temporary folder, with an Xtream playlist served
+// by a fake panel (CatalogueFixture). The router starts at a
 // plain home page; the two player routes record what they were handed.
 
 #include <QSize>
@@ -12,17 +12,10 @@
 #include <optional>
 
 #include "app/models/history_item.h"
-#include "kit/routing/router.h"
-#include "tests/support/app/shell_fixture.h"
-#include "tests/support/fake_catalogue.h"
+#include "tests/support/app/window_fixture.h"
 
-class ScreensFixture : public ShellFixture {
+class ScreensFixture : public CatalogueFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // Saves the catalogue's playlist and makes it the active one.
-    Account saveCataloguePlaylist(const QString& name = QStringLiteral("Catalogue"));
     // Stores channels (and categories) for a playlist; ids are written back.
     void storeChannels(QList<Channel>& channels, const QString& playlistId);
     void storeCategories(QList<Category>& categories, const QString& playlistId);
@@ -32,9 +25,7 @@ protected:
 
     // Opens the window at home.
     void open(QSize size = QSize(1280, 720));
-    void closeWindow();
-    kit::routing::Router& router() const { return *_router; }
-    QWidget* top() const { return _router ? _router->topPage() : nullptr; }
+    QWidget* top() const { return shownRouter() ? shownRouter()->topPage() : nullptr; }
     template <typename T>
     T* page() const {
         return qobject_cast<T*>(top());
@@ -50,17 +41,8 @@ protected:
     void type(const QString& text);
     QWidget* focused() const;
     bool focusIs(const QWidget* widget, int timeoutMs = 5000) const;
-    QStringList snackTexts() const;
 
     // What the player routes were handed, once pushed.
     std::optional<kit::routing::RouteMatch> liveMatch;
     std::optional<kit::routing::RouteMatch> playerMatch;
-
-    tavrin::testing::FakePanel panel;
-    std::optional<tavrin::testing::FakeCatalogue> catalogue;
-    std::unique_ptr<QWidget> window;
-
-private:
-    std::shared_ptr<kit::routing::Router> _router;
-    QStringList _snacks;
 };

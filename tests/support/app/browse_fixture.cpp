@@ -1,13 +1,10 @@
 #include "tests/support/app/browse_fixture.h"
 
 #include <QApplication>
-#include <QTest>
-#include <QVBoxLayout>
 
 #include "app/providers/playlist_provider.h"
 #include "tests/support/run_task.h"
 #include "kit/storage/preferences.h"
-#include "kit/ui/network_image.h"
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
 #include "tests/support/focus_keys.h"
@@ -16,30 +13,6 @@ using kit::routing::Route;
 using kit::routing::RouteMatch;
 using kit::testing::runTask;
 using kit::testing::waitUntil;
-using tavrin::testing::FakeCatalogue;
-
-void BrowseFixture::SetUp() {
-    ShellFixture::SetUp();
-    kit::ui::ImageCache::openInstance(dir.filePath("images"));
-    catalogue.emplace(panel);
-}
-
-void BrowseFixture::TearDown() {
-    closeWindow();
-    ShellFixture::TearDown();
-}
-
-Account BrowseFixture::saveCataloguePlaylist(const QString& name) {
-    Account account;
-    account.name = name;
-    account.serverUrl = panel.url();
-    account.username = FakeCatalogue::kUsername;
-    account.password = FakeCatalogue::kPassword;
-    Account saved = runTask(isar->saveAccount(account, true));
-    auto active = container->read(activePlaylistIdProvider.notifier());
-    runTask(active->setActive(saved.playlistId()));
-    return saved;
-}
 
 void BrowseFixture::restart() {
     closeWindow();
@@ -53,11 +26,6 @@ void BrowseFixture::restart() {
 }
 
 void BrowseFixture::open(const QString& location, QSize size) {
-    const auto home = [](const RouteMatch&) -> QWidget* {
-        auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("DashboardScreen"));
-        return page;
-    };
     const auto player = [this](const RouteMatch& match) -> QWidget* {
         playerMatch = match;
         auto* page = new QWidget;
@@ -65,7 +33,7 @@ void BrowseFixture::open(const QString& location, QSize size) {
         return page;
     };
     QList<Route> routes{
-        {"/dashboard", home},
+        {"/dashboard", homeStandIn},
         {"/live_tv_dashboard",
          [this](const RouteMatch&) -> QWidget* { return new LiveTvDashboardScreen(*container); }},
         {"/movies_dashboard",
@@ -74,28 +42,13 @@ void BrowseFixture::open(const QString& location, QSize size) {
          [this](const RouteMatch&) -> QWidget* { return new SeriesDashboardScreen(*container); }},
         {"/live_player", player},
     };
-    _router = std::make_shared<kit::routing::Router>(routes, QStringLiteral("/dashboard"));
-    window = std::make_unique<QWidget>();
-    window->setObjectName(QStringLiteral("window"));
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new kit::routing::RouterView;
-    layout->addWidget(view);
-    view->setRouter(_router);
-    window->resize(size);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    _router->push(location);
-}
-
-void BrowseFixture::closeWindow() {
-    window.reset();
-    _router.reset();
+    ASSERT_NO_FATAL_FAILURE(openWindow(routes, QStringLiteral("/dashboard"), size));
+    router().push(location);
 }
 
 CategoryBrowserScreen* BrowseFixture::screen() const {
-    return _router ? qobject_cast<CategoryBrowserScreen*>(_router->topPage()) : nullptr;
+    return shownRouter() ? qobject_cast<CategoryBrowserScreen*>(shownRouter()->topPage())
+                         : nullptr;
 }
 
 bool BrowseFixture::waitForRows(int timeoutMs) const {

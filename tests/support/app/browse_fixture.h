@@ -1,8 +1,8 @@
 #pragma once
 
 // A category browser in a shown window over the application's state in a
-// temporary folder (ShellFixture) and an Xtream playlist served by a fake
-// panel with its drawn images (FakeCatalogue). The router starts at a plain
+// temporary folder and an Xtream playlist served by a fake panel with its
+// drawn images (CatalogueFixture). The router starts at a plain
 // home page and pushes the browser, so going back has somewhere to go; the
 // live player's route records what it was handed.
 
@@ -13,27 +13,17 @@
 
 #include "app/screens/browse/browse_controls.h"
 #include "app/screens/browse/category_browser_screen.h"
-#include "kit/routing/router.h"
-#include "kit/routing/router_view.h"
-#include "tests/support/app/shell_fixture.h"
-#include "tests/support/fake_catalogue.h"
+#include "tests/support/app/window_fixture.h"
 
-class BrowseFixture : public ShellFixture {
+class BrowseFixture : public CatalogueFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // Saves the catalogue's playlist and makes it the active one.
-    Account saveCataloguePlaylist(const QString& name = QStringLiteral("Catalogue"));
     // A fresh container over the same database and preference file, as after a restart.
     void restart();
 
     // Opens the window at home and pushes the browser's location.
     void open(const QString& location = QStringLiteral("/live_tv_dashboard"),
               QSize size = QSize(1280, 720));
-    void closeWindow();
     CategoryBrowserScreen* screen() const;
-    kit::routing::Router& router() const { return *_router; }
 
     // Waits until the category list shows rows and the grid has settled:
     // cards, or the text in their place.
@@ -57,11 +47,4 @@ protected:
 
     // The payload the live player's route was handed, once pushed.
     std::optional<kit::routing::RouteMatch> playerMatch;
-
-    tavrin::testing::FakePanel panel;
-    std::optional<tavrin::testing::FakeCatalogue> catalogue;
-    std::unique_ptr<QWidget> window;
-
-private:
-    std::shared_ptr<kit::routing::Router> _router;
 };

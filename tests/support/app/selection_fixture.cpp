@@ -6,12 +6,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "app/providers/playlist_provider.h"
 #include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
-#include "kit/ui/snack_bar.h"
 #include "kit/ui/text_field.h"
 #include "tests/support/focus_keys.h"
 
@@ -21,34 +19,15 @@ using kit::testing::runTask;
 using kit::testing::waitUntil;
 
 void SelectionFixture::open(const QString& location, QSize size, Settled settled) {
-    const auto named = [](const RouteMatch& m) -> QWidget* {
-        auto* page = new QWidget;
-        page->setObjectName(m.pattern);
-        return page;
-    };
     const auto selection = [this](const RouteMatch&) -> QWidget* {
         return new PlaylistSelectionScreen(*container);
     };
-    QList<Route> routes{{"/", selection},
-                        {"/playlists", selection},
-                        {"/dashboard", named},
-                        {"/login", named},
-                        {"/m3u_login", named}};
-    _router = std::make_shared<kit::routing::Router>(routes, location);
-    window = std::make_unique<QWidget>();
-    window->setObjectName(QStringLiteral("window"));
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    _view = new kit::routing::RouterView;
-    layout->addWidget(_view);
-    _view->setRouter(_router);
-    window->resize(size);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    kit::ui::SnackBarHost* host = kit::ui::SnackBarHost::of(window.get());
-    QObject::connect(host, &kit::ui::SnackBarHost::shown, window.get(),
-                     [this](const QString& text) { _snacks.append(text); });
+    ASSERT_NO_FATAL_FAILURE(openWindow({{"/", selection},
+                                        {"/playlists", selection},
+                                        {"/dashboard", namedPage},
+                                        {"/login", namedPage},
+                                        {"/m3u_login", namedPage}},
+                                       location, size));
     // Loaded: the list has arrived and the start-up import has ended.
     ASSERT_TRUE(
         waitUntil([&] { return container->read(savedPlaylistsProvider).hasValue(); }, 10000));
@@ -63,15 +42,9 @@ void SelectionFixture::open(const QString& location, QSize size, Settled settled
     kit::testing::handlePostedEvents();
 }
 
-void SelectionFixture::TearDown() {
-    window.reset();
-    _router.reset();
-    // The shell's tear-down waits for work still holding the database.
-    ShellFixture::TearDown();
-}
-
 PlaylistSelectionScreen* SelectionFixture::screen() const {
-    return _router ? qobject_cast<PlaylistSelectionScreen*>(_router->topPage()) : nullptr;
+    return shownRouter() ? qobject_cast<PlaylistSelectionScreen*>(shownRouter()->topPage())
+                         : nullptr;
 }
 
 QWidget* SelectionFixture::focused() const {
@@ -140,21 +113,6 @@ QJsonObject SelectionFixture::preferenceFile() const {
 
 QList<Account> SelectionFixture::storedPlaylists() const {
     return runTask(isar->getAllPlaylists());
-}
-
-QStringList SelectionFixture::snackTexts() const {
-    QStringList texts = _snacks;
-    if (!window) return texts;
-    if (auto* host = kit::ui::SnackBarHost::find(window.get())) {
-        if (host->isShowing() && !texts.contains(host->currentText()))
-            texts.append(host->currentText());
-        texts += host->queuedTexts();
-    }
-    return texts;
-}
-
-bool SelectionFixture::waitForSnack(const QString& text, int timeoutMs) const {
-    return waitUntil([&] { return snackTexts().contains(text); }, timeoutMs);
 }
 
 QWidget* shownTopLevel(const char* className) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The selection screen in a shown window over the application's state in a
-// temporary folder (ShellFixture: real database and preference file, device
-// identity stored, portal unreachable unless offered). The router knows the
+// temporary folder (WindowFixture over ShellFixture: real database and
+// preference file, device identity stored, portal unreachable unless offered). The router knows the
 // selection screen at "/" and "/playlists" and plain named pages for the
 // places it leads to.
 
@@ -14,14 +14,10 @@
 #include "app/screens/playlist_selection/local_file_import_dialog.h"
 #include "app/screens/playlist_selection/playlist_selection_screen.h"
 #include "app/screens/playlist_selection/selection_controls.h"
-#include "kit/routing/router.h"
-#include "kit/routing/router_view.h"
-#include "tests/support/app/shell_fixture.h"
+#include "tests/support/app/window_fixture.h"
 
-class SelectionFixture : public ShellFixture {
+class SelectionFixture : public WindowFixture {
 protected:
-    void TearDown() override;
-
     // What open() waits for once the screen shows its playlists.
     enum class Settled {
         StartUpEnded,  // the start-up work (device identity, portal import) has ended
@@ -32,7 +28,6 @@ protected:
     void open(const QString& location = QStringLiteral("/"), QSize size = QSize(1280, 720),
               Settled settled = Settled::StartUpEnded);
     PlaylistSelectionScreen* screen() const;
-    kit::routing::Router& router() const { return *_router; }
 
     // Key clicks go to whatever has the focus, as from a remote.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -51,34 +46,11 @@ protected:
     QString writeFile(const QString& name, const QByteArray& content);
 
     playlist_selection::SavedPlaylistTile* tileOf(const QString& playlistId) const;
-    // The open dialog's content of that type, or null.
-    template <typename T>
-    T* openDialog() const;
 
     // Everything the store holds now, read from the file on disk.
     QJsonObject preferenceFile() const;
     QList<Account> storedPlaylists() const;
-
-    // Snack bar texts shown or waiting since the window opened, in order.
-    QStringList snackTexts() const;
-    bool waitForSnack(const QString& text, int timeoutMs = 8000) const;
-
-    std::unique_ptr<QWidget> window;
-
-private:
-    std::shared_ptr<kit::routing::Router> _router;
-    kit::routing::RouterView* _view = nullptr;
-    QStringList _snacks;
 };
-
-template <typename T>
-T* SelectionFixture::openDialog() const {
-    if (!window) return nullptr;
-    for (T* d : window->findChildren<T*>()) {
-        if (d->isVisible()) return d;
-    }
-    return nullptr;
-}
 
 // The one top-level window of that class that is shown, or null.
 QWidget* shownTopLevel(const char* className);
