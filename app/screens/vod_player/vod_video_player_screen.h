@@ -16,30 +16,15 @@
 
 #include <QCoroTask>
 #include <QJsonArray>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
-#include <QWidget>
 #include <optional>
 
 #include "app/models/account.h"
+#include "app/screens/player/player_screen.h"
 
-namespace kit::playback {
-class Player;
-class VideoView;
-}  // namespace kit::playback
-namespace kit::state {
-class ProviderContainer;
-}  // namespace kit::state
 namespace kit::ui {
 class ElidedLabel;
-class Spinner;
 }  // namespace kit::ui
-namespace player {
-class FocusedIconButton;
-class LockLayer;
-class PlayerSettingsDialog;
-}  // namespace player
 class QLabel;
 
 namespace vod_player {
@@ -86,105 +71,50 @@ bool hasAddressScheme(const QString& id);
 VodStreamSource vodStreamSource(const VodVideoPlayerArguments& item,
                                 const std::optional<Account>& account);
 
-class VodVideoPlayerScreen : public QWidget {
+class VodVideoPlayerScreen : public player::PlayerScreen {
     Q_OBJECT
 
 public:
-    static constexpr int kControlsHideMs = 3000;
-    static constexpr int kUnlockHintMs = 3000;
-
     VodVideoPlayerScreen(kit::state::ProviderContainer& container, VodVideoPlayerArguments item,
                          QWidget* parent = nullptr);
     // With the scrubber's time from `clock` (tests).
     VodVideoPlayerScreen(kit::state::ProviderContainer& container, VodVideoPlayerArguments item,
                          vod_player::ScrubClock& clock, QWidget* parent = nullptr);
-    ~VodVideoPlayerScreen() override;
 
     const VodVideoPlayerArguments& item() const { return _item; }
     bool hasNextEpisode() const;
-    bool isBuffering() const { return _isBuffering; }
-    bool controlsVisible() const { return _controlsVisible; }
-    bool isPlaying() const { return _isPlaying; }
-    double brightness() const { return _brightness; }
-    double volume() const { return _volume; }
-    QString aspectRatio() const { return _aspectRatio; }
-    bool isLocked() const { return _isLocked; }
-    bool showsUnlockButton() const { return _showUnlockButton; }
     // The address opened, empty until then; the failure shown instead.
     QString openedAddress() const { return _openedAddress; }
     QString failureText() const;
-    const QTimer& overlayTimer() const { return _overlayTimer; }
-    kit::playback::Player* mediaPlayer() const { return _player; }
-    kit::playback::VideoView* videoView() const { return _video; }
     vod_player::SeekScrubber* scrubber() const { return _scrubber; }
     vod_player::SeekBar* seekBar() const { return _seekBar; }
     QString positionText() const;
     QString durationText() const;
-    QWidget* lastTopBarButton() const { return _lastTopBar; }
-    // The root focus node ("VodPlayerRoot").
-    QWidget* rootNode() const { return _root; }
 
 signals:
     // The address is open, or the failure is shown.
     void sourceSettled();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    QWidget* neighbour(QWidget* control, kit::ui::Direction direction) const override;
+    bool wakesControls(const QKeyEvent* event) const override;
+    bool holdsControls() const override;
+    void layoutControls() override;
+    bool rootKey(QKeyEvent* event) override;
 
 private:
     void buildControls();
-    void layoutLayers();
-    void placeVideo();
-    void setControlsVisible(bool visible);
-    void focusRoot();
-    void focusPlayPauseLater();
-    bool rootKey(QKeyEvent* event);
-    bool controlKey(QWidget* control, QKeyEvent* event);
     bool seekBarKey(QKeyEvent* event);
-    QWidget* neighbour(QWidget* control, int direction) const;
     void showTimes();
+    void showFailure(const QString& text);
 
-    void _startOverlayTimer();
-    void _handleUserInteraction();
     QCoro::Task<void> _initVideo();
     void _recordOpening();
     void _playNextEpisode();
     void _togglePlay();
-    void _back();
-    void _lock();
-    void _unlock();
-    void _showUnlockHint();
-    void _showSettingsDialog();
-    void _setAspectRatio(const QString& format);
-    void _initAspectRatio();
-    QCoro::Task<void> _initBrightness();
-    void _setBrightness(double brightness, bool fromSlider);
-    void _setVolume(double volume);
-    void _onVerticalDrag(qreal dy, QPointF position, QSizeF layer);
-    void showFailure(const QString& text);
 
-    kit::state::ProviderContainer& _container;
     const VodVideoPlayerArguments _item;
-    QWidget* _root = nullptr;
-
-    kit::playback::Player* _player = nullptr;
-    kit::playback::VideoView* _video = nullptr;
-    QWidget* _videoLayer = nullptr;
     vod_player::SeekScrubber* _scrubber = nullptr;
-
-    bool _isBuffering = true;
-    bool _controlsVisible = true;
-    QTimer _overlayTimer;
-    bool _isPlaying = true;
-    double _brightness = 1.0;
-    double _volume = 100.0;
-    QString _aspectRatio;
-    bool _isLocked = false;
-    bool _showUnlockButton = false;
-    QTimer _unlockHintTimer;
     QString _openedAddress;
 
     player::FocusedIconButton* _backButton = nullptr;
@@ -193,7 +123,6 @@ private:
     vod_player::SeekBar* _seekBar = nullptr;
     player::FocusedIconButton* _lockButton = nullptr;
     vod_player::NextEpisodeButton* _nextEpisodeButton = nullptr;
-    QPointer<QWidget> _lastTopBar;
 
     QWidget* _topBar = nullptr;
     kit::ui::ElidedLabel* _title = nullptr;
@@ -202,8 +131,4 @@ private:
     QLabel* _positionLabel = nullptr;
     QLabel* _durationLabel = nullptr;
     QLabel* _failure = nullptr;
-    player::LockLayer* _lockLayer = nullptr;
-    kit::ui::Spinner* _spinner = nullptr;
-    QPointer<player::PlayerSettingsDialog> _settings;
-    bool _shownOnce = false;
 };

@@ -15,6 +15,7 @@
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
 #include "kit/ui/focus.h"
+#include "tests/kit/ui/ui_test_support.h"
 #include "tests/support/app/shell_fixture.h"
 #include "tests/app/vod_player/manual_clock.h"
 
@@ -80,6 +81,8 @@ protected:
     void TearDown() override {
         window.reset();
         router.reset();
+        // The popped and replaced pages go before the state they read.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ShellFixture::TearDown();
     }
 
@@ -355,4 +358,35 @@ TEST_F(VodPlayerScreen, AClickOnTheSeekBarSeeksThere) {
     EXPECT_EQ(target % 1000, 0) << "whole seconds";
     EXPECT_NEAR(target, qint64(bar->valueAt(x)) * 1000, 1);
     EXPECT_TRUE(screen->controlsVisible());
+}
+
+TEST_F(VodPlayerScreen, WhileLockedSeekKeysOnlyShowUnlock) {
+    VodVideoPlayerScreen* screen = open(movie());
+    screen->scrubber()->reportDuration(600'000);
+    screen->scrubber()->reportPosition(300'000);
+    ASSERT_TRUE(focusIs("VodPlayPause"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(focusIs("VodLock"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(screen->isLocked());
+    EXPECT_FALSE(screen->controlsVisible());
+
+    QSignalSpy seeks(screen->scrubber(), &vod_player::SeekScrubber::seekRequested);
+    down(Qt::Key_Left);
+    ASSERT_TRUE(focusIs("VodUnlock"));
+    up(Qt::Key_Left);
+    kit::ui::testing::sendKey(focused(), Qt::Key_AudioForward, kit::ui::KeyPhase::Down);
+    EXPECT_TRUE(screen->isLocked());
+    EXPECT_FALSE(screen->controlsVisible());
+    EXPECT_FALSE(screen->scrubber()->isKeyScrubbing());
+    EXPECT_EQ(screen->scrubber()->sliderSeconds(), 300);
+    EXPECT_EQ(seeks.count(), 0);
+    EXPECT_TRUE(screen->unlockHintTimer().isActive());
+
+    press(Qt::Key_Return);
+    EXPECT_FALSE(screen->isLocked());
+    EXPECT_TRUE(screen->controlsVisible());
+    ASSERT_TRUE(focusIs("VodPlayPause"));
+    EXPECT_TRUE(screen->overlayTimer().isActive());
 }
