@@ -88,26 +88,19 @@ QString LiveVideoPlayerScreen::shownName() const {
 }
 
 void LiveVideoPlayerScreen::buildControls() {
-    const auto button = [this](const char* label, kit::ui::Icon icon, std::optional<qreal> iconSize,
-                               int padding, QColor colour, QWidget* parent) {
-        return controlButton(label,
-                             {.icon = icon,
-                              .iconSize = iconSize,
-                              .padding = QMargins(padding, padding, padding, padding),
-                              .color = colour},
-                             parent);
-    };
+    using kit::ui::Icon;
+    const QMargins wide(20, 20, 20, 20);
 
     _topBar = new player::GradientBar(player::GradientBar::Edge::Top, rootNode());
     auto* top = new QHBoxLayout(_topBar);
     top->setContentsMargins(24, 16, 24, 28);
     top->setSpacing(8);
-    _backButton = button("LiveBack", kit::ui::Icon::ArrowBack, {}, 4, Qt::white, _topBar);
+    _backButton = controlButton("LiveBack", {.icon = Icon::ArrowBack}, _topBar);
     _name = new kit::ui::ElidedLabel(QString(), Qt::white, _topBar);
     _name->setFont(kit::ui::theme::textFont(18 * 4 / 3.0, QFont::Bold));
-    _favButton = button("LiveFav", kit::ui::Icon::FavoriteBorder, {}, 4, Qt::white, _topBar);
-    _lockButton = button("LiveLock", kit::ui::Icon::LockOutline, {}, 4, Qt::white, _topBar);
-    _settingsButton = button("LiveSettings", kit::ui::Icon::Settings, {}, 4, Qt::white, _topBar);
+    _favButton = controlButton("LiveFav", {.icon = Icon::FavoriteBorder}, _topBar);
+    _lockButton = controlButton("LiveLock", {.icon = Icon::LockOutline}, _topBar);
+    _settingsButton = controlButton("LiveSettings", {.icon = Icon::Settings}, _topBar);
     top->addWidget(_backButton);
     top->addWidget(_name, 1);
     top->addWidget(_favButton);
@@ -116,12 +109,17 @@ void LiveVideoPlayerScreen::buildControls() {
 
     _middleRow = new QWidget(rootNode());
     auto* middle = new QHBoxLayout(_middleRow);
-    middle->setContentsMargins(0, 0, 0, 0);
+    // Room for a focused button's enlargement and glow, which the row would clip.
+    middle->setContentsMargins(16, 16, 16, 16);
     middle->setSpacing(32);
-    _prevButton = button("LivePrev", kit::ui::Icon::SkipPrevious, 48, 20, Qt::white, _middleRow);
-    _playPauseButton =
-        button("LivePlayPause", kit::ui::Icon::PauseCircleFilled, 72, 20, accentCyan, _middleRow);
-    _nextButton = button("LiveNext", kit::ui::Icon::SkipNext, 48, 20, Qt::white, _middleRow);
+    _prevButton = controlButton(
+        "LivePrev", {.icon = Icon::SkipPrevious, .iconSize = 48, .padding = wide}, _middleRow);
+    _playPauseButton = controlButton(
+        "LivePlayPause",
+        {.icon = Icon::PauseCircleFilled, .iconSize = 72, .padding = wide, .color = accentCyan},
+        _middleRow);
+    _nextButton = controlButton("LiveNext", {.icon = Icon::SkipNext, .iconSize = 48, .padding = wide},
+                                _middleRow);
     middle->addWidget(_prevButton, 0, Qt::AlignVCenter);
     middle->addWidget(_playPauseButton, 0, Qt::AlignVCenter);
     middle->addWidget(_nextButton, 0, Qt::AlignVCenter);

@@ -173,33 +173,26 @@ QString VodVideoPlayerScreen::durationText() const {
 }
 
 void VodVideoPlayerScreen::buildControls() {
-    const auto button = [this](const char* label, kit::ui::Icon icon, qreal size, int padding,
-                               QColor colour, QWidget* parent) {
-        return controlButton(label,
-                             {.icon = icon,
-                              .size = size,
-                              .padding = QMargins(padding, padding, padding, padding),
-                              .color = colour},
-                             parent);
-    };
+    using kit::ui::Icon;
 
     _topBar = new player::GradientBar(player::GradientBar::Edge::Top, rootNode());
     auto* top = new QHBoxLayout(_topBar);
     top->setContentsMargins(24, 16, 24, 28);
     top->setSpacing(8);
-    _backButton = button("VodBack", kit::ui::Icon::ArrowBack, 28, 4, Qt::white, _topBar);
+    _backButton = controlButton("VodBack", {.icon = Icon::ArrowBack, .size = 28}, _topBar);
     _title = new kit::ui::ElidedLabel(_item.title, Qt::white, _topBar);
     QFont titleFont = kit::ui::theme::textFont(20 * 4 / 3.0, QFont::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
     _title->setFont(titleFont);
-    _settingsButton = button("VodSettings", kit::ui::Icon::Settings, 28, 4, Qt::white, _topBar);
+    _settingsButton = controlButton("VodSettings", {.icon = Icon::Settings, .size = 28}, _topBar);
     top->addWidget(_backButton);
     top->addWidget(_title, 1);
     top->addWidget(_settingsButton);
 
     auto* disc = new Disc(rootNode());
     _centre = disc;
-    _playPauseButton = button("VodPlayPause", kit::ui::Icon::Pause, 64, 8, Qt::white, disc);
+    _playPauseButton = controlButton(
+        "VodPlayPause", {.icon = Icon::Pause, .size = 64, .padding = QMargins(8, 8, 8, 8)}, disc);
     disc->setButton(_playPauseButton);
 
     _bottomArea = new player::GradientBar(player::GradientBar::Edge::Bottom, rootNode());
@@ -224,8 +217,9 @@ void VodVideoPlayerScreen::buildControls() {
     seekRow->addWidget(_seekBar, 1);
     seekRow->addWidget(_durationLabel);
     auto* actionRow = new QHBoxLayout;
-    _lockButton = button("VodLock", kit::ui::Icon::Lock, 28, 4,
-                         kit::ui::withOpacity(Qt::white, 0.7), _bottomArea);
+    _lockButton = controlButton(
+        "VodLock", {.icon = Icon::Lock, .size = 28, .color = kit::ui::withOpacity(Qt::white, 0.7)},
+        _bottomArea);
     _nextEpisodeButton = new vod_player::NextEpisodeButton(_bottomArea);
     _nextEpisodeButton->setKeyHandler(
         [this](QKeyEvent* e) { return controlKey(_nextEpisodeButton, e); });
