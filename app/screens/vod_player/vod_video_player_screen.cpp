@@ -192,7 +192,8 @@ void VodVideoPlayerScreen::buildControls() {
     auto* disc = new Disc(rootNode());
     _centre = disc;
     _playPauseButton = controlButton(
-        "VodPlayPause", {.icon = Icon::Pause, .size = 64, .padding = QMargins(8, 8, 8, 8)}, disc);
+        "VodPlayPause", {.icon = Icon::Pause, .iconSize = 64, .padding = QMargins(16, 16, 16, 16)},
+        disc);
     disc->setButton(_playPauseButton);
 
     _bottomArea = new player::GradientBar(player::GradientBar::Edge::Bottom, rootNode());
@@ -218,7 +219,7 @@ void VodVideoPlayerScreen::buildControls() {
     seekRow->addWidget(_durationLabel);
     auto* actionRow = new QHBoxLayout;
     _lockButton = controlButton(
-        "VodLock", {.icon = Icon::Lock, .size = 28, .color = kit::ui::withOpacity(Qt::white, 0.7)},
+        "VodLock", {.icon = Icon::LockOutline, .color = kit::ui::withOpacity(Qt::white, 0.7)},
         _bottomArea);
     _nextEpisodeButton = new vod_player::NextEpisodeButton(_bottomArea);
     _nextEpisodeButton->setKeyHandler(

@@ -14,6 +14,7 @@
 #include "app/screens/live_player/channels_list_dialog.h"
 #include "app/screens/live_player/programme_panel.h"
 #include "app/screens/player/player_settings_dialog.h"
+#include "tests/app/player/button_styles.h"
 #include "tests/support/run_task.h"
 #include "kit/playback/core_reaper.h"
 #include "kit/playback/player.h"
@@ -125,6 +126,22 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(LivePlayerFixture, RoundButtonsCarryTheirOwnStyles) {
+    ASSERT_TRUE(open(channelList(3), 1));
+    using kit::ui::Icon;
+    const QColor white(Qt::white);
+    const QColor cyan = QColor::fromRgba(kit::ui::theme::accentCyan);
+    tavrin::testing::expectButtonStyles(
+        screen, {{"LiveBack", {Icon::ArrowBack}, {}, {}, 4, white},
+                 {"LiveFav", {Icon::FavoriteBorder}, {}, {}, 4, white},
+                 {"LiveLock", {Icon::LockOutline}, {}, {}, 4, white},
+                 {"LiveSettings", {Icon::Settings}, {}, {}, 4, white},
+                 {"LivePrev", {Icon::SkipPrevious}, {}, 48, 20, white},
+                 {"LivePlayPause", {Icon::PauseCircleFilled, Icon::PlayCircleFilled}, {}, 72, 20, cyan},
+                 {"LiveNext", {Icon::SkipNext}, {}, 48, 20, white},
+                 {"LiveUnlock", {Icon::LockOpen}, {}, 48, 20, white}});
+}
 
 TEST_F(LivePlayerFixture, ControlsFollowTheFixedFocusMap) {
     ASSERT_TRUE(open(channelList(3), 1));

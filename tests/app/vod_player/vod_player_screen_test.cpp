@@ -17,6 +17,7 @@
 #include "kit/ui/focus.h"
 #include "tests/kit/ui/ui_test_support.h"
 #include "tests/support/app/shell_fixture.h"
+#include "tests/app/player/button_styles.h"
 #include "tests/app/vod_player/manual_clock.h"
 
 using kit::testing::waitUntil;
@@ -177,6 +178,18 @@ TEST(EpisodeEntries, ReadDefensively) {
         EXPECT_EQ(e.title, c.title) << c.index;
         EXPECT_EQ(e.containerExtension, c.extension) << c.index;
     }
+}
+
+TEST_F(VodPlayerScreen, RoundButtonsCarryTheirOwnStyles) {
+    open(movie());
+    using kit::ui::Icon;
+    const QColor white(Qt::white);
+    tavrin::testing::expectButtonStyles(
+        top(), {{"VodBack", {Icon::ArrowBack}, 28, {}, 4, white},
+                {"VodSettings", {Icon::Settings}, 28, {}, 4, white},
+                {"VodPlayPause", {Icon::Pause, Icon::PlayArrow}, {}, 64, 16, white},
+                {"VodLock", {Icon::LockOutline}, {}, {}, 4, kit::ui::withOpacity(white, 0.7)},
+                {"VodUnlock", {Icon::LockOpen}, {}, 48, 20, white}});
 }
 
 TEST_F(VodPlayerScreen, AnAddressOpensUnchangedAndIsRecorded) {
