@@ -113,7 +113,11 @@ protected:
         // The focused card's frame, along its top edge.
         const QRect firstCard = area(440, 60, 200, 12);
         ASSERT_TRUE(waitUntil([&] { return !panel.requests("/player_api.php", listAction).empty(); }));
-        ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
+        // Right reaches the grid only once its cards are there: the first
+        // card's white name, low on the card.
+        ASSERT_TRUE(settledScreen([&](const QImage& s) {
+            return pixelsNear(s, area(437, 335, 200, 25), Qt::white, 60) > 30;
+        })) << shown(name + "_grid");
         xKey("Right");
         ASSERT_TRUE(settledScreen([&](const QImage& s) { return pixelsNear(s, firstCard, cyan, 40) > 200; }))
             << shown(name + "_first_card");
