@@ -10,6 +10,7 @@
 
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/kept_shots.h"
+#include "tests/support/journey/program_home.h"
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
@@ -28,6 +29,7 @@ using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
 using tavrin::testing::waitForScreen;
 using tavrin::testing::shown;
+using tavrin::testing::startOnHome;
 using tavrin::testing::StagedProgram;
 using tavrin::testing::xKey;
 
@@ -114,14 +116,7 @@ protected:
 
     // Home, then Live TV, "All Channels" and its first card.
     void openFirstChannel() {
-        ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
-        ASSERT_TRUE(program.waitForWindow());
-        origin = windowTitledGeometry(StagedProgram::kWindowTitle).topLeft();
-        ASSERT_TRUE(settledScreen([&](const QImage& s) {
-            return pixelsNear(s, area(30, 290, 30, 200), cyan, 40) > 200;
-        })) << shown("home");
-
+        ASSERT_NO_FATAL_FAILURE(startOnHome(program, origin));
         xKey("Return");
         ASSERT_TRUE(program.waitForLog("[router] push /live_tv_dashboard"));
         // The first row (Favourites) takes the focus; two rows down, Select.

@@ -12,6 +12,7 @@
 #include "tests/support/fake_catalogue.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/kept_shots.h"
+#include "tests/support/journey/program_home.h"
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
@@ -30,6 +31,7 @@ using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
 using tavrin::testing::waitForScreen;
 using tavrin::testing::shown;
+using tavrin::testing::startOnHome;
 using tavrin::testing::StagedProgram;
 using tavrin::testing::xKey;
 
@@ -90,14 +92,7 @@ protected:
     // `infoAction`. `name` names the steps' screenshots on a failure.
     void openFirstCardOfAll(int tilesRight, const QByteArray& route, const char* listAction,
                             const char* infoAction, const QString& name) {
-        ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForLog("[router] go /dashboard")) << program.log().toStdString();
-        ASSERT_TRUE(program.waitForWindow());
-        origin = windowTitledGeometry(StagedProgram::kWindowTitle).topLeft();
-        ASSERT_TRUE(settledScreen([&](const QImage& s) {
-            return pixelsNear(s, area(30, 290, 30, 200), cyan, 40) > 200;
-        })) << shown("home");
-
+        ASSERT_NO_FATAL_FAILURE(startOnHome(program, origin));
         for (int i = 0; i < tilesRight; ++i) xKey("Right");
         xKey("Return");
         ASSERT_TRUE(program.waitForLog("[router] push " + route)) << shown(name);
