@@ -5,8 +5,11 @@
 #include <QHash>
 #include <QPromise>
 #include <QSet>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/models/provider_credentials.h"
 #include "app/services/isar_service.h"
@@ -37,15 +40,28 @@ QString runKey(const IsarService& isar, const QString& playlistId) {
     return QString::number(quintptr(&isar.db()), 16) + QLatin1Char('/') + playlistId;
 }
 
+using ChannelJob = kit::BackgroundJob<QList<Channel>>;
+
+// The fresh catalogue of a refresh. Each channel list is flagged on the
+// worker, where it may still be decoding while the next list downloads and
+// while the earlier ones are stored; the lists are stored one after another.
 struct Catalogue {
     QList<Category> categories;
-    // The channel lists in source order, stored one after another.
-    QList<QList<Channel>> channelLists;
+    std::vector<ChannelJob> channelLists;
     // The series list could not be fetched: the stored series stay.
     bool seriesKept = false;
 };
 
-QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account account) {
+// Pure: runs on the worker, since a list can hold a hundred thousand rows. A
+// series row's url is its series id, so series favourites match by id.
+XtreamApi::RowsStep favouriteFlags(QSet<QString> favourites) {
+    return [favourites = std::move(favourites)](QList<Channel>& rows) {
+        for (Channel& channel : rows) channel.isFavorite = favourites.contains(channel.url);
+    };
+}
+
+QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account account,
+                                    XtreamApi::RowsStep flag) {
     M3uPlaylist playlist;
     if (account.loginType == PlaylistKind::LocalFile) {
         const QString path =
@@ -60,77 +76,92 @@ QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account acco
     }
     Catalogue catalogue;
     catalogue.categories = std::move(playlist.second);
-    catalogue.channelLists.append(std::move(playlist.first));
+    catalogue.channelLists.push_back(
+        ChannelJob::start([rows = std::move(playlist.first), flag = std::move(flag)]() mutable {
+            flag(rows);
+            return std::move(rows);
+        }));
     co_return catalogue;
 }
 
-struct SeriesLists {
-    QList<Category> categories;
-    QList<Channel> rows;
-};
-
-QCoro::Task<SeriesLists> fetchSeries(const XtreamApi& api, ProviderCredentials credentials) {
-    SeriesLists series;
-    series.categories = co_await api.getSeriesCategories(credentials);
-    series.rows = co_await api.getSeriesStreamsOrThrow(credentials);
-    co_return series;
+// Freeing a whole catalogue's rows takes longer than a frame.
+void releaseInBackground(std::vector<ChannelJob> lists) {
+    kit::fireAndForget(kit::runInBackground([lists = std::move(lists)]() mutable {
+                           const std::vector<ChannelJob> released = std::move(lists);
+                       }),
+                       "releasing synchronised rows");
 }
 
-// The six lists in order, each awaited before the next. Live channels and
-// movies must all arrive. Series that fail to load are no failure of the run,
-// but must not replace the stored ones (and their favourites) with nothing.
-QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account) {
-    const ProviderCredentials credentials(account);
-    QList<Category> liveCategories = co_await api.getLiveCategories(credentials);
-    QList<Channel> liveStreams = co_await api.getLiveStreams(credentials);
-    QList<Category> vodCategories = co_await api.getVodCategories(credentials);
-    QList<Channel> vodStreams = co_await api.getVodStreams(credentials);
-    std::optional<SeriesLists> series;
+// The steps run in order, so the first list that failed to decode is the
+// run's failure, before any later step's.
+void raiseFirstFailure(const std::vector<ChannelJob>& lists) {
+    for (const ChannelJob& list : lists) {
+        if (const std::exception_ptr error = list.error()) std::rethrow_exception(error);
+    }
+}
+
+QCoro::Task<void> failInStepOrder(std::vector<ChannelJob> lists, std::exception_ptr later) {
+    for (const ChannelJob& list : lists) co_await list.finished();
+    std::exception_ptr failure = later;
+    for (const ChannelJob& list : lists) {
+        if (list.error()) {
+            failure = list.error();
+            break;
+        }
+    }
+    releaseInBackground(std::move(lists));
+    std::rethrow_exception(failure);
+}
+
+// The series categories and rows, all decoded: a failure of either keeps the
+// stored series, so it must be known before the swap.
+QCoro::Task<std::optional<std::pair<QList<Category>, ChannelJob>>> fetchSeries(
+    const XtreamApi& api, ProviderCredentials credentials, XtreamApi::RowsStep flag) {
     try {
-        series = co_await fetchSeries(api, credentials);
+        QList<Category> categories = co_await api.getSeriesCategories(credentials);
+        ChannelJob rows = co_await api.startStreams(credentials, StreamKind::Series, flag);
+        co_await rows.finished();
+        if (const std::exception_ptr error = rows.error()) std::rethrow_exception(error);
+        co_return std::make_pair(std::move(categories), std::move(rows));
     } catch (const std::exception& e) {
         syncLog.warning(QStringLiteral("The series list could not be refreshed: ") +
                         QString::fromUtf8(e.what()));
     }
+    co_return std::nullopt;
+}
 
+// The six lists in order, one request at a time; each stream list decodes on
+// the worker while the next one downloads. Live channels and movies must all
+// arrive. Series that fail to load are no failure of the run, but must not
+// replace the stored ones (and their favourites) with nothing.
+QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account,
+                                         XtreamApi::RowsStep flag) {
+    const ProviderCredentials credentials(account);
     Catalogue catalogue;
-    catalogue.categories = std::move(liveCategories);
-    catalogue.categories.append(std::move(vodCategories));
-    catalogue.channelLists.append(std::move(liveStreams));
-    catalogue.channelLists.append(std::move(vodStreams));
+    std::exception_ptr failure;
+    try {
+        catalogue.categories = co_await api.getLiveCategories(credentials);
+        catalogue.channelLists.push_back(
+            co_await api.startStreams(credentials, StreamKind::Live, flag));
+        QList<Category> vodCategories = co_await api.getVodCategories(credentials);
+        catalogue.categories.append(std::move(vodCategories));
+        raiseFirstFailure(catalogue.channelLists);
+        catalogue.channelLists.push_back(
+            co_await api.startStreams(credentials, StreamKind::Movie, flag));
+        raiseFirstFailure(catalogue.channelLists);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await failInStepOrder(std::move(catalogue.channelLists), failure);
+
+    auto series = co_await fetchSeries(api, credentials, flag);
     if (series) {
-        catalogue.categories.append(std::move(series->categories));
-        catalogue.channelLists.append(std::move(series->rows));
+        catalogue.categories.append(std::move(series->first));
+        catalogue.channelLists.push_back(std::move(series->second));
     } else {
         catalogue.seriesKept = true;
     }
     co_return catalogue;
-}
-
-// Pure: runs on the worker, since the lists can hold a hundred thousand rows
-// each. A series row's url is its series id, so series favourites match by id.
-// The lists stay apart: joining them would move every row into a fresh array.
-QList<QList<Channel>> flagFavourites(QList<QList<Channel>> lists, const QSet<QString>& favourites) {
-    for (QList<Channel>& list : lists) {
-        for (Channel& channel : list) channel.isFavorite = favourites.contains(channel.url);
-    }
-    return lists;
-}
-
-QCoro::Task<QList<QList<Channel>>> flagInBackground(QList<QList<Channel>> lists,
-                                                    QSet<QString> favourites) {
-    return kit::runInBackground(
-        [lists = std::move(lists), favourites = std::move(favourites)]() mutable {
-            return flagFavourites(std::move(lists), favourites);
-        });
-}
-
-// Freeing a whole catalogue's rows takes longer than a frame.
-void releaseInBackground(QList<QList<Channel>> lists) {
-    kit::fireAndForget(kit::runInBackground([lists = std::move(lists)]() mutable {
-                           const QList<QList<Channel>> released = std::move(lists);
-                       }),
-                       "releasing synchronised rows");
 }
 
 // Fetches the whole fresh catalogue into memory, then swaps it in with one
@@ -140,25 +171,30 @@ QCoro::Task<bool> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
                           Account account) {
     const QString playlistId = account.playlistId();
     const QStringList favouriteList = co_await isar.getFavoriteUrls(playlistId);
-    QSet<QString> favourites(favouriteList.begin(), favouriteList.end());
+    XtreamApi::RowsStep flag =
+        favouriteFlags(QSet<QString>(favouriteList.begin(), favouriteList.end()));
 
     const bool fromM3u =
         account.loginType == PlaylistKind::LocalFile ||
         (account.loginType == PlaylistKind::M3uUrl && !account.hasXtreamCredentials());
     Catalogue catalogue;
     if (fromM3u) {
-        catalogue = co_await fetchFromM3u(parser, account);
+        catalogue = co_await fetchFromM3u(parser, account, std::move(flag));
     } else {
-        catalogue = co_await fetchFromProvider(api, account);
+        catalogue = co_await fetchFromProvider(api, account, std::move(flag));
     }
 
-    QCoro::Task<QList<QList<Channel>>> flagging =
-        flagInBackground(std::move(catalogue.channelLists), std::move(favourites));
-    QList<QList<Channel>> lists = co_await std::move(flagging);
-    const bool stored = co_await isar.replacePlaylistData(
-        account, catalogue.categories, std::span<QList<Channel>>(lists.data(), lists.size()),
-        catalogue.seriesKept);
-    releaseInBackground(std::move(lists));
+    std::exception_ptr failure;
+    bool stored = false;
+    try {
+        stored = co_await isar.replacePlaylistData(account, catalogue.categories,
+                                                   std::span<ChannelJob>(catalogue.channelLists),
+                                                   catalogue.seriesKept);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    releaseInBackground(std::move(catalogue.channelLists));
+    if (failure) std::rethrow_exception(failure);
     if (!stored) throw SyncError("The playlist was deleted while it was being refreshed.");
     co_return catalogue.seriesKept;
 }

@@ -392,18 +392,28 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
 QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Category>& categories,
                                                    std::span<QList<Channel>> channelLists,
                                                    bool keepSeries) {
+    return _replacePlaylistData(
+        account, categories, channelLists.size(),
+        [channelLists](std::size_t i) -> QList<Channel>& { return channelLists[i]; }, keepSeries);
+}
+
+QCoro::Task<bool> IsarService::replacePlaylistData(
+    Account& account, QList<Category>& categories,
+    std::span<kit::BackgroundJob<QList<Channel>>> channelLists, bool keepSeries) {
+    return _replacePlaylistData(
+        account, categories, channelLists.size(),
+        [channelLists](std::size_t i) -> QList<Channel>& { return channelLists[i].result(); },
+        keepSeries);
+}
+
+QCoro::Task<bool> IsarService::_replacePlaylistData(Account& account, QList<Category>& categories,
+                                                    std::size_t listCount, ChannelListAt listAt,
+                                                    bool keepSeries) {
     const QString playlistId = account.playlistId();
     for (Category& category : categories) category.playlistId = playlistId;
     account.lastUpdated = QDateTime::currentDateTime();
-    // Detach here, on the UI thread; the database thread then only writes
-    // into the records (their new ids).
     const std::span<Category> newCategories(categories.data(), std::size_t(categories.size()));
-    std::vector<std::span<Channel>> newChannels;
-    for (QList<Channel>& channels : channelLists) {
-        for (Channel& channel : channels) channel.playlistId = playlistId;
-        newChannels.emplace_back(channels.data(), std::size_t(channels.size()));
-    }
-    const auto replace = [&account, playlistId, newCategories, newChannels = std::move(newChannels),
+    const auto replace = [&account, playlistId, newCategories, listCount, listAt = std::move(listAt),
                           keepSeries](WriteTxn& txn) {
         // A playlist deleted while its refresh ran stays deleted.
         if (!txn.get<Account>(account.id)) return false;
@@ -429,8 +439,12 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
         removeRows<Channel>(txn, oldChannels, storedChannels);
         removeRows<Category>(txn, oldCategories, storedCategories.size());
         txn.putAll(newCategories);
-        for (const std::span<Channel> channels : newChannels)
-            putInBatches(txn, channels, kChannelBatchSize);
+        for (std::size_t i = 0; i < listCount; ++i) {
+            QList<Channel>& channels = listAt(i);
+            for (Channel& channel : channels) channel.playlistId = playlistId;
+            putInBatches(txn, std::span<Channel>(channels.data(), std::size_t(channels.size())),
+                         kChannelBatchSize);
+        }
         txn.put(account);
         return true;
     };

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -96,6 +97,13 @@ public:
     QCoro::Task<bool> replacePlaylistData(Account& account, QList<Category>& categories,
                                           std::span<QList<Channel>> channelLists,
                                           bool keepSeries = false);
+    // The same with lists that may still be decoding on the worker: the
+    // transaction waits for each in turn on the database thread, so storing
+    // one overlaps decoding the next. A list whose job failed fails the whole
+    // transaction with its error. The rows stay in the jobs.
+    QCoro::Task<bool> replacePlaylistData(Account& account, QList<Category>& categories,
+                                          std::span<kit::BackgroundJob<QList<Channel>>> channelLists,
+                                          bool keepSeries = false);
 
     QCoro::Task<QList<Category>> getCategories(CategoryType type,
                                                std::optional<QString> playlistId = std::nullopt);
@@ -127,6 +135,11 @@ public:
 
 private:
     void _syncPrefsMirror(const QList<Account>& accounts);
+    // The i-th channel list of a refresh, given on the database thread.
+    using ChannelListAt = std::function<QList<Channel>&(std::size_t)>;
+    QCoro::Task<bool> _replacePlaylistData(Account& account, QList<Category>& categories,
+                                           std::size_t listCount, ChannelListAt listAt,
+                                           bool keepSeries);
     static bool _matchesPlaylist(const std::optional<QString>& owner, const QString& playlistId);
     // The same rule on a stored row's UTF-8 owner.
     static bool _matchesPlaylist(const std::optional<std::string_view>& owner,

@@ -93,20 +93,42 @@ QCoro::Task<QList<Category>> categories(HttpClient client, ProviderCredentials c
     co_return decodeCategoryList(response.body, response.declaresJson(), type);
 }
 
-QCoro::Task<QList<Channel>> parseStreamsInBackground(const HttpResponse& response, StreamKind kind,
-                                                     const ProviderCredentials& credentials) {
-    return kit::runInBackground(
-        [body = response.body, declaresJson = response.declaresJson(), kind, credentials] {
-            return decodeStreamList(body, declaresJson, kind, credentials);
+const QString& streamAction(StreamKind kind) {
+    static const QString live = QStringLiteral("get_live_streams");
+    static const QString movies = QStringLiteral("get_vod_streams");
+    static const QString series = QStringLiteral("get_series");
+    switch (kind) {
+        case StreamKind::Live:
+            return live;
+        case StreamKind::Movie:
+            return movies;
+        case StreamKind::Series:
+            break;
+    }
+    return series;
+}
+
+QCoro::Task<kit::BackgroundJob<QList<Channel>>> fetchAndDecode(HttpClient client,
+                                                               ProviderCredentials credentials,
+                                                               StreamKind kind,
+                                                               XtreamApi::RowsStep finish) {
+    const HttpResponse response = co_await fetchList(client, credentials, streamAction(kind));
+    if (!hasListBody(response)) co_return kit::BackgroundJob<QList<Channel>>::done({});
+    co_return kit::BackgroundJob<QList<Channel>>::start(
+        [body = response.body, declaresJson = response.declaresJson(), kind, credentials,
+         finish = std::move(finish)] {
+            QList<Channel> rows = decodeStreamList(body, declaresJson, kind, credentials);
+            if (finish) finish(rows);
+            return rows;
         });
 }
 
 QCoro::Task<QList<Channel>> streams(HttpClient client, ProviderCredentials credentials,
-                                    QString action, StreamKind kind) {
-    const HttpResponse response = co_await fetchList(client, credentials, action);
-    if (!hasListBody(response)) co_return {};
-    QCoro::Task<QList<Channel>> parsing = parseStreamsInBackground(response, kind, credentials);
-    co_return co_await std::move(parsing);
+                                    StreamKind kind) {
+    kit::BackgroundJob<QList<Channel>> decoding =
+        co_await fetchAndDecode(std::move(client), std::move(credentials), kind, XtreamApi::RowsStep());
+    co_await decoding.finished();
+    co_return std::move(decoding.result());
 }
 
 // The credential check: "username" and "password" only.
@@ -133,10 +155,9 @@ QCoro::Task<bool> authenticateWith(HttpClient client, ProviderCredentials creden
     co_return false;
 }
 
-QCoro::Task<QList<Channel>> seriesRows(HttpClient client, ProviderCredentials credentials,
-                                       QString action) {
+QCoro::Task<QList<Channel>> seriesRows(HttpClient client, ProviderCredentials credentials) {
     try {
-        co_return co_await streams(client, credentials, action, StreamKind::Series);
+        co_return co_await streams(client, credentials, StreamKind::Series);
     } catch (...) {
         // Series are optional for a playlist: any failure means none, silently.
     }
@@ -170,23 +191,20 @@ QCoro::Task<QList<Category>> XtreamApi::getSeriesCategories(ProviderCredentials 
 }
 
 QCoro::Task<QList<Channel>> XtreamApi::getLiveStreams(ProviderCredentials credentials) const {
-    return streams(_client, std::move(credentials), QStringLiteral("get_live_streams"),
-                   StreamKind::Live);
+    return streams(_client, std::move(credentials), StreamKind::Live);
 }
 
 QCoro::Task<QList<Channel>> XtreamApi::getVodStreams(ProviderCredentials credentials) const {
-    return streams(_client, std::move(credentials), QStringLiteral("get_vod_streams"),
-                   StreamKind::Movie);
+    return streams(_client, std::move(credentials), StreamKind::Movie);
 }
 
 QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreams(ProviderCredentials credentials) const {
-    return seriesRows(_client, std::move(credentials), QStringLiteral("get_series"));
+    return seriesRows(_client, std::move(credentials));
 }
 
-QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreamsOrThrow(
-    ProviderCredentials credentials) const {
-    return streams(_client, std::move(credentials), QStringLiteral("get_series"),
-                   StreamKind::Series);
+QCoro::Task<kit::BackgroundJob<QList<Channel>>> XtreamApi::startStreams(
+    ProviderCredentials credentials, StreamKind kind, RowsStep finish) const {
+    return fetchAndDecode(_client, std::move(credentials), kind, std::move(finish));
 }
 
 QString XtreamApi::streamUrl(const ProviderCredentials& credentials, const QString& kind,

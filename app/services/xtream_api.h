@@ -4,11 +4,14 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/models/category.h"
 #include "app/models/channel.h"
 #include "app/models/provider_credentials.h"
+#include "app/services/xtream_lists.h"
+#include "kit/async/async.h"
 #include "kit/net/http_client.h"
 #include "kit/state/providers.h"
 
@@ -47,10 +50,18 @@ public:
     // One row per series, url = the bare series id. Never fails and logs
     // nothing: any error gives an empty list.
     QCoro::Task<QList<Channel>> getSeriesStreams(ProviderCredentials credentials) const;
-    // The same rows, failing like the other stream operations: for the
-    // synchronisation, where an error read as "no series" would replace the
-    // stored series with nothing.
-    QCoro::Task<QList<Channel>> getSeriesStreamsOrThrow(ProviderCredentials credentials) const;
+
+    // The stream lists as the synchronisation fetches them, the next list
+    // downloading while this one decodes: awaits the reply, then gives the
+    // job that decodes it on the background worker and runs finish on the
+    // rows there. Fails like getLiveStreams, the series rows too (an error
+    // read as "no series" would replace the stored series with nothing):
+    // transport and status failures from the await, decoding failures from
+    // the job.
+    using RowsStep = std::function<void(QList<Channel>&)>;
+    QCoro::Task<kit::BackgroundJob<QList<Channel>>> startStreams(ProviderCredentials credentials,
+                                                                StreamKind kind,
+                                                                RowsStep finish = {}) const;
 
     // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
     // the user, password and id each percent-encoded as one path segment.

@@ -36,6 +36,15 @@ protected:
     QString server = panel.url();
 };
 
+// The synchronisation's form of a stream list: the reply awaited, then its
+// decoding job.
+QCoro::Task<QList<Channel>> decodedStreams(const XtreamApi& api, ProviderCredentials credentials,
+                                           StreamKind kind) {
+    kit::BackgroundJob<QList<Channel>> job = co_await api.startStreams(credentials, kind);
+    co_await job.finished();
+    co_return std::move(job.result());
+}
+
 Channel channel(QString name, QString url, std::optional<QString> logo, QString group) {
     Channel c;
     c.name = std::move(name);
@@ -144,7 +153,8 @@ TEST_F(XtreamApiTest, SeriesRowsCarryTheBareSeriesId) {
         {"series_id":"12","cover":null}])"));
 
     const QList<Channel> series = runTask(api.getSeriesStreams({server, kUser, kPassword}));
-    const QList<Channel> raising = runTask(api.getSeriesStreamsOrThrow({server, kUser, kPassword}));
+    const QList<Channel> raising =
+        runTask(decodedStreams(api, {server, kUser, kPassword}, StreamKind::Series));
 
     const QList<Channel> expected = {
         channel("Show", "4711", "http://img/c.jpg", "9"),
@@ -228,7 +238,7 @@ std::vector<ListOperation> listOperations() {
          }},
         {"series, raising", "get_series", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
-             return sizeOf(api.getSeriesStreamsOrThrow({s, u, p}));
+             return sizeOf(decodedStreams(api, {s, u, p}, StreamKind::Series));
          }},
     };
 }

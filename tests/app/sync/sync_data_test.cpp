@@ -131,18 +131,33 @@ TEST_F(SyncFixture, NoPlaylistChangesNothing) {
 
 struct MidwayFailure {
     const char* label;
-    const char* action;
-    FakePanel::Reply reply;
+    // The replies that replace the good catalogue's, by action.
+    std::vector<std::pair<const char*, FakePanel::Reply>> replies;
     const char* message;
 };
 
 const MidwayFailure kMidwayFailures[] = {
-    {"first list unavailable", "get_live_categories", FakePanel::status(500), "HTTP 500"},
-    {"live streams refused", "get_live_streams", FakePanel::status(403), "HTTP 403"},
-    {"movie list cut short", "get_vod_streams",
-     FakePanel::json(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])").truncated(12),
+    {"first list unavailable", {{"get_live_categories", FakePanel::status(500)}}, "HTTP 500"},
+    {"live streams refused", {{"get_live_streams", FakePanel::status(403)}}, "HTTP 403"},
+    {"movie list cut short",
+     {{"get_vod_streams",
+       FakePanel::json(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])").truncated(12)}},
      "Connection closed"},
-    {"movie list broken JSON", "get_vod_streams", FakePanel::json(R"([{"stream_id":1},)"),
+    {"movie list broken JSON", {{"get_vod_streams", FakePanel::json(R"([{"stream_id":1},)")}},
+     "Invalid JSON in reply: "},
+    // The live list decodes while the later lists download: its failure is
+    // still the run's, as the earlier step.
+    {"broken live list then refused movies",
+     {{"get_live_streams", FakePanel::json(R"([{"stream_id":1},)")},
+      {"get_vod_streams", FakePanel::status(500)}},
+     "Invalid JSON in reply: "},
+    {"live element not an object then refused movie categories",
+     {{"get_live_streams", FakePanel::json(R"([{"stream_id":1},7])")},
+      {"get_vod_categories", FakePanel::status(500)}},
+     "Expected a JSON object in the list, but received: number"},
+    {"broken live list and series unavailable",
+     {{"get_live_streams", FakePanel::json(R"([{"stream_id":1},)")},
+      {"get_series", FakePanel::status(500)}},
      "Invalid JSON in reply: "},
 };
 
@@ -157,7 +172,7 @@ class SyncMidwayFailure : public SyncFixture,
 TEST_P(SyncMidwayFailure, KeepsTheOldCatalogueAndItsFavourites) {
     const MidwayFailure& c = GetParam();
     routeCatalogue();
-    panel.route("/player_api.php", c.action, c.reply);
+    for (const auto& [action, reply] : c.replies) panel.route("/player_api.php", action, reply);
     Account account = saveXtreamAccount();
     backdate(account);
     const QString id = account.playlistId();
@@ -191,12 +206,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncMidwayFailure, ::testing::ValuesIn(kMidwayFa
 // A panel whose series list is broken still refreshes its channels and
 // movies; the stored series and their favourites stay as they were.
 const MidwayFailure kSeriesFailures[] = {
-    {"series categories unavailable", "get_series_categories", FakePanel::status(500), ""},
-    {"series streams unavailable", "get_series", FakePanel::status(500), ""},
+    {"series categories unavailable", {{"get_series_categories", FakePanel::status(500)}}, ""},
+    {"series streams unavailable", {{"get_series", FakePanel::status(500)}}, ""},
     {"series streams cut short",
-     "get_series", FakePanel::json(R"([{"series_id":1},{"series_id":2}])").truncated(9), ""},
-    {"series streams broken JSON", "get_series", FakePanel::json(R"([{"series_id":1},)"), ""},
-    {"series streams not objects", "get_series", FakePanel::json(R"([{"series_id":1},7])"), ""},
+     {{"get_series", FakePanel::json(R"([{"series_id":1},{"series_id":2}])").truncated(9)}}, ""},
+    {"series streams broken JSON", {{"get_series", FakePanel::json(R"([{"series_id":1},)")}}, ""},
+    {"series streams not objects", {{"get_series", FakePanel::json(R"([{"series_id":1},7])")}}, ""},
 };
 
 class SyncSeriesFailure : public SyncFixture,
@@ -204,7 +219,7 @@ class SyncSeriesFailure : public SyncFixture,
 
 TEST_P(SyncSeriesFailure, RefreshesChannelsAndMoviesAndKeepsTheStoredSeries) {
     routeCatalogue();
-    panel.route("/player_api.php", GetParam().action, GetParam().reply);
+    for (const auto& [action, reply] : GetParam().replies) panel.route("/player_api.php", action, reply);
     Account account = saveXtreamAccount();
     backdate(account);
     const QString id = account.playlistId();
@@ -250,7 +265,7 @@ TEST_P(SyncSeriesFailure, RefreshesChannelsAndMoviesAndKeepsTheStoredSeries) {
 
 TEST_P(SyncSeriesFailure, FirstRunStoresNoSeries) {
     routeCatalogue();
-    panel.route("/player_api.php", GetParam().action, GetParam().reply);
+    for (const auto& [action, reply] : GetParam().replies) panel.route("/player_api.php", action, reply);
     const QString id = saveXtreamAccount().playlistId();
 
     EXPECT_EQ(describe(sync(id)),

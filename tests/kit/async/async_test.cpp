@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 using kit::testing::runTask;
 
@@ -60,4 +62,49 @@ TEST(Async, BackgroundResultArrivesUnshared) {
         co_return list.isDetached();
     };
     EXPECT_TRUE(runTask(task()));
+}
+
+TEST(BackgroundJob, AnotherThreadWaitsForTheValueAndWritesIntoIt) {
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    auto job = kit::BackgroundJob<QList<int>>::start([open] {
+        open.wait();
+        return QList<int>{1, 2, 3};
+    });
+    EXPECT_FALSE(job.isFinished());
+    EXPECT_EQ(job.error(), nullptr) << "no error while it runs";
+
+    // As the database thread takes a list still being decoded.
+    std::promise<int> sum;
+    std::thread taker([&job, &sum] {
+        QList<int>& values = job.result();
+        values[0] = 10;
+        sum.set_value(values[0] + values[1] + values[2]);
+    });
+    gate.set_value();
+    EXPECT_EQ(sum.get_future().get(), 15);
+    taker.join();
+    runTask(job.finished());
+    EXPECT_EQ(job.result(), (QList<int>{10, 2, 3})) << "the writes stay in the job";
+}
+
+TEST(BackgroundJob, FailureReachesEveryReader) {
+    auto job = kit::BackgroundJob<int>::start([]() -> int { throw std::runtime_error("no rows"); });
+    runTask(job.finished());
+    ASSERT_NE(job.error(), nullptr);
+    EXPECT_EQ(kit::errorMessage(job.error()), "no rows");
+    std::string message;
+    std::thread([&] {
+        try {
+            job.result();
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+    }).join();
+    EXPECT_EQ(message, "no rows");
+
+    auto ready = kit::BackgroundJob<int>::done(7);
+    EXPECT_TRUE(ready.isFinished());
+    EXPECT_EQ(ready.error(), nullptr);
+    EXPECT_EQ(ready.result(), 7);
 }
