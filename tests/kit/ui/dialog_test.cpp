@@ -110,6 +110,10 @@ TEST_F(DialogFixture, TheMouseBackButtonClosesWithoutAnAnswer) {
             onContent ? static_cast<QWidget*>(dialog->confirm) : dialog->parentWidget();
         QTest::mousePress(target, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
         EXPECT_EQ(runTask(std::move(answer)), std::nullopt) << onContent;
+        // The press alone closed it; the button comes up over the page. Left
+        // held, QTest would send every later pointer move in the process as a
+        // drag, without the enter and leave events hovering depends on.
+        QTest::mouseRelease(pageButton, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
         EXPECT_EQ(pageButton->activations, 0);
     }
 }
