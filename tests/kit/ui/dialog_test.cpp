@@ -136,7 +136,7 @@ TEST_F(DialogFixture, AClickOutsideDismissesWhenAllowed) {
     QWidget* layer = dialog->parentWidget();
     // A click on the dialog's own background is no click outside.
     QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(150, 110));
-    kit::ui::testing::spin();
+    kit::testing::handlePostedEvents();
     EXPECT_NE(kit::ui::dialogRouteOf(dialog), nullptr);
     QTest::mouseClick(layer, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(runTask(std::move(answer)), std::nullopt);
@@ -149,7 +149,7 @@ TEST_F(DialogFixture, AClickOutsideIsIgnoredWhenNotAllowed) {
     options.dismissOnOutsideClick = false;
     auto answer = open(dialog, options);
     QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    kit::ui::testing::spin();
+    kit::testing::handlePostedEvents();
     EXPECT_EQ(pageButton->activations, 0);
     ASSERT_NE(kit::ui::dialogRouteOf(dialog), nullptr);
     pressKey(Qt::Key_Return);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/ui/scroll_area.h"
+#include "tests/support/run_task.h"
 #include "ui_test_support.h"
 
 using kit::ui::Direction;
@@ -51,14 +52,14 @@ TEST(FocusAfterNextFrame, FocusesOnlyWhatIsStillShownAndFocusable) {
 
     kit::ui::focusAfterNextFrame(a);
     EXPECT_FALSE(a->hasFocus()) << "not before the next frame";
-    kit::ui::testing::spin();
+    kit::testing::handlePostedEvents();
     EXPECT_TRUE(a->hasFocus());
 
     for (QWidget* w : {hidden, disabled, deleted}) kit::ui::focusAfterNextFrame(w);
     hidden->hide();
     disabled->setEnabled(false);
     delete deleted;
-    kit::ui::testing::spin();
+    kit::testing::handlePostedEvents();
     EXPECT_TRUE(a->hasFocus());
 }
 

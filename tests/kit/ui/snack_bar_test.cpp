@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include "tests/support/run_task.h"
@@ -62,13 +63,17 @@ TEST_F(SnackBarFixture, OneAtATimeInTheOrderAskedFor) {
 }
 
 TEST_F(SnackBarFixture, StaysFourSecondsByDefault) {
+    QElapsedTimer shownFor;
+    shownFor.start();
     kit::ui::showSnackBar(page, QStringLiteral("saved"));
     SnackBarHost* host = SnackBarHost::find(page);
     EXPECT_EQ(host->currentOptions().durationMs, 4000);
-    // Well past the slide in and far from the end, it still shows.
-    kit::ui::testing::spin(SnackBarHost::transitionMs + 300);
-    EXPECT_TRUE(host->isShowing());
-    EXPECT_EQ(host->currentText(), QStringLiteral("saved"));
+    QSignalSpy hidden(host, &SnackBarHost::hidden);
+    ASSERT_TRUE(waitUntil([&] { return hidden.count() == 1; }, 10000));
+    EXPECT_EQ(hidden.first().first().toString(), QStringLiteral("saved"));
+    // The two slides add half a second to the stay, more than the 5 % a
+    // coarse timer may fire early.
+    EXPECT_GE(shownFor.elapsed(), 4000);
 }
 
 TEST_F(SnackBarFixture, SitsAtTheBottomAcrossTheWindowAndFollowsItsSize) {
@@ -80,7 +85,7 @@ TEST_F(SnackBarFixture, SitsAtTheBottomAcrossTheWindowAndFollowsItsSize) {
     EXPECT_EQ(host->geometry().left(), 0);
     EXPECT_EQ(host->width(), window->width());
     window->resize(640, 480);
-    kit::ui::testing::spin();
+    ASSERT_TRUE(waitUntil([&] { return window->size() == QSize(640, 480); }));
     EXPECT_EQ(host->width(), 640);
     EXPECT_EQ(host->geometry().bottom(), 479);
     EXPECT_TRUE(page->hasFocus()) << "a snack bar takes no focus";

@@ -88,10 +88,4 @@ private:
     std::unique_ptr<KeyRecorder> _window;
 };
 
-// Spins the event loop for about ms milliseconds.
-inline void spin(int ms = 0) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
 }  // namespace kit::ui::testing
