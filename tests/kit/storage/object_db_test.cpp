@@ -16,13 +16,12 @@
 #include <tuple>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <span>
-#include <thread>
 
 using kit::storage::CollectionSchema;
 using kit::storage::DatabaseError;
@@ -409,13 +408,14 @@ TEST_F(ObjectDbTest, SyncReadsSeeCommittedWritesWithoutWaitingForARunningOne) {
     EXPECT_EQ(db->getSync<Item>(first.id), first);
 
     std::atomic<bool> inside = false;
-    std::atomic<bool> release = false;
+    // Holds the write open until the test has read; a test that ends early
+    // breaks the promise, which lets the write go on too.
+    std::promise<void> release;
     Item second = makeItem(QStringLiteral("http://second"));
-    auto running = db->writeTxn([&](WriteTxn& txn) {
+    auto running = db->writeTxn([&inside, &second, released = release.get_future()](WriteTxn& txn) {
         txn.put(second);
         inside = true;
-        for (int i = 0; i < 500 && !release; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released.wait();
     });
     ASSERT_TRUE(kit::testing::waitUntil([&] { return inside.load(); }));
     // The write is still open: the read connection sees the last commit.
@@ -423,7 +423,7 @@ TEST_F(ObjectDbTest, SyncReadsSeeCommittedWritesWithoutWaitingForARunningOne) {
     EXPECT_EQ(db->findFirstSync<Item>(
                   Filter::stringEqualTo(QStringLiteral("url"), QStringLiteral("http://first"))),
               first);
-    release = true;
+    release.set_value();
     runTask(std::move(running));
 
     EXPECT_EQ(db->getSync<Item>(2), second);
@@ -440,20 +440,29 @@ TEST_F(ObjectDbTest, TransactionsRunOneAtATimeInStartOrder) {
         std::lock_guard lock(mutex);
         log.push_back(std::move(line));
     };
-    const auto body = [&](std::string name) {
-        return [&, name](WriteTxn& txn) {
+    const auto logged = [&] {
+        std::lock_guard lock(mutex);
+        return log;
+    };
+    // The first one stays open until all the others are waiting behind it.
+    std::promise<void> releaseOne;
+    const auto body = [&](std::string name, std::shared_future<void> held = {}) {
+        return [&, name, held](WriteTxn& txn) {
             note("begin " + name);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            if (held.valid()) held.wait();
             Item item = makeItem(QString::fromStdString(name));
             txn.put(item);
             note("end " + name + " sees " + std::to_string(txn.getAll<Item>().size()));
         };
     };
     // Started together, none awaited yet.
-    auto one = db->writeTxn(body("one"));
+    auto one = db->writeTxn(body("one", releaseOne.get_future().share()));
     auto two = db->writeTxn(body("two"));
     auto read = db->getAll<Item>();
     auto three = db->writeTxn(body("three"));
+    EXPECT_TRUE(kit::testing::waitUntil([&] { return !logged().empty(); }));
+    EXPECT_EQ(logged(), std::vector<std::string>{"begin one"}) << "none begins while one is open";
+    releaseOne.set_value();
     runTask(std::move(three));
     runTask(std::move(one));
     EXPECT_EQ(runTask(std::move(read)).size(), 2u);
