@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -24,20 +22,19 @@
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/focus.h"
+#include "kit/ui/focusable_control.h"
+#include "kit/ui/snack_bar.h"
 #include "kit/ui/text_field.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/journey/staged_program.h"
 #include "tests/support/x_input.h"
 
 namespace {
 
 using kit::testing::waitUntil;
+using tavrin::testing::screenShot;
 
 const QColor page = QColor::fromRgba(0xFF0B0E14);
-
-QImage screenShot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
 
 void keep(const QImage& image, const QString& name) {
     QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
@@ -87,6 +84,17 @@ protected:
     kit::ui::TextField* field(const QString& label) {
         return qobject_cast<kit::ui::TextField*>(kit::ui::findFocusStop(window.get(), label));
     }
+    kit::ui::FocusableControl* control(const QString& label) {
+        return qobject_cast<kit::ui::FocusableControl*>(
+            kit::ui::findFocusStop(window.get(), label));
+    }
+
+    // The screen once the window has painted what it shows now.
+    QImage painted() {
+        window->repaint();
+        QCoreApplication::processEvents();
+        return screenShot();
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<kit::storage::ObjectDb> db;
@@ -105,8 +113,8 @@ TEST_F(LoginWindows, XtreamLoginScreen) {
     field("username_field")->setText("alice");
     field("password_field")->setText("secret");
     field("password_field")->setFocus();
-    QTest::qWait(400);
-    const QImage image = screenShot();
+    ASSERT_TRUE(waitUntil([&] { return field("password_field")->hasFocus(); }));
+    const QImage image = painted();
     keep(image, "xtream_login.png");
     EXPECT_EQ(image.pixelColor(640, 700), page);
     EXPECT_EQ(image.pixelColor(300, 690), page);
@@ -117,16 +125,20 @@ TEST_F(LoginWindows, XtreamLoginScreen) {
                 tavrin::testing::FakePanel::json(R"({"user_info":null})")
                     .delayed(std::chrono::milliseconds(3000)));
     field("server_url_field")->setText(panel.url());
-    QWidget* button = kit::ui::findFocusStop(window.get(), "save_and_connect");
+    kit::ui::FocusableControl* button = control("save_and_connect");
     button->setFocus();
-    QTest::qWait(300);
-    keep(screenShot(), "xtream_login_button_focused.png");
+    ASSERT_TRUE(waitUntil([&] { return button->highlightProgress() == 1.0; }));
+    keep(painted(), "xtream_login_button_focused.png");
     QTest::keyClick(button, Qt::Key_Return);
-    QTest::qWait(400);
-    keep(screenShot(), "xtream_login_checking.png");
+    ASSERT_TRUE(waitUntil([&] { return static_cast<LoginScreen*>(screen)->isLoading(); }));
+    keep(painted(), "xtream_login_checking.png");
+    // Refused: the message has slid in at the bottom.
     ASSERT_TRUE(waitUntil([&] { return !static_cast<LoginScreen*>(screen)->isLoading(); }, 10000));
-    QTest::qWait(400);
-    keep(screenShot(), "xtream_login_refused.png");
+    kit::ui::SnackBarHost* snack = kit::ui::SnackBarHost::find(window.get());
+    ASSERT_NE(snack, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] { return snack->isShowing() && snack->geometry().bottom() == window->height() - 1; }));
+    keep(painted(), "xtream_login_refused.png");
 }
 
 TEST_F(LoginWindows, M3uLoginScreenWithARequiredField) {
@@ -135,9 +147,10 @@ TEST_F(LoginWindows, M3uLoginScreenWithARequiredField) {
     QWidget* button = kit::ui::findFocusStop(window.get(), "save_and_connect");
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
-    kit::ui::findFocusStop(window.get(), "back")->setFocus();
-    QTest::qWait(400);
-    const QImage image = screenShot();
+    kit::ui::FocusableControl* back = control("back");
+    back->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return back->highlightProgress() == 1.0; }));
+    const QImage image = painted();
     keep(image, "m3u_login_required.png");
     EXPECT_EQ(image.pixelColor(640, 700), page);
 }

@@ -4,12 +4,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QTest>
 
 #include "app/screens/playlist_selection/delete_confirmation_dialog.h"
 #include "app/screens/playlist_selection/local_file_import_dialog.h"
 #include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
+#include "kit/ui/focusable_control.h"
 #include "tests/support/app/selection_fixture.h"
 
 using kit::testing::runTask;
@@ -24,9 +24,21 @@ void keep(const QImage& image, const QString& name) {
     ASSERT_TRUE(image.save(QDir(TAVRIN_SCREENSHOT_DIR).filePath(name)));
 }
 
-// The window as it stands on the X screen.
+// Whether every control's focus look has come to rest, arrived or gone.
+bool looksAtRest(const QWidget* window) {
+    for (const auto* control : window->findChildren<kit::ui::FocusableControl*>()) {
+        const qreal rest = control->isHighlighted() ? 1.0 : 0.0;
+        if (control->isVisible() && control->highlightProgress() != rest) return false;
+    }
+    return true;
+}
+
+// The window as it stands on the X screen once the focus looks rest and the
+// window has painted them.
 QImage shot(QWidget* window) {
-    QTest::qWait(120);
+    EXPECT_TRUE(waitUntil([&] { return looksAtRest(window); }));
+    window->repaint();
+    QCoreApplication::processEvents();
     const QPoint origin = window->mapToGlobal(QPoint(0, 0));
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
@@ -73,7 +85,6 @@ protected:
 
     void waitForEntry() {
         ASSERT_TRUE(waitUntil([&] { return screen()->entryValue() >= 1.0; }, 5000));
-        QTest::qWait(300);  // the focus look settles
     }
 };
 
@@ -117,11 +128,10 @@ TEST_P(SelectionScreenshots, AddModeAndDialogs) {
     press(Qt::Key_Up);
     QWidget* add = kit::ui::findFocusStop(screen(), "add_new_playlist_button");
     ASSERT_TRUE(arrowTo(add, Qt::Key_Right));
-    QTest::qWait(250);
     keep(shot(window.get()), "saved_header_focus_" + sizeName() + ".png");
     press(Qt::Key_Return);
     ASSERT_TRUE(screen()->isAddMode());
-    QTest::qWait(300);
+    ASSERT_TRUE(focusIs(kit::ui::findFocusStop(screen(), "xtream_card")));
     keep(shot(window.get()), "add_mode_" + sizeName() + ".png");
 
     QWidget* local = kit::ui::findFocusStop(screen(), "local_file_card");
@@ -130,7 +140,7 @@ TEST_P(SelectionScreenshots, AddModeAndDialogs) {
     playlist_selection::LocalFileImportDialog* dialog = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] { return (dialog = openDialog<playlist_selection::LocalFileImportDialog>()); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isAncestorOf(focused()); }));
     keep(shot(window.get()), "import_dialog_" + sizeName() + ".png");
     press(Qt::Key_Escape);
     ASSERT_TRUE(
@@ -142,13 +152,14 @@ TEST_P(SelectionScreenshots, AddModeAndDialogs) {
     ASSERT_TRUE(focusIs(screen()->tiles().first()->refreshButton()));
     ASSERT_TRUE(arrowTo(tile->refreshButton(), Qt::Key_Down));
     ASSERT_TRUE(arrowTo(tile->openButton(), Qt::Key_Left));
-    QTest::qWait(250);
     keep(shot(window.get()), "saved_second_focus_" + sizeName() + ".png");
     ASSERT_TRUE(arrowTo(tile->deleteButton(), Qt::Key_Right));
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil(
-        [&] { return openDialog<playlist_selection::DeleteConfirmationDialog>() != nullptr; }));
-    QTest::qWait(300);
+    playlist_selection::DeleteConfirmationDialog* confirmation = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (confirmation = openDialog<playlist_selection::DeleteConfirmationDialog>());
+    }));
+    ASSERT_TRUE(waitUntil([&] { return confirmation->isAncestorOf(focused()); }));
     keep(shot(window.get()), "delete_dialog_" + sizeName() + ".png");
     press(Qt::Key_Return);  // Cancel
 }

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -20,12 +19,16 @@
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/journey/staged_program.h"
 #include "tests/support/x11/x11_window.h"
 
 namespace {
 
 using kit::testing::waitUntil;
+using tavrin::testing::colourDistance;
 using tavrin::testing::FakePanel;
+using tavrin::testing::screenShot;
+using tavrin::testing::settledScreen;
 
 const std::string kPortalPath = "/api/playlist_portal.php";
 // Port 9 (discard) has no listener here: the connection is refused.
@@ -34,19 +37,9 @@ const QString kRefusingPortal = QStringLiteral("http://127.0.0.1:9/api/playlist_
 const QString hostTitle = QStringLiteral("Tavrin Player");
 const QColor page = QColor::fromRgba(0xFF0B0E14);
 
-QImage screenShot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-
 void keep(const QImage& image, const QString& name) {
     QDir().mkpath(TAVRIN_SCREENSHOT_DIR);
     image.save(QDir(TAVRIN_SCREENSHOT_DIR).filePath(name));
-}
-
-int distance(const QColor& a, const QColor& b) {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                     std::abs(a.blue() - b.blue())});
 }
 
 // The bounding box of the pixels inside `area` that differ clearly from the page colour.
@@ -54,7 +47,7 @@ QRect markedBox(const QImage& image, const QRect& area) {
     QRect box;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (distance(image.pixelColor(x, y), page) > 100) box |= QRect(x, y, 1, 1);
+            if (colourDistance(image.pixelColor(x, y), page) > 100) box |= QRect(x, y, 1, 1);
         }
     }
     return box;
@@ -186,7 +179,7 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
             pump();
             if (log.contains("[router] go /")) return leftFirst = true;
             splash = screenShot();
-            return distance(splash.pixelColor(logo.inside), logo.colour) <= 2;
+            return colourDistance(splash.pixelColor(logo.inside), logo.colour) <= 2;
         },
         10000));
     ASSERT_FALSE(leftFirst) << "the splash left before it had faded in";
@@ -218,13 +211,13 @@ TEST_F(ShellProgram, WithoutPlaylistsShowsTheSplashThenTheSelectionScreen) {
     EXPECT_FALSE(log.contains("[router] go /dashboard"));
 
     ASSERT_TRUE(waitUntil(
-        [&] { return distance(screenShot().pixelColor(logo.inside), logo.colour) > 100; }));
+        [&] { return colourDistance(screenShot().pixelColor(logo.inside), logo.colour) > 100; }));
     const QImage selection = screenShot();
     keep(selection, "after_splash_no_playlist.png");
     // The selection screen's corner: the start of its dark diagonal gradient.
-    EXPECT_LT(
-        distance(selection.pixelColor(window.topLeft() + QPoint(5, 5)), QColor(0x07, 0x0A, 0x10)),
-        12);
+    EXPECT_LT(colourDistance(selection.pixelColor(window.topLeft() + QPoint(5, 5)),
+                             QColor(0x07, 0x0A, 0x10)),
+              12);
     EXPECT_EQ(closeAndWait(), 0);
 }
 
@@ -248,8 +241,13 @@ TEST_F(ShellProgram, WithASavedPlaylistGoesToTheHomeScreen) {
     EXPECT_GE(*left, 2500);
     EXPECT_FALSE(log.contains("[router] go /\n"));
     ASSERT_TRUE(waitUntil([] { return windowTitledIsMapped(hostTitle); }));
-    QTest::qWait(300);
-    keep(screenShot(), "after_splash_saved_playlist.png");
+    // The home screen is drawn once the Live TV card, focused, glows.
+    const QRect liveTv(windowTitledGeometry(hostTitle).topLeft() + QPoint(30, 290), QSize(30, 200));
+    const std::optional<QImage> home = settledScreen([&](const QImage& s) {
+        return tavrin::testing::pixelsNear(s, liveTv, QColor(0, 255, 255), 40) > 200;
+    });
+    ASSERT_TRUE(home.has_value());
+    keep(*home, "after_splash_saved_playlist.png");
     EXPECT_EQ(closeAndWait(), 0);
 }
 
@@ -283,7 +281,7 @@ TEST_F(ShellProgram, ADatabaseThatCannotBeOpenedIsShownAndClosingEndsWithOne) {
     bool red = false;
     for (int y = window.top(); y <= window.bottom() && !red; ++y) {
         for (int x = window.left(); x <= window.right() && !red; ++x)
-            red = distance(shown.pixelColor(x, y), QColor(0xFF, 0x52, 0x52)) < 40;
+            red = colourDistance(shown.pixelColor(x, y), QColor(0xFF, 0x52, 0x52)) < 40;
     }
     EXPECT_TRUE(red) << "the reason in the failure colour";
     EXPECT_FALSE(log.contains("root view started"));
@@ -302,7 +300,9 @@ TEST(ShellWindows, WatermarkBackgroundOnScreen) {
     background.setGeometry(0, 0, 1280, 720);
     background.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
-    QTest::qWait(300);
+    // Exposed is not yet drawn: painted now, it is on the screen.
+    background.repaint();
+    QCoreApplication::processEvents();
     const QImage image = screenShot();
     keep(image, "watermark.png");
 
@@ -316,7 +316,7 @@ TEST(ShellWindows, WatermarkBackgroundOnScreen) {
         int strongest = 0;
         for (int y = area.top(); y <= area.bottom(); ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
-                const int d = distance(image.pixelColor(x, y), page);
+                const int d = colourDistance(image.pixelColor(x, y), page);
                 marked += d > 0;
                 strongest = std::max(strongest, d);
             }
