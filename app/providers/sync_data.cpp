@@ -40,14 +40,15 @@ QString runKey(const IsarService& isar, const QString& playlistId) {
     return QString::number(quintptr(&isar.db()), 16) + QLatin1Char('/') + playlistId;
 }
 
-using ChannelJob = kit::BackgroundJob<QList<Channel>>;
+using ChannelStream = XtreamApi::ChannelStream;
 
 // The fresh catalogue of a refresh. Each channel list is flagged on the
 // worker, where it may still be decoding while the next list downloads and
-// while the earlier ones are stored; the lists are stored one after another.
+// while its first batches and the earlier lists are stored; the lists are
+// stored one after another.
 struct Catalogue {
     QList<Category> categories;
-    std::vector<ChannelJob> channelLists;
+    std::vector<ChannelStream> channelLists;
     // The series list could not be fetched: the stored series stay.
     bool seriesKept = false;
 };
@@ -76,34 +77,34 @@ QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account acco
     }
     Catalogue catalogue;
     catalogue.categories = std::move(playlist.second);
-    catalogue.channelLists.push_back(
-        ChannelJob::start([rows = std::move(playlist.first), flag = std::move(flag)]() mutable {
+    catalogue.channelLists.push_back(ChannelStream::start(
+        [rows = std::move(playlist.first), flag = std::move(flag)](const auto& handOver) mutable {
             flag(rows);
-            return std::move(rows);
+            handOver(std::move(rows));
         }));
     co_return catalogue;
 }
 
 // Freeing a whole catalogue's rows takes longer than a frame.
-void releaseInBackground(std::vector<ChannelJob> lists) {
+void releaseInBackground(std::vector<ChannelStream> lists) {
     kit::fireAndForget(kit::runInBackground([lists = std::move(lists)]() mutable {
-                           const std::vector<ChannelJob> released = std::move(lists);
+                           const std::vector<ChannelStream> released = std::move(lists);
                        }),
                        "releasing synchronised rows");
 }
 
 // The steps run in order, so the first list that failed to decode is the
 // run's failure, before any later step's.
-void raiseFirstFailure(const std::vector<ChannelJob>& lists) {
-    for (const ChannelJob& list : lists) {
+void raiseFirstFailure(const std::vector<ChannelStream>& lists) {
+    for (const ChannelStream& list : lists) {
         if (const std::exception_ptr error = list.error()) std::rethrow_exception(error);
     }
 }
 
-QCoro::Task<void> failInStepOrder(std::vector<ChannelJob> lists, std::exception_ptr later) {
-    for (const ChannelJob& list : lists) co_await list.finished();
+QCoro::Task<void> failInStepOrder(std::vector<ChannelStream> lists, std::exception_ptr later) {
+    for (const ChannelStream& list : lists) co_await list.finished();
     std::exception_ptr failure = later;
-    for (const ChannelJob& list : lists) {
+    for (const ChannelStream& list : lists) {
         if (list.error()) {
             failure = list.error();
             break;
@@ -115,11 +116,11 @@ QCoro::Task<void> failInStepOrder(std::vector<ChannelJob> lists, std::exception_
 
 // The series categories and rows, all decoded: a failure of either keeps the
 // stored series, so it must be known before the swap.
-QCoro::Task<std::optional<std::pair<QList<Category>, ChannelJob>>> fetchSeries(
+QCoro::Task<std::optional<std::pair<QList<Category>, ChannelStream>>> fetchSeries(
     const XtreamApi& api, ProviderCredentials credentials, XtreamApi::RowsStep flag) {
     try {
         QList<Category> categories = co_await api.getSeriesCategories(credentials);
-        ChannelJob rows = co_await api.startStreams(credentials, StreamKind::Series, flag);
+        ChannelStream rows = co_await api.startStreams(credentials, StreamKind::Series, flag);
         co_await rows.finished();
         if (const std::exception_ptr error = rows.error()) std::rethrow_exception(error);
         co_return std::make_pair(std::move(categories), std::move(rows));
@@ -188,7 +189,7 @@ QCoro::Task<bool> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
     bool stored = false;
     try {
         stored = co_await isar.replacePlaylistData(account, catalogue.categories,
-                                                   std::span<ChannelJob>(catalogue.channelLists),
+                                                   std::span<ChannelStream>(catalogue.channelLists),
                                                    catalogue.seriesKept);
     } catch (...) {
         failure = std::current_exception();

@@ -392,29 +392,35 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
 QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Category>& categories,
                                                    std::span<QList<Channel>> channelLists,
                                                    bool keepSeries) {
+    // Each list is one batch.
+    auto taken = std::make_shared<std::vector<bool>>(channelLists.size(), false);
     return _replacePlaylistData(
         account, categories, channelLists.size(),
-        [channelLists](std::size_t i) -> QList<Channel>& { return channelLists[i]; }, keepSeries);
+        [channelLists, taken](std::size_t i) -> QList<Channel>* {
+            if ((*taken)[i]) return nullptr;
+            (*taken)[i] = true;
+            return &channelLists[i];
+        },
+        keepSeries);
 }
 
 QCoro::Task<bool> IsarService::replacePlaylistData(
     Account& account, QList<Category>& categories,
-    std::span<kit::BackgroundJob<QList<Channel>>> channelLists, bool keepSeries) {
+    std::span<kit::BatchStream<QList<Channel>>> channelLists, bool keepSeries) {
     return _replacePlaylistData(
         account, categories, channelLists.size(),
-        [channelLists](std::size_t i) -> QList<Channel>& { return channelLists[i].result(); },
-        keepSeries);
+        [channelLists](std::size_t i) { return channelLists[i].next(); }, keepSeries);
 }
 
 QCoro::Task<bool> IsarService::_replacePlaylistData(Account& account, QList<Category>& categories,
-                                                    std::size_t listCount, ChannelListAt listAt,
+                                                    std::size_t listCount, NextBatch nextBatch,
                                                     bool keepSeries) {
     const QString playlistId = account.playlistId();
     for (Category& category : categories) category.playlistId = playlistId;
     account.lastUpdated = QDateTime::currentDateTime();
     const std::span<Category> newCategories(categories.data(), std::size_t(categories.size()));
-    const auto replace = [&account, playlistId, newCategories, listCount, listAt = std::move(listAt),
-                          keepSeries](WriteTxn& txn) {
+    const auto replace = [&account, playlistId, newCategories, listCount,
+                          nextBatch = std::move(nextBatch), keepSeries](WriteTxn& txn) {
         // A playlist deleted while its refresh ran stays deleted.
         if (!txn.get<Account>(account.id)) return false;
         // The old rows are only told apart, never built: a whole catalogue
@@ -440,10 +446,11 @@ QCoro::Task<bool> IsarService::_replacePlaylistData(Account& account, QList<Cate
         removeRows<Category>(txn, oldCategories, storedCategories.size());
         txn.putAll(newCategories);
         for (std::size_t i = 0; i < listCount; ++i) {
-            QList<Channel>& channels = listAt(i);
-            for (Channel& channel : channels) channel.playlistId = playlistId;
-            putInBatches(txn, std::span<Channel>(channels.data(), std::size_t(channels.size())),
-                         kChannelBatchSize);
+            while (QList<Channel>* channels = nextBatch(i)) {
+                for (Channel& channel : *channels) channel.playlistId = playlistId;
+                putInBatches(txn, std::span<Channel>(channels->data(), std::size_t(channels->size())),
+                             kChannelBatchSize);
+            }
         }
         txn.put(account);
         return true;

@@ -98,11 +98,12 @@ public:
                                           std::span<QList<Channel>> channelLists,
                                           bool keepSeries = false);
     // The same with lists that may still be decoding on the worker: the
-    // transaction waits for each in turn on the database thread, so storing
-    // one overlaps decoding the next. A list whose job failed fails the whole
-    // transaction with its error. The rows stay in the jobs.
+    // transaction takes each batch in turn on the database thread, waiting
+    // for it while it is made, so storing a list overlaps decoding the rest.
+    // A stream that failed fails the whole transaction with its error. Each
+    // batch is released once stored.
     QCoro::Task<bool> replacePlaylistData(Account& account, QList<Category>& categories,
-                                          std::span<kit::BackgroundJob<QList<Channel>>> channelLists,
+                                          std::span<kit::BatchStream<QList<Channel>>> channelLists,
                                           bool keepSeries = false);
 
     QCoro::Task<QList<Category>> getCategories(CategoryType type,
@@ -135,10 +136,11 @@ public:
 
 private:
     void _syncPrefsMirror(const QList<Account>& accounts);
-    // The i-th channel list of a refresh, given on the database thread.
-    using ChannelListAt = std::function<QList<Channel>&(std::size_t)>;
+    // The next batch of a refresh's i-th channel list, given on the database
+    // thread; null after its last.
+    using NextBatch = std::function<QList<Channel>*(std::size_t)>;
     QCoro::Task<bool> _replacePlaylistData(Account& account, QList<Category>& categories,
-                                           std::size_t listCount, ChannelListAt listAt,
+                                           std::size_t listCount, NextBatch nextBatch,
                                            bool keepSeries);
     static bool _matchesPlaylist(const std::optional<QString>& owner, const QString& playlistId);
     // The same rule on a stored row's UTF-8 owner.

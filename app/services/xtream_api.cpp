@@ -1,5 +1,6 @@
 #include "app/services/xtream_api.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -108,27 +109,32 @@ const QString& streamAction(StreamKind kind) {
     return series;
 }
 
-QCoro::Task<kit::BackgroundJob<QList<Channel>>> fetchAndDecode(HttpClient client,
-                                                               ProviderCredentials credentials,
-                                                               StreamKind kind,
-                                                               XtreamApi::RowsStep finish) {
+QCoro::Task<XtreamApi::ChannelStream> fetchAndDecode(HttpClient client,
+                                                     ProviderCredentials credentials,
+                                                     StreamKind kind, XtreamApi::RowsStep finish,
+                                                     qsizetype batchRows) {
     const HttpResponse response = co_await fetchList(client, credentials, streamAction(kind));
-    if (!hasListBody(response)) co_return kit::BackgroundJob<QList<Channel>>::done({});
-    co_return kit::BackgroundJob<QList<Channel>>::start(
+    if (!hasListBody(response)) co_return XtreamApi::ChannelStream::done({});
+    co_return XtreamApi::ChannelStream::start(
         [body = response.body, declaresJson = response.declaresJson(), kind, credentials,
-         finish = std::move(finish)] {
-            QList<Channel> rows = decodeStreamList(body, declaresJson, kind, credentials);
-            if (finish) finish(rows);
-            return rows;
+         finish = std::move(finish), batchRows](const auto& handOver) {
+            decodeStreamBatches(body, declaresJson, kind, credentials, batchRows,
+                                [&](QList<Channel> rows) {
+                                    if (finish) finish(rows);
+                                    handOver(std::move(rows));
+                                });
         });
 }
 
 QCoro::Task<QList<Channel>> streams(HttpClient client, ProviderCredentials credentials,
                                     StreamKind kind) {
-    kit::BackgroundJob<QList<Channel>> decoding =
-        co_await fetchAndDecode(std::move(client), std::move(credentials), kind, XtreamApi::RowsStep());
+    // One batch: the whole list.
+    XtreamApi::ChannelStream decoding =
+        co_await fetchAndDecode(std::move(client), std::move(credentials), kind,
+                                XtreamApi::RowsStep(), std::numeric_limits<qsizetype>::max());
     co_await decoding.finished();
-    co_return std::move(decoding.result());
+    QList<Channel>* rows = decoding.next();
+    co_return rows ? std::move(*rows) : QList<Channel>();
 }
 
 // The credential check: "username" and "password" only.
@@ -202,9 +208,11 @@ QCoro::Task<QList<Channel>> XtreamApi::getSeriesStreams(ProviderCredentials cred
     return seriesRows(_client, std::move(credentials));
 }
 
-QCoro::Task<kit::BackgroundJob<QList<Channel>>> XtreamApi::startStreams(
-    ProviderCredentials credentials, StreamKind kind, RowsStep finish) const {
-    return fetchAndDecode(_client, std::move(credentials), kind, std::move(finish));
+QCoro::Task<XtreamApi::ChannelStream> XtreamApi::startStreams(ProviderCredentials credentials,
+                                                              StreamKind kind,
+                                                              RowsStep finish) const {
+    return fetchAndDecode(_client, std::move(credentials), kind, std::move(finish),
+                          kStreamBatchRows);
 }
 
 QString XtreamApi::streamUrl(const ProviderCredentials& credentials, const QString& kind,

@@ -53,15 +53,16 @@ public:
 
     // The stream lists as the synchronisation fetches them, the next list
     // downloading while this one decodes: awaits the reply, then gives the
-    // job that decodes it on the background worker and runs finish on the
-    // rows there. Fails like getLiveStreams, the series rows too (an error
-    // read as "no series" would replace the stored series with nothing):
-    // transport and status failures from the await, decoding failures from
-    // the job.
+    // stream of batches (kStreamBatchRows rows, see decodeStreamBatches) that
+    // the background worker decodes from it, finish running there on each
+    // batch. Fails like getLiveStreams, the series rows too (an error read as
+    // "no series" would replace the stored series with nothing): transport
+    // and status failures from the await, decoding failures from the stream.
+    static constexpr qsizetype kStreamBatchRows = 4096;
     using RowsStep = std::function<void(QList<Channel>&)>;
-    QCoro::Task<kit::BackgroundJob<QList<Channel>>> startStreams(ProviderCredentials credentials,
-                                                                StreamKind kind,
-                                                                RowsStep finish = {}) const;
+    using ChannelStream = kit::BatchStream<QList<Channel>>;
+    QCoro::Task<ChannelStream> startStreams(ProviderCredentials credentials, StreamKind kind,
+                                            RowsStep finish = {}) const;
 
     // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
     // the user, password and id each percent-encoded as one path segment.

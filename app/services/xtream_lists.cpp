@@ -1,6 +1,8 @@
 #include "app/services/xtream_lists.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,9 +22,10 @@ namespace json = kit::net::json;
 // the full parse, so broken text fails (or, undeclared, gives no list) with
 // the parser's own reason wherever the reader was. False when the records
 // handed out must be dropped: the body was not JSON, and not declared so.
-// The list is reserved for every element first, so it never grows.
-template <typename List, typename OnObject>
-bool forEachListObject(const QByteArray& body, bool declaresJson, List& list, OnObject onObject) {
+// onCount hears the number of elements first, so that lists never grow.
+template <typename OnCount, typename OnObject>
+bool forEachListObject(const QByteArray& body, bool declaresJson, OnCount onCount,
+                       OnObject onObject) {
     const json::PaddedText text(body);
     const auto isBrokenText = [&] {
         const std::optional<std::string> error = json::syntaxError(text);
@@ -34,7 +37,7 @@ bool forEachListObject(const QByteArray& body, bool declaresJson, List& list, On
         simdjson::ondemand::document document = parser.iterate(text);
         if (document.type() != json_type::array) return !isBrokenText();
         simdjson::ondemand::array elements = document.get_array();
-        list.reserve(qsizetype(std::size_t(elements.count_elements())));
+        onCount(qsizetype(std::size_t(elements.count_elements())));
         for (auto element : elements) {
             simdjson::ondemand::value value = element.value();
             const json_type type = value.type();
@@ -114,8 +117,9 @@ private:
 QList<Category> decodeCategoryList(const QByteArray& body, bool declaresJson, CategoryType type) {
     static constexpr std::array<std::string_view, 2> kKeys{"category_id", "category_name"};
     QList<Category> categories;
+    const auto reserve = [&](qsizetype count) { categories.reserve(count); };
     const bool stands =
-        forEachListObject(body, declaresJson, categories, [&](simdjson::ondemand::object object) {
+        forEachListObject(body, declaresJson, reserve, [&](simdjson::ondemand::object object) {
             const auto [id, name] = json::checkedMemberViews(object, kKeys);
             Category& category = categories.emplaceBack();
             category.name = name ? text(*name) : QStringLiteral("Unknown");
@@ -126,8 +130,9 @@ QList<Category> decodeCategoryList(const QByteArray& body, bool declaresJson, Ca
     return categories;
 }
 
-QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, StreamKind kind,
-                                const ProviderCredentials& credentials) {
+void decodeStreamBatches(const QByteArray& body, bool declaresJson, StreamKind kind,
+                         const ProviderCredentials& credentials, qsizetype batchRows,
+                         const std::function<void(QList<Channel>)>& handOver) {
     static constexpr std::array<std::string_view, 5> kStreamKeys{
         "stream_id", "name", "stream_icon", "category_id", "container_extension"};
     static constexpr std::array<std::string_view, 4> kSeriesKeys{"series_id", "name", "cover",
@@ -141,13 +146,22 @@ QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, Strea
     SharedTexts groups;
     const QString unknown = QStringLiteral("Unknown");
     const QString uncategorized = QStringLiteral("Uncategorized");
-    QList<Channel> channels;
     const auto group = [&](const std::optional<std::string_view>& category) {
         return category ? groups(*category) : uncategorized;
     };
+    // An undeclared body that turns out broken gives no list at all, so its
+    // rows are handed over only once the whole text has been read.
+    if (!declaresJson) batchRows = std::numeric_limits<qsizetype>::max();
+    QList<Channel> batch;
+    qsizetype left = 0;
+    const auto startBatch = [&] { batch.reserve(std::min(left, batchRows)); };
+    const auto count = [&](qsizetype elements) {
+        left = elements;
+        startBatch();
+    };
     const bool stands =
-        forEachListObject(body, declaresJson, channels, [&](simdjson::ondemand::object object) {
-            Channel& channel = channels.emplaceBack();
+        forEachListObject(body, declaresJson, count, [&](simdjson::ondemand::object object) {
+            Channel& channel = batch.emplaceBack();
             if (kind == StreamKind::Series) {
                 const auto [id, name, cover, category] =
                     json::checkedMemberViews(object, kSeriesKeys);
@@ -165,7 +179,21 @@ QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, Strea
                 channel.logo = text(icon);
                 channel.groupTitle = group(category);
             }
+            --left;
+            if (batch.size() == batchRows && left > 0) {
+                handOver(std::move(batch));
+                batch = QList<Channel>();
+                startBatch();
+            }
         });
-    if (!stands) return {};
+    if (stands) handOver(std::move(batch));
+}
+
+QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, StreamKind kind,
+                                const ProviderCredentials& credentials) {
+    QList<Channel> channels;
+    decodeStreamBatches(body, declaresJson, kind, credentials,
+                        std::numeric_limits<qsizetype>::max(),
+                        [&channels](QList<Channel> rows) { channels = std::move(rows); });
     return channels;
 }

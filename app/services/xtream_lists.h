@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
 
 #include "app/models/category.h"
 #include "app/models/channel.h"
@@ -25,3 +26,12 @@ QList<Category> decodeCategoryList(const QByteArray& body, bool declaresJson, Ca
 // series id; see XtreamApi for the defaults of missing members.
 QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, StreamKind kind,
                                 const ProviderCredentials& credentials);
+
+// The same rows handed over as they are decoded, in batches of batchRows (the
+// last one shorter, never empty unless the list is) when the reply declares
+// JSON, since any failure then fails the whole list; otherwise in one batch
+// once the whole text has passed. Nothing is handed over when the list fails
+// or gives no list.
+void decodeStreamBatches(const QByteArray& body, bool declaresJson, StreamKind kind,
+                         const ProviderCredentials& credentials, qsizetype batchRows,
+                         const std::function<void(QList<Channel>)>& handOver);

@@ -4,13 +4,17 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QtConcurrent>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -96,6 +100,102 @@ private:
     BackgroundJob() = default;
 
     std::shared_ptr<Outcome> _outcome = std::make_shared<Outcome>();
+};
+
+// Values a pure function makes on the background worker pool one batch at a
+// time, taken in order by one consumer on a thread of its own as they come:
+// the database thread stores a list's first rows while the rest still
+// decode. A batch is released once the next one is taken; the last one
+// stays until the stream is dropped. Copies of a stream share its batches.
+template <typename T>
+class BatchStream {
+public:
+    // Runs make(handOver) on the worker; handOver(T) passes on each batch.
+    template <typename Fn>
+    static BatchStream start(Fn make) {
+        auto queue = std::make_shared<Queue>();
+        auto job = BackgroundJob<bool>::start([make = std::move(make), queue]() mutable {
+            try {
+                make([&queue](T batch) { queue->add(std::move(batch)); });
+            } catch (...) {
+                queue->end(std::current_exception());
+                throw;
+            }
+            queue->end(nullptr);
+            return true;
+        });
+        return BatchStream(std::move(job), std::move(queue));
+    }
+
+    // A stream already made of this one batch.
+    static BatchStream done(T batch) {
+        auto queue = std::make_shared<Queue>();
+        queue->add(std::move(batch));
+        queue->end(nullptr);
+        return BatchStream(BackgroundJob<bool>::done(true), std::move(queue));
+    }
+
+    // As for a BackgroundJob: the end of the whole stream, its failure.
+    QCoro::Task<void> finished() const { return _job.finished(); }
+    std::exception_ptr error() const { return _job.error(); }
+
+    // Blocks the calling thread until the next batch is made, then gives it;
+    // null after the last one, or the function's exception rethrown once the
+    // batches made before it are taken. The batch stays valid until the next
+    // call, which releases it. Never on the UI thread, unless finished() has
+    // completed.
+    T* next() { return _queue->next(); }
+
+private:
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<T> made;
+        std::optional<T> current;
+        bool ended = false;
+        std::exception_ptr error;
+
+        void add(T batch) {
+            {
+                const std::lock_guard lock(mutex);
+                made.push_back(std::move(batch));
+            }
+            changed.notify_one();
+        }
+        void end(std::exception_ptr failure) {
+            {
+                const std::lock_guard lock(mutex);
+                ended = true;
+                error = std::move(failure);
+            }
+            changed.notify_one();
+        }
+        static void releaseOnPool(T batch) {
+            QFuture<void> released = QtConcurrent::run([batch = std::move(batch)] {});
+            Q_UNUSED(released);
+        }
+        T* next() {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return !made.empty() || ended; });
+            if (made.empty()) {
+                if (error) std::rethrow_exception(error);
+                return nullptr;
+            }
+            // The batch taken before is done with: it is freed on the pool,
+            // off the consumer's thread, and its memory serves the batches
+            // still to be made.
+            if (current) releaseOnPool(std::move(*current));
+            current = std::move(made.front());
+            made.pop_front();
+            return &*current;
+        }
+    };
+
+    BatchStream(BackgroundJob<bool> job, std::shared_ptr<Queue> queue)
+        : _job(std::move(job)), _queue(std::move(queue)) {}
+
+    BackgroundJob<bool> _job;
+    std::shared_ptr<Queue> _queue;
 };
 
 // Runs a pure function of values on the background worker pool and awaits its

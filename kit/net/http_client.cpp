@@ -9,8 +9,13 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "kit/net/json_text.h"
 
@@ -108,6 +113,24 @@ private:
 // network thread waits for each piece to be taken, and each turn of the event
 // loop copies one piece at most. The array is reserved for the declared
 // length, so a large body is neither held twice nor copied again to grow.
+// Asks for the whole 2 MiB pages inside a large array to be backed by huge
+// pages where the system leaves that to the program: a large body then takes
+// one page fault per 2 MiB instead of one per 4 KiB, a good share of its
+// download where page faults are dear.
+void preferHugePages(void* data, std::size_t size) {
+#ifdef __linux__
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
+    // Only a hint: without it the pages are the usual ones.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
 class BodyReader {
 public:
     static constexpr qint64 kPieceBytes = 1 << 20;
@@ -160,6 +183,7 @@ private:
                     room, qsizetype(std::min(declared, kLargestReservation)) + json::kPadding);
         }
         _body.reserve(room);
+        preferHugePages(_body.data(), std::size_t(_body.capacity()));
     }
 
     QNetworkReply* _reply;

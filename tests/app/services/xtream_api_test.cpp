@@ -37,12 +37,14 @@ protected:
 };
 
 // The synchronisation's form of a stream list: the reply awaited, then its
-// decoding job.
+// batches as they decode, joined again.
 QCoro::Task<QList<Channel>> decodedStreams(const XtreamApi& api, ProviderCredentials credentials,
                                            StreamKind kind) {
-    kit::BackgroundJob<QList<Channel>> job = co_await api.startStreams(credentials, kind);
-    co_await job.finished();
-    co_return std::move(job.result());
+    XtreamApi::ChannelStream stream = co_await api.startStreams(credentials, kind);
+    co_await stream.finished();
+    QList<Channel> rows;
+    while (QList<Channel>* batch = stream.next()) rows.append(*batch);
+    co_return rows;
 }
 
 Channel channel(QString name, QString url, std::optional<QString> logo, QString group) {
@@ -177,6 +179,10 @@ TEST_F(XtreamApiTest, LargeStreamListKeepsReplyOrder) {
     panel.route("/player_api.php", "get_live_streams", FakePanel::json(body));
 
     const QList<Channel> channels = runTask(api.getLiveStreams({server, "u", "p"}));
+    // In more than one batch as the synchronisation takes them.
+    static_assert(XtreamApi::kStreamBatchRows < 5000);
+    const QList<Channel> streamed =
+        runTask(decodedStreams(api, {server, "u", "p"}, StreamKind::Live));
 
     ASSERT_EQ(channels.size(), 5000);
     for (int i = 0; i < 5000; i += 499) {
@@ -185,6 +191,7 @@ TEST_F(XtreamApiTest, LargeStreamListKeepsReplyOrder) {
                   XtreamApi::liveStreamUrl({server, "u", "p"}, QString::number(5000 - i)));
         EXPECT_EQ(channels[i].groupTitle, QString::number(i % 7));
     }
+    EXPECT_EQ(streamed, channels);
 }
 
 TEST(XtreamStreamUrl, EncodesCredentialsAndIdAsSegments) {

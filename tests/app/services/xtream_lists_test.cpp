@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/net/http_error.h"
 #include "kit/net/json_text.h"
@@ -149,6 +150,61 @@ TEST(StreamListDecoding, AnElementThatIsNotAnObjectFailsOnlySoundText) {
     EXPECT_TRUE(
         decodeStreamList(bytes(R"([{"name":"a"},5,)"), false, StreamKind::Live, kCredentials)
             .isEmpty());
+}
+
+// Rows handed over while the list decodes come in order, in full batches but
+// the last; a text that may still turn out to be no list hands nothing over
+// before its end.
+TEST(StreamListDecoding, BatchesKeepTheOrderAndWaitWhereTheListCouldBeDropped) {
+    const auto listOf = [](int rows, const std::string& tail = "]") {
+        std::string text = "[";
+        for (int i = 0; i < rows; ++i) {
+            if (i > 0) text += ',';
+            text += R"({"stream_id":)" + std::to_string(i) + "}";
+        }
+        return text + tail;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool declared;
+        std::vector<qsizetype> batches;
+        bool fails = false;
+    };
+    const Case cases[] = {
+        {"empty", "[]", true, {0}},
+        {"one short batch", listOf(2), true, {2}},
+        {"exact batches", listOf(6), true, {3, 3}},
+        {"a last short batch", listOf(7), true, {3, 3, 1}},
+        {"undeclared, all at the end", listOf(7), false, {7}},
+        {"not an array", R"({"a":1})", true, {0}},
+        // The element count reads the whole array first: a broken text fails
+        // before any row, a bad element only once it is reached.
+        {"declared and broken", listOf(7, ","), true, {}, true},
+        {"declared with a bad element late", listOf(7, ",5]"), true, {3, 3}, true},
+        {"undeclared with a bad element late", listOf(7, ",5]"), false, {}, true},
+        {"undeclared and broken", listOf(7, ","), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<qsizetype> sizes;
+        qsizetype next = 0;
+        bool inOrder = true;
+        bool failed = false;
+        try {
+            decodeStreamBatches(bytes(c.text), c.declared, StreamKind::Live, kCredentials, 3,
+                                [&](QList<Channel> rows) {
+                                    sizes.push_back(rows.size());
+                                    for (const Channel& channel : rows)
+                                        inOrder = inOrder && channel.url == kLive + QString::number(next++) + ".ts";
+                                });
+        } catch (const kit::net::BodyError&) {
+            failed = true;
+        }
+        EXPECT_EQ(sizes, c.batches);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(failed, c.fails);
+    }
 }
 
 }  // namespace

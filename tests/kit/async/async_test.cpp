@@ -108,3 +108,39 @@ TEST(BackgroundJob, FailureReachesEveryReader) {
     EXPECT_EQ(ready.error(), nullptr);
     EXPECT_EQ(ready.result(), 7);
 }
+
+TEST(BatchStream, TheConsumerTakesEachBatchWhileTheRestIsMade) {
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    auto stream = kit::BatchStream<QList<int>>::start([open](const auto& handOver) {
+        handOver(QList<int>{1, 2});
+        open.wait();
+        handOver(QList<int>{3});
+        throw std::runtime_error("cut short");
+    });
+
+    std::promise<QList<int>> first;
+    std::promise<std::string> rest;
+    std::thread consumer([&] {
+        first.set_value(*stream.next());
+        QList<int> later = *stream.next();
+        try {
+            stream.next();
+            rest.set_value("no failure");
+        } catch (const std::runtime_error& e) {
+            rest.set_value(std::to_string(later.size()) + " then " + e.what());
+        }
+    });
+    // The first batch arrives while the function still runs.
+    EXPECT_EQ(first.get_future().get(), (QList<int>{1, 2}));
+    EXPECT_EQ(stream.error(), nullptr);
+    gate.set_value();
+    EXPECT_EQ(rest.get_future().get(), "1 then cut short");
+    consumer.join();
+    runTask(stream.finished());
+    EXPECT_EQ(kit::errorMessage(stream.error()), "cut short");
+
+    auto made = kit::BatchStream<int>::done(5);
+    EXPECT_EQ(*made.next(), 5);
+    EXPECT_EQ(made.next(), nullptr);
+}
