@@ -14,7 +14,6 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace kit {
 
@@ -31,9 +30,8 @@ int runningTaskCount();
 
 // A pure function of values started on the background worker pool, whose
 // outcome stays in the job until the job is dropped. Its owner awaits it on
-// the event loop, or waits for it on a thread of its own: the database thread
-// stores a list another worker is still decoding. The function must not touch
-// shared objects. Copies of a job share the one outcome.
+// the event loop, or waits for it on a thread of its own. The function must
+// not touch shared objects. Copies of a job share the one outcome.
 template <typename T>
 class BackgroundJob {
 public:
