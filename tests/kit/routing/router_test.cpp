@@ -487,6 +487,12 @@ TEST(RouterView, UnhandledBackRequestsGoToTheRouter) {
                 QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
                 break;
         }
+        // A button QTest still holds would turn every later mouse move in
+        // the process into a drag.
+        if (c.input == Input::MouseBack)
+            QTest::mouseRelease(target, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+        if (c.input == Input::MouseLeft)
+            QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         EXPECT_EQ(router->location(), c.pops ? "/" : "/home");
     }
 }
@@ -503,6 +509,7 @@ TEST(RouterView, ARefusingPageHearsTheBackKeyAndStays) {
     QSignalSpy requests(guard, &PopGuard::backRequested);
     QTest::keyPress(&view, Qt::Key_Back);
     QTest::mousePress(&view, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(&view, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(requests.count(), 2);
     EXPECT_EQ(router->location(), "/home");
     guard->setCanPop(true);
