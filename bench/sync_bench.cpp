@@ -14,7 +14,7 @@
 // same replies:
 // - download: the raw replies;
 // - decode: the services' decoding of those bodies into records (one list
-//   per reply, as the services hand them out and the sync stores them),
+//   per reply, as the services' list operations hand them out),
 //   against a bare simdjson walk over the same bodies that reads every member
 //   the records take (JSON sources only);
 // - store: the one write transaction that replaces the playlist's rows,
@@ -353,8 +353,7 @@ qsizetype bytesOf(const std::vector<Reply>& replies) {
 
 struct Catalogue {
     QList<Category> categories;
-    // One list per reply, as the services give them and the synchronisation
-    // stores them.
+    // One list per reply, as the services' list operations give them.
     std::vector<QList<Channel>> channelLists;
 
     qsizetype channelCount() const {
