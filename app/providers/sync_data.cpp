@@ -95,23 +95,22 @@ void releaseInBackground(std::vector<ChannelStream> lists) {
 
 // The steps run in order, so the first list that failed to decode is the
 // run's failure, before any later step's.
-void raiseFirstFailure(const std::vector<ChannelStream>& lists) {
+std::exception_ptr firstFailure(const std::vector<ChannelStream>& lists) {
     for (const ChannelStream& list : lists) {
-        if (const std::exception_ptr error = list.error()) std::rethrow_exception(error);
+        if (std::exception_ptr error = list.error()) return error;
     }
+    return nullptr;
+}
+
+void raiseFirstFailure(const std::vector<ChannelStream>& lists) {
+    if (const std::exception_ptr error = firstFailure(lists)) std::rethrow_exception(error);
 }
 
 QCoro::Task<void> failInStepOrder(std::vector<ChannelStream> lists, std::exception_ptr later) {
     for (const ChannelStream& list : lists) co_await list.finished();
-    std::exception_ptr failure = later;
-    for (const ChannelStream& list : lists) {
-        if (list.error()) {
-            failure = list.error();
-            break;
-        }
-    }
+    const std::exception_ptr earlier = firstFailure(lists);
     releaseInBackground(std::move(lists));
-    std::rethrow_exception(failure);
+    std::rethrow_exception(earlier ? earlier : later);
 }
 
 // The series categories and rows, all decoded: a failure of either keeps the

@@ -392,14 +392,11 @@ QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Categ
 QCoro::Task<bool> IsarService::replacePlaylistData(Account& account, QList<Category>& categories,
                                                    std::span<QList<Channel>> channelLists,
                                                    bool keepSeries) {
-    // Each list is one batch.
-    auto taken = std::make_shared<std::vector<bool>>(channelLists.size(), false);
+    // Each list is one batch; the lists are taken in order.
     return _replacePlaylistData(
         account, categories, channelLists.size(),
-        [channelLists, taken](std::size_t i) -> QList<Channel>* {
-            if ((*taken)[i]) return nullptr;
-            (*taken)[i] = true;
-            return &channelLists[i];
+        [channelLists, given = std::size_t(0)](std::size_t i) mutable -> QList<Channel>* {
+            return i == given ? &channelLists[given++] : nullptr;
         },
         keepSeries);
 }
