@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QTest>
 
 #include "app/providers/favorites_provider.h"
@@ -14,6 +13,7 @@
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
 #include "tests/support/app/browse_fixture.h"
+#include "tests/support/journey/staged_program.h"
 
 using kit::testing::waitUntil;
 
@@ -43,13 +43,7 @@ protected:
 
     // The window as it stands on the X screen, once painted.
     QImage shot() {
-        window->repaint();
-        QCoreApplication::processEvents();
-        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
+        return tavrin::testing::paintedWindow(window.get());
     }
 
     // Waits until the focused control's look has arrived and the shown

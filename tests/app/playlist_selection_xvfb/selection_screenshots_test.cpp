@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 
 #include "app/screens/playlist_selection/delete_confirmation_dialog.h"
 #include "app/screens/playlist_selection/local_file_import_dialog.h"
@@ -11,6 +10,7 @@
 #include "kit/ui/focus.h"
 #include "kit/ui/focusable_control.h"
 #include "tests/support/app/selection_fixture.h"
+#include "tests/support/journey/staged_program.h"
 
 using kit::testing::runTask;
 using kit::testing::waitUntil;
@@ -37,13 +37,7 @@ bool looksAtRest(const QWidget* window) {
 // window has painted them.
 QImage shot(QWidget* window) {
     EXPECT_TRUE(waitUntil([&] { return looksAtRest(window); }));
-    window->repaint();
-    QCoreApplication::processEvents();
-    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    return tavrin::testing::paintedWindow(window);
 }
 
 bool nearColour(const QColor& a, const QColor& b, int tolerance) {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 
 #include "app/providers/sync_data.h"
 #include "app/screens/lists/category_list_screen.h"
@@ -14,6 +13,7 @@
 #include "tests/app/search_history/screens_fixture.h"
 #include "tests/support/run_task.h"
 #include "tests/support/x_input.h"
+#include "tests/support/journey/staged_program.h"
 
 using kit::testing::runTask;
 using kit::testing::waitUntil;
@@ -52,12 +52,7 @@ protected:
             }
             return true;
         }));
-        window->repaint();
-        QCoreApplication::processEvents();
-        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
-            .toImage();
+        return tavrin::testing::paintedWindow(window.get());
     }
     void keep(const QImage& image, const QString& name) {
         QDir().mkpath(TAVRIN_SCREENSHOT_DIR);

@@ -26,6 +26,16 @@ QImage screenShot() {
         QImage::Format_RGB32);
 }
 
+QImage paintedWindow(QWidget* window) {
+    window->repaint();
+    QCoreApplication::processEvents();
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 void keepImage(const QImage& image, const QString& folder, const QString& name) {
     QDir().mkpath(folder);
     image.save(QDir(folder).filePath(name));

@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,9 @@ namespace tavrin::testing {
 
 // The whole screen of the display the test runs on.
 QImage screenShot();
+
+// The window's own area of the screen, once it has painted what it shows now.
+QImage paintedWindow(QWidget* window);
 
 // Saves the image as <folder>/<name> for a look after the run.
 void keepImage(const QImage& image, const QString& folder, const QString& name);
