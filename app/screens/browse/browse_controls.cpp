@@ -1,15 +1,21 @@
 #include "app/screens/browse/browse_controls.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <functional>
 
 #include "kit/ui/elided_label.h"
 #include "kit/ui/focus_look.h"
 #include "kit/ui/network_image.h"
+#include "kit/ui/spinner.h"
+#include "kit/ui/text_field.h"
 #include "kit/ui/theme.h"
+#include "kit/ui/virtual_view.h"
 
 namespace browse {
 
@@ -23,6 +29,10 @@ const QColor white = QColor::fromRgba(theme::white);
 constexpr int rowBarWidth = 4;
 constexpr qreal cardRadius = 8;
 constexpr int heartSize = 30;
+
+QString colorName(const QColor& c) {
+    return c.name(QColor::HexArgb);
+}
 
 // Paints over the card's children (the poster) and lets the pointer through.
 class Overlay : public QWidget {
@@ -44,6 +54,105 @@ private:
 };
 
 }  // namespace
+
+// ---- icon button, search box, pane ---------------------------------------------
+
+IconButton::IconButton(const QString& debugLabel, Icon icon, QWidget* parent)
+    : FocusableControl(debugLabel, parent), _icon(icon) {
+    setFixedSize(44, 44);
+    FocusLook look;
+    look.durationMs = 150;
+    look.round = true;
+    look.highlightShadows = {{withOpacity(cyan, 0.4), 10, 0, QPointF()}};
+    setFocusLook(look);
+}
+
+void IconButton::setIcon(Icon icon) {
+    _icon = icon;
+    update();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal t = highlightProgress();
+    p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
+    p.setBrush(withOpacity(white, 0.06 + 0.08 * t));
+    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    paintIcon(p, QRectF(rect()), _icon, 22, lerpColor(withOpacity(white, 0.85), cyan, t));
+}
+
+SearchBox::SearchBox(TextField* field, QWidget* parent) : QWidget(parent), _field(field) {
+    setFixedHeight(44);
+    auto* icon = new IconLabel(Icon::Search, 20, withOpacity(white, 0.6), this);
+    connect(field, &TextField::focusChanged, this, [this, icon](bool focused) {
+        icon->setColor(focused ? cyan : withOpacity(white, 0.6));
+        update();
+    });
+    field->setFont(theme::textFont(15));
+    field->setFrame(false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
+                                        "color: #FFFFFF; selection-background-color: %1; }")
+                             .arg(colorName(withOpacity(cyan, 0.4))));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, withOpacity(white, 0.38));
+    field->setPalette(palette);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(10);
+    row->addWidget(icon);
+    row->addWidget(field, 1);
+}
+
+void SearchBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = _field->hasFocus();
+    paintBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 22,
+             withOpacity(white, focused ? 0.08 : 0.05), focused ? cyan : withOpacity(white, 0.16),
+             focused ? 2 : 1);
+}
+
+void PaneGround::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), withOpacity(white, 0.04));
+    p.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(white, 0.08));
+}
+
+BrowserPane::BrowserPane(VirtualView* content, QWidget* parent)
+    : QStackedWidget(parent), _content(content) {
+    auto* spinnerHolder = new QWidget(this);
+    auto* spinner = new Spinner(spinnerHolder);
+    spinner->setDiameter(36);
+    spinner->setStrokeWidth(3);
+    (new QVBoxLayout(spinnerHolder))->addWidget(spinner, 0, Qt::AlignCenter);
+    _message = new QLabel(this);
+    _message->setAlignment(Qt::AlignCenter);
+    _message->setWordWrap(true);
+    _message->setFont(theme::textFont(16));
+    _message->setContentsMargins(24, 24, 24, 24);
+    // In the order of Page.
+    addWidget(_content);
+    addWidget(spinnerHolder);
+    addWidget(_message);
+}
+
+void BrowserPane::showMessage(const QString& text, bool failure, int lineLimit) {
+    _message->setText(text);
+    _message->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(colorName(failure ? QColor::fromRgba(theme::redAccent)
+                                                       : withOpacity(white, 0.6))));
+    _message->setMaximumHeight(lineLimit > 0 ? lineLimit * 24 + 48 : QWIDGETSIZE_MAX);
+    showPage(Page::Message);
+}
+
+QString BrowserPane::messageText() const {
+    return page() == Page::Message ? _message->text() : QString();
+}
+
+bool BrowserPane::showsItems() const {
+    return page() == Page::Content && _content->count() > 0;
+}
 
 // ---- category row ------------------------------------------------------------
 

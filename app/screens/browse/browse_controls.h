@@ -1,9 +1,11 @@
 #pragma once
 
-// The rows of a browser's category list and the cards of its grid. Both
-// are recycled by the virtual list and grid: a binder shows another entry
-// in the same widget, so they keep no state beyond their highlight.
+// The controls of a category browser: its round buttons, search boxes and
+// panes, the rows of its category list and the cards of its grid. Rows and
+// cards are recycled by the virtual list and grid: a binder shows another
+// entry in the same widget, so they keep no state beyond their highlight.
 
+#include <QStackedWidget>
 #include <QString>
 #include <optional>
 
@@ -12,12 +14,81 @@
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/icons.h"
 
+class QLabel;
 namespace kit::ui {
 class ElidedLabel;
 class NetworkImage;
+class TextField;
+class VirtualView;
 }  // namespace kit::ui
 
 namespace browse {
+
+// A round icon button: the back arrow and the search toggle.
+class IconButton : public kit::ui::FocusableControl {
+    Q_OBJECT
+
+public:
+    IconButton(const QString& debugLabel, kit::ui::Icon icon, QWidget* parent = nullptr);
+
+    void setIcon(kit::ui::Icon icon);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    kit::ui::Icon _icon;
+};
+
+// The rounded frame of a search field, cyan while the field has the focus.
+class SearchBox : public QWidget {
+    Q_OBJECT
+
+public:
+    SearchBox(kit::ui::TextField* field, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    kit::ui::TextField* _field;
+};
+
+// The category pane's slightly lighter ground.
+class PaneGround : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaneGround(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One pane of a browser: its list or grid, a spinner while the first answer
+// is awaited, or a message in place of both.
+class BrowserPane : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    enum class Page { Content, Spinner, Message };
+
+    BrowserPane(kit::ui::VirtualView* content, QWidget* parent = nullptr);
+
+    Page page() const { return Page(currentIndex()); }
+    void showPage(Page page) { setCurrentIndex(int(page)); }
+    // Shows the message page; a failure in red. `lineLimit` caps the
+    // message's height (0: none).
+    void showMessage(const QString& text, bool failure, int lineLimit = 0);
+    // Empty unless the message page shows.
+    QString messageText() const;
+    // The content shows, with at least one item.
+    bool showsItems() const;
+
+private:
+    kit::ui::VirtualView* _content;
+    QLabel* _message;
+};
 
 // A category row: an accent bar while selected, the name (two lines at
 // most) and the number. Highlighted (the cyan border) while it has the focus,

@@ -66,12 +66,6 @@ public:
     virtual QWidget* createCard(CategoryBrowserScreen& screen, QWidget* parent) = 0;
     virtual void bindCard(int position, QWidget* card) = 0;
     virtual void openCard(CategoryBrowserScreen& screen, int position) = 0;
-
-protected:
-    static void showGridMessage(CategoryBrowserScreen& screen, const QString& text, bool failure);
-    static void showGridSpinner(CategoryBrowserScreen& screen);
-    static void showCards(CategoryBrowserScreen& screen, int count, bool sameCards);
-    static void updateCards(CategoryBrowserScreen& screen);
 };
 
 std::unique_ptr<BrowserKind> makeLiveKind();

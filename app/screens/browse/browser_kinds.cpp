@@ -182,7 +182,7 @@ public:
         const QString language = w.watch(languageProvider);
         if (!selected) {
             forget();
-            showGridMessage(screen, QStringLiteral("Please select a category"), false);
+            screen.showGridMessage(QStringLiteral("Please select a category"), false);
             return;
         }
         const QString id = selected->id;
@@ -190,7 +190,7 @@ public:
         if (items.isLoading() && !items.isRefreshing() && _listFor != id) {
             // Read for the first time; a list read again keeps showing the last one.
             forget();
-            showGridSpinner(screen);
+            screen.showGridSpinner();
             return;
         }
         if (items.hasError()) {
@@ -266,16 +266,16 @@ private:
         _positions = std::move(positions);
         const int count = int(_positions ? _positions->size() : _shownList.size());
         if (count == 0) {
-            showGridMessage(screen, _emptyText, false);
+            screen.showGridMessage(_emptyText, false);
             return;
         }
-        showCards(screen, count, sameCards);
+        screen.showCards(count, sameCards);
     }
 
     void apply(CategoryBrowserScreen& screen, const FilterRequest& request) {
         if (_applied && *_applied == request) {
             // Only the hearts may have changed.
-            updateCards(screen);
+            screen.updateCards();
             return;
         }
         const quint64 generation = ++_generation;
@@ -314,7 +314,7 @@ private:
         }
         // A new list waits for its first result; a new query over the same
         // list keeps the cards shown until then.
-        if (!_applied || _applied->list != request.list) showGridSpinner(screen);
+        if (!_applied || _applied->list != request.list) screen.showGridSpinner();
         kit::fireAndForget(filterInBackground(QPointer<CategoryBrowserScreen>(&screen), generation,
                                               request, _list, _index, std::move(favorites),
                                               std::move(earlier)),
@@ -419,8 +419,8 @@ public:
 
 protected:
     void failed(CategoryBrowserScreen& screen, const std::exception_ptr& error) override {
-        showGridMessage(screen, QStringLiteral("Failed to load channels: ") + errorText(error),
-                        true);
+        screen.showGridMessage(QStringLiteral("Failed to load channels: ") + errorText(error),
+                               true);
     }
 };
 
@@ -441,7 +441,7 @@ public:
 
 protected:
     void failed(CategoryBrowserScreen& screen, const std::exception_ptr&) override {
-        showGridMessage(screen, QStringLiteral("Error loading movies"), false);
+        screen.showGridMessage(QStringLiteral("Error loading movies"), false);
     }
 };
 
@@ -460,7 +460,7 @@ public:
 
 protected:
     void failed(CategoryBrowserScreen& screen, const std::exception_ptr&) override {
-        showGridMessage(screen, QStringLiteral("Error loading series"), false);
+        screen.showGridMessage(QStringLiteral("Error loading series"), false);
     }
 };
 

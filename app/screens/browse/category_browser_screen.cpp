@@ -4,14 +4,10 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "app/providers/language_provider.h"
-#include "app/screens/browse/browse_controls.h"
 #include "app/screens/browse/browser_kind.h"
 #include "app/widgets/background_watermark.h"
 #include "app/widgets/branded_background.h"
@@ -21,164 +17,29 @@
 #include "kit/ui/focus.h"
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/icons.h"
-#include "kit/ui/spinner.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/theme.h"
 #include "kit/ui/virtual_grid.h"
 #include "kit/ui/virtual_list.h"
 
 using browse::BrowserCategory;
+using browse::BrowserPane;
 using browse::CategoryListTile;
+using browse::IconButton;
+using browse::PaneGround;
+using browse::SearchBox;
 using kit::state::ProviderWatcher;
 using namespace kit::ui;
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
 const QColor white = QColor::fromRgba(theme::white);
 
 // Texts that may be drawn are built at most this far ahead of the view.
 constexpr int gridCacheExtent = 600;
 constexpr int rowHeight = 56;
 
-QString colorName(const QColor& c) {
-    return c.name(QColor::HexArgb);
-}
-
-// A round icon button: the back arrow and the search toggle.
-class IconButton : public FocusableControl {
-public:
-    IconButton(const QString& debugLabel, Icon icon, QWidget* parent)
-        : FocusableControl(debugLabel, parent), _icon(icon) {
-        setFixedSize(44, 44);
-        FocusLook look;
-        look.durationMs = 150;
-        look.round = true;
-        look.highlightShadows = {{withOpacity(cyan, 0.4), 10, 0, QPointF()}};
-        setFocusLook(look);
-    }
-    void setIcon(Icon icon) {
-        _icon = icon;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal t = highlightProgress();
-        p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
-        p.setBrush(withOpacity(white, 0.06 + 0.08 * t));
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-        paintIcon(p, QRectF(rect()), _icon, 22, lerpColor(withOpacity(white, 0.85), cyan, t));
-    }
-
-private:
-    Icon _icon;
-};
-
-// The rounded frame of a search field, cyan while the field has the focus.
-class SearchBox : public QWidget {
-public:
-    SearchBox(TextField* field, QWidget* parent) : QWidget(parent), _field(field) {
-        setFixedHeight(44);
-        auto* icon = new IconLabel(Icon::Search, 20, withOpacity(white, 0.6), this);
-        connect(field, &TextField::focusChanged, this, [this, icon](bool focused) {
-            icon->setColor(focused ? cyan : withOpacity(white, 0.6));
-            update();
-        });
-        field->setFont(theme::textFont(15));
-        field->setFrame(false);
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
-                                            "color: #FFFFFF; selection-background-color: %1; }")
-                                 .arg(colorName(withOpacity(cyan, 0.4))));
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::PlaceholderText, withOpacity(white, 0.38));
-        field->setPalette(palette);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 0, 12, 0);
-        row->setSpacing(10);
-        row->addWidget(icon);
-        row->addWidget(field, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool focused = _field->hasFocus();
-        paintBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 22,
-                 withOpacity(white, focused ? 0.08 : 0.05),
-                 focused ? cyan : withOpacity(white, 0.16), focused ? 2 : 1);
-    }
-
-private:
-    TextField* _field;
-};
-
-// The left pane's slightly lighter ground.
-class PaneGround : public QWidget {
-public:
-    explicit PaneGround(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), withOpacity(white, 0.04));
-        p.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(white, 0.08));
-    }
-};
-
-QLabel* messageLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFont(theme::textFont(16));
-    label->setContentsMargins(24, 24, 24, 24);
-    return label;
-}
-
-void setMessage(QLabel* label, const QString& text, bool failure) {
-    label->setText(text);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(colorName(failure ? QColor::fromRgba(theme::redAccent) : withOpacity(white, 0.6))));
-}
-
-QWidget* spinnerHolder(Spinner** spinner, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    auto* layout = new QVBoxLayout(holder);
-    *spinner = new Spinner(holder);
-    (*spinner)->setDiameter(36);
-    (*spinner)->setStrokeWidth(3);
-    layout->addWidget(*spinner, 0, Qt::AlignCenter);
-    return holder;
-}
-
 }  // namespace
-
-// ---- the kind's access to the grid region ---------------------------------------
-
-namespace browse {
-
-void BrowserKind::showGridMessage(CategoryBrowserScreen& screen, const QString& text,
-                                  bool failure) {
-    screen.showGridMessage(text, failure);
-}
-
-void BrowserKind::showGridSpinner(CategoryBrowserScreen& screen) {
-    screen.showGridSpinner();
-}
-
-void BrowserKind::showCards(CategoryBrowserScreen& screen, int count, bool sameCards) {
-    screen.showCards(count, sameCards);
-}
-
-void BrowserKind::updateCards(CategoryBrowserScreen& screen) {
-    screen.updateCards();
-}
-
-}  // namespace browse
 
 // ---- the screen ----------------------------------------------------------------------
 
@@ -259,8 +120,7 @@ void CategoryBrowserScreen::buildLayout() {
     dp.setColor(QPalette::Window, withOpacity(white, 0.1));
     divider->setPalette(dp);
 
-    _categoryPane = new QStackedWidget(left);
-    _list = new VirtualList(QStringLiteral("category_list"), _categoryPane);
+    _list = new VirtualList(QStringLiteral("category_list"));
     _list->setRowHeight(rowHeight);
     _list->setSpacing(4);
     _list->setPadding(QMargins(12, 10, 12, 10));
@@ -276,10 +136,7 @@ void CategoryBrowserScreen::buildLayout() {
     connect(_list, &VirtualView::activated, this, [this](int index) {
         if (index >= 0 && index < _shown.size()) _handleCategorySelect(_shown[index]);
     });
-    _categoryMessage = messageLabel(_categoryPane);
-    _categoryPane->addWidget(_list);
-    _categoryPane->addWidget(spinnerHolder(&_categorySpinner, _categoryPane));
-    _categoryPane->addWidget(_categoryMessage);
+    _categoryPane = new BrowserPane(_list, left);
 
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
@@ -307,8 +164,7 @@ void CategoryBrowserScreen::buildLayout() {
     header->addWidget(gridBox, 1);
     header->addWidget(_toggle);
 
-    _gridPane = new QStackedWidget(right);
-    _grid = new VirtualGrid(QStringLiteral("item_grid"), _gridPane);
+    _grid = new VirtualGrid(QStringLiteral("item_grid"));
     _grid->setColumnCount(table.columns);
     _grid->setSpacing(table.spacing);
     _grid->setItemAspectRatio(table.cellWidthToHeight);
@@ -320,10 +176,7 @@ void CategoryBrowserScreen::buildLayout() {
                           [this](int position, QWidget* card) { _kind->bindCard(position, card); });
     connect(_grid, &VirtualView::activated, this,
             [this](int position) { _kind->openCard(*this, position); });
-    _gridMessage = messageLabel(_gridPane);
-    _gridPane->addWidget(_grid);
-    _gridPane->addWidget(spinnerHolder(&_gridSpinner, _gridPane));
-    _gridPane->addWidget(_gridMessage);
+    _gridPane = new BrowserPane(_grid, right);
 
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 0, 0);
@@ -365,14 +218,12 @@ void CategoryBrowserScreen::buildCategories(ProviderWatcher& w) {
     const bool firstBuild = std::exchange(_firstBuild, false);
 
     if (real.isLoading() && !real.isRefreshing()) {
-        _categoryPane->setCurrentIndex(1);
+        _categoryPane->showPage(BrowserPane::Page::Spinner);
         return;
     }
     if (real.hasError()) {
         const auto [text, lines] = _kind->categoryFailure(real.error());
-        setMessage(_categoryMessage, text, true);
-        _categoryMessage->setMaximumHeight(lines * 24 + 48);
-        _categoryPane->setCurrentIndex(2);
+        _categoryPane->showMessage(text, true, lines);
         return;
     }
 
@@ -405,11 +256,9 @@ void CategoryBrowserScreen::buildCategories(ProviderWatcher& w) {
     for (const BrowserCategory& entry : shown) numbers.append(_kind->watchRowNumber(w, entry));
 
     if (shown.isEmpty()) {
-        setMessage(_categoryMessage, QStringLiteral("No categories found"), false);
-        _categoryMessage->setMaximumHeight(QWIDGETSIZE_MAX);
-        _categoryPane->setCurrentIndex(2);
+        _categoryPane->showMessage(QStringLiteral("No categories found"), false);
     } else {
-        _categoryPane->setCurrentIndex(0);
+        _categoryPane->showPage(BrowserPane::Page::Content);
     }
     const bool sameRows = shown == _shown;
     _shown = shown;
@@ -449,49 +298,48 @@ QString CategoryBrowserScreen::titleText() const {
 }
 
 QString CategoryBrowserScreen::categoryMessage() const {
-    return _categoryPane->currentWidget() == _categoryMessage ? _categoryMessage->text()
-                                                              : QString();
+    return _categoryPane->messageText();
 }
 
 QString CategoryBrowserScreen::gridMessage() const {
-    return _gridPane->currentWidget() == _gridMessage ? _gridMessage->text() : QString();
+    return _gridPane->messageText();
 }
 
 bool CategoryBrowserScreen::isGridLoading() const {
-    return _gridPane->currentIndex() == 1;
+    return _gridPane->page() == BrowserPane::Page::Spinner;
 }
 
 int CategoryBrowserScreen::shownItemCount() const {
-    return _gridPane->currentWidget() == _grid ? _grid->count() : 0;
+    return _gridPane->page() == BrowserPane::Page::Content ? _grid->count() : 0;
 }
 
 // ---- the grid region ------------------------------------------------------------------
 
 void CategoryBrowserScreen::showGridMessage(const QString& text, bool failure) {
-    setMessage(_gridMessage, text, failure);
-    showGridPage(2, 0, false);
+    showGridPage(BrowserPane::Page::Message, 0, false);
+    _gridPane->showMessage(text, failure);
 }
 
 void CategoryBrowserScreen::showGridSpinner() {
-    showGridPage(1, 0, false);
+    showGridPage(BrowserPane::Page::Spinner, 0, false);
 }
 
 void CategoryBrowserScreen::showCards(int count, bool sameCards) {
-    showGridPage(0, count, sameCards);
+    showGridPage(BrowserPane::Page::Content, count, sameCards);
 }
 
-void CategoryBrowserScreen::showGridPage(int page, int count, bool sameCards) {
+void CategoryBrowserScreen::showGridPage(BrowserPane::Page page, int count, bool sameCards) {
     const bool hadFocus = _grid->isAncestorOf(QApplication::focusWidget()) ||
                           QApplication::focusWidget() == _grid;
-    if (sameCards && _gridPane->currentWidget() == _grid) {
+    if (sameCards && _gridPane->page() == BrowserPane::Page::Content) {
         _grid->setCount(count);
     } else {
         _grid->reset(count);
     }
-    _gridPane->setCurrentIndex(page);
+    _gridPane->showPage(page);
     // A grid that loses its last card hands the focus to the selected row,
     // rather than to whatever the window would pick.
-    if (hadFocus && (page != 0 || count == 0)) {
+    if (hadFocus && (page != BrowserPane::Page::Content || count == 0)) {
         const int selected = int(std::find_if(_shown.cbegin(), _shown.cend(),
                                               [this](const BrowserCategory& c) {
                                                   return c.id == _selectedId;
@@ -554,7 +402,7 @@ void CategoryBrowserScreen::_onFocusChanged(QWidget* old, QWidget* now) {
 }
 
 void CategoryBrowserScreen::_focusFirstRow() {
-    if (_categoryPane->currentWidget() == _list && _list->count() > 0) {
+    if (_categoryPane->showsItems()) {
         _firstRowWantsFocus = false;
         _list->focusIndex(0);
     } else {
@@ -566,7 +414,7 @@ void CategoryBrowserScreen::_focusFirstRow() {
 }
 
 bool CategoryBrowserScreen::_focusFirstCard() {
-    if (_gridPane->currentWidget() != _grid || _grid->count() == 0) return false;
+    if (!_gridPane->showsItems()) return false;
     _grid->focusIndex(0);
     return true;
 }
@@ -576,7 +424,7 @@ void CategoryBrowserScreen::_setGridSearchOpen(bool open) {
     _isGridSearchOpen = open;
     _title->setVisible(!open);
     _gridSearch->parentWidget()->setVisible(open);
-    static_cast<IconButton*>(_toggle)->setIcon(open ? Icon::Close : Icon::Search);
+    _toggle->setIcon(open ? Icon::Close : Icon::Search);
     if (open) {
         focusAfterNextFrame(_gridSearch);
     } else {
@@ -604,7 +452,7 @@ bool CategoryBrowserScreen::_handleRowKey(CategoryListTile* row, QKeyEvent* even
 bool CategoryBrowserScreen::_handleCategorySearchKey(QKeyEvent* event) {
     if (event->type() != QEvent::KeyPress || keyPhase(event) != KeyPhase::Down) return false;
     if (event->key() == Qt::Key_Down) {
-        if (_categoryPane->currentWidget() == _list && _list->count() > 0) _list->focusIndex(0);
+        if (_categoryPane->showsItems()) _list->focusIndex(0);
         return true;
     }
     if (isBackKey(event)) {
@@ -632,7 +480,7 @@ bool CategoryBrowserScreen::_handleGridSearchKey(QKeyEvent* event) {
 void CategoryBrowserScreen::_onBackRequested() {
     QWidget* focused = QApplication::focusWidget();
     if (focused == _categorySearch) {
-        if (_categoryPane->currentWidget() == _list && _list->count() > 0) _list->focusIndex(0);
+        if (_categoryPane->showsItems()) _list->focusIndex(0);
     } else if (focused == _gridSearch) {
         _focusFirstCard();
     }

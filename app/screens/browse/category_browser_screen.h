@@ -17,10 +17,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/screens/browse/browse_controls.h"
 #include "app/screens/browse/browser_state.h"
 
-class QLabel;
-class QStackedWidget;
 namespace kit::state {
 class ProviderContainer;
 class ProviderWatcher;
@@ -31,7 +30,6 @@ class PopGuard;
 namespace kit::ui {
 class ElidedLabel;
 class FocusableControl;
-class Spinner;
 class TextField;
 class VirtualGrid;
 class VirtualList;
@@ -39,8 +37,7 @@ class VirtualList;
 
 namespace browse {
 class BrowserKind;
-class CategoryListTile;
-}  // namespace browse
+}
 
 class CategoryBrowserScreen : public QWidget {
     Q_OBJECT
@@ -71,6 +68,15 @@ public:
     // Cards the grid shows now (after the favourites rule and the search).
     int shownItemCount() const;
 
+    // The grid region, as the kind fills it.
+    void showGridMessage(const QString& text, bool failure);
+    void showGridSpinner();
+    // A new list (or a new filter result) of `count` cards; `sameCards`
+    // keeps the scroll position and the current card.
+    void showCards(int count, bool sameCards);
+    // The same cards, their hearts changed.
+    void updateCards();
+
 protected:
     CategoryBrowserScreen(std::unique_ptr<browse::BrowserKind> kind,
                           kit::state::ProviderContainer& container, QWidget* parent);
@@ -78,8 +84,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class browse::BrowserKind;
-
     void buildLayout();
     void buildCategories(kit::state::ProviderWatcher& watcher);
     void bindRow(int index, browse::CategoryListTile* row);
@@ -99,16 +103,7 @@ private:
     void _onBackRequested();
     bool isRow(const QWidget* widget) const;
     bool isFirstCard(const QWidget* widget) const;
-
-    // Called by the kind for the grid region.
-    void showGridMessage(const QString& text, bool failure);
-    void showGridSpinner();
-    // 0 the grid, 1 the spinner, 2 the message.
-    void showGridPage(int page, int count, bool sameCards);
-    // A new list (or a new filter result) of `count` cards; `sameCards`
-    // keeps the scroll position and the current card.
-    void showCards(int count, bool sameCards);
-    void updateCards();
+    void showGridPage(browse::BrowserPane::Page page, int count, bool sameCards);
 
     std::unique_ptr<browse::BrowserKind> _kind;
     kit::state::ProviderContainer& _container;
@@ -119,17 +114,13 @@ private:
     // Controls.
     kit::ui::FocusableControl* _back = nullptr;
     kit::ui::TextField* _categorySearch = nullptr;
-    QStackedWidget* _categoryPane = nullptr;
+    browse::BrowserPane* _categoryPane = nullptr;
     kit::ui::VirtualList* _list = nullptr;
-    kit::ui::Spinner* _categorySpinner = nullptr;
-    QLabel* _categoryMessage = nullptr;
     kit::ui::ElidedLabel* _title = nullptr;
     kit::ui::TextField* _gridSearch = nullptr;
-    kit::ui::FocusableControl* _toggle = nullptr;
-    QStackedWidget* _gridPane = nullptr;
+    browse::IconButton* _toggle = nullptr;
+    browse::BrowserPane* _gridPane = nullptr;
     kit::ui::VirtualGrid* _grid = nullptr;
-    kit::ui::Spinner* _gridSpinner = nullptr;
-    QLabel* _gridMessage = nullptr;
     QWidget* _backdrop = nullptr;
     QWidget* _content = nullptr;
 
