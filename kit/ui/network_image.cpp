@@ -250,7 +250,9 @@ void NetworkImage::cancel() {
     QNetworkReply* reply = _reply;
     _reply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
+    // A reply that has already failed, or ended, is only waiting to report
+    // it: aborting it would set a second error.
+    if (reply->error() == QNetworkReply::NoError && !reply->isFinished()) reply->abort();
     reply->deleteLater();
 }
 

@@ -14,6 +14,7 @@
 
 #include "tests/support/run_task.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/log_capture.h"
 
 namespace kit::ui {
 namespace {
@@ -216,6 +217,40 @@ TEST_F(NetworkImageTest, RebindingCancelsTheRunningRequest) {
     EXPECT_EQ(watch.cancelled, std::vector<QString>{"/slow.png"});
     ASSERT_TRUE(waitForState(*view, NetworkImage::State::Ready));
     EXPECT_EQ(pixel(*view, QPoint(50, 50)), red);
+}
+
+// A grid rebinds its cards whenever it likes, also while a failed request
+// is still on its way to reporting the failure: such a reply is not aborted
+// a second time.
+TEST_F(NetworkImageTest, RebindingWhileAFailureIsReportedLeavesThatReplyAlone) {
+    panel.route("/missing.png", FakePanel::status(404));
+    panel.route("/fast.png", pngReply(png(QSize(40, 40), red)));
+    QString refused;
+    {
+        FakePanel closed;
+        refused = closed.url() + "/gone.png";
+    }
+    for (const auto& [name, url] : {std::pair{"not found", address("/missing.png")},
+                                    std::pair{"connection refused", refused}}) {
+        SCOPED_TRACE(name);
+        tavrin::testing::LogCapture log;
+        auto view = makeView(cache);
+        view->setUrl(url);
+        const QList<QNetworkReply*> replies = cache.network().findChildren<QNetworkReply*>(
+            QString(), Qt::FindDirectChildrenOnly);
+        QNetworkReply* failing = nullptr;
+        for (QNetworkReply* reply : replies) {
+            if (reply->url() == QUrl(url)) failing = reply;
+        }
+        ASSERT_NE(failing, nullptr);
+        // Rebound in the middle of the failure's report: the error is set,
+        // the reply has not finished yet.
+        QObject::connect(failing, &QNetworkReply::errorOccurred, view.get(),
+                         [&view, this] { view->setUrl(address("/fast.png")); });
+        ASSERT_TRUE(waitForState(*view, NetworkImage::State::Ready));
+        EXPECT_EQ(pixel(*view, QPoint(50, 50)), red);
+        EXPECT_FALSE(log.contains("Internal problem")) << log.text().toStdString();
+    }
 }
 
 TEST_F(NetworkImageTest, DestroyingTheViewCancelsItsRequest) {
