@@ -492,6 +492,20 @@ QCoro::Task<QList<Channel>> IsarService::getAllChannels(std::optional<QString> p
     co_return co_await _db->read(collect);
 }
 
+QCoro::Task<bool> IsarService::hasChannels(std::optional<QString> playlistId) {
+    const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
+    if (!owner) co_return false;
+    const auto any = [id = *owner](ReadScope& scope) {
+        const QString property = QStringLiteral("playlistId");
+        if (scope.findFirst<Channel>(Filter::stringEqualTo(property, id))) return true;
+        // Rows older than playlist ids belong to the first playlist.
+        if (!_matchesPlaylist(std::optional<QString>(), id)) return false;
+        return scope.findFirst<Channel>(Filter::isNull(property)).has_value() ||
+               scope.findFirst<Channel>(Filter::stringEqualTo(property, QString())).has_value();
+    };
+    co_return co_await _db->read(any);
+}
+
 QCoro::Task<QStringList> IsarService::getFavoriteUrls(std::optional<QString> playlistId) {
     const std::optional<QString> owner = co_await _resolvePlaylistId(std::move(playlistId));
     if (!owner) co_return QStringList();

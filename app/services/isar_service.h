@@ -109,6 +109,8 @@ public:
     QCoro::Task<QList<Category>> getCategories(CategoryType type,
                                                std::optional<QString> playlistId = std::nullopt);
     QCoro::Task<QList<Channel>> getAllChannels(std::optional<QString> playlistId = std::nullopt);
+    // Whether the playlist has any stored row; builds at most one record.
+    QCoro::Task<bool> hasChannels(std::optional<QString> playlistId = std::nullopt);
     // Addresses of the favourite channels, first occurrence of each.
     QCoro::Task<QStringList> getFavoriteUrls(std::optional<QString> playlistId = std::nullopt);
     // "All" and "all_001" give every channel of the playlist.

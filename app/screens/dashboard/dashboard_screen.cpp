@@ -425,9 +425,8 @@ QCoro::Task<void> DashboardScreen::_ensureActiveM3uSynced() {
         if (account->loginType != PlaylistKind::M3uUrl ||
             account->hasXtreamCredentials())
             co_return;
-        auto channels = isar->getAllChannels(account->playlistId());
-        const QList<Channel> stored = co_await std::move(channels);
-        if (!stored.isEmpty()) co_return;
+        auto stored = isar->hasChannels(account->playlistId());
+        if (co_await std::move(stored)) co_return;
         const std::shared_ptr<SyncData> sync = container.read(syncDataProvider.notifier());
         auto fill = sync->syncPlaylist(account->playlistId());
         co_await std::move(fill);

@@ -135,9 +135,12 @@ TEST_F(IsarOwnerTest, RowsWithoutOwnerBelongToPlaylistOneOnly) {
         {"10", {"ten"}, {}},
         {"", {"legacy-empty"}, {}},  // exact comparison: an empty owner is the empty id
         {" 1", {"one-padded-owner"}, {}},
+        {"7", {}, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(urls(runTask(service->getAllChannels(QString(c.playlist)))), c.channels)
+            << c.playlist;
+        EXPECT_EQ(runTask(service->hasChannels(QString(c.playlist))), !c.channels.isEmpty())
             << c.playlist;
         QStringList names;
         for (const Category& cat :
@@ -162,11 +165,27 @@ TEST_F(IsarOwnerTest, NoneMeansTheActivePlaylist) {
 TEST_F(IsarOwnerTest, NoPlaylistMeansEmptyResultsEvenWithRowsStored) {
     runTask(db->writeTxn([](kit::storage::WriteTxn& txn) { txn.clear<Account>(); }));
     EXPECT_TRUE(runTask(service->getAllChannels()).isEmpty());
+    EXPECT_FALSE(runTask(service->hasChannels()));
     EXPECT_TRUE(runTask(service->getFavoriteUrls()).isEmpty());
     EXPECT_TRUE(runTask(service->getCategories(CategoryType::Live)).isEmpty());
     EXPECT_TRUE(runTask(service->getChannelsByCategory("All")).isEmpty());
     EXPECT_TRUE(runTask(service->getChannelsByUrls({"one-a"})).isEmpty());
     EXPECT_FALSE(runTask(service->getAccount()).has_value());
+}
+
+TEST_F(IsarOwnerTest, RowsWithoutOwnerAloneStillFillPlaylistOne) {
+    // The rows go one by one, the legacy ones last: an absent owner, then an
+    // empty one.
+    for (const char* url : {"one-a", "two-a", "ten", "one-padded-owner", "legacy-absent",
+                            "legacy-empty"}) {
+        EXPECT_TRUE(runTask(service->hasChannels(QString("1")))) << "before " << url;
+        std::vector<qint64> gone;
+        for (const Channel& c : channelsInDb()) {
+            if (c.url == QLatin1String(url)) gone.push_back(c.id);
+        }
+        runTask(db->writeTxn([&](kit::storage::WriteTxn& txn) { txn.deleteAll<Channel>(gone); }));
+    }
+    EXPECT_FALSE(runTask(service->hasChannels(QString("1"))));
 }
 
 TEST_F(IsarOwnerTest, ClearPlaylistDataRemovesOnlyThatOwnersRows) {
