@@ -67,15 +67,28 @@ QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
 
 namespace {
 
+// A synchronised Xtream playlist stores its movies and series as rows too:
+// those are found by their own sections, never as live hits. Movie rows
+// carry the server's movie path, series rows a bare series id.
+bool isXtreamLiveRow(const Channel& channel, const QString& moviePrefix) {
+    return !isSeriesRow(channel) && !channel.url.startsWith(moviePrefix);
+}
+
 QCoro::Task<QList<SearchResultItem>> liveHits(Ref& ref) {
     const std::optional<Account> account = co_await watchActiveAccount(ref);
     if (!account) co_return QList<SearchResultItem>();
     const std::shared_ptr<IsarService> isar = ref.read(isarServiceProvider);
     QList<Channel> channels = co_await isar->getAllChannels(account->playlistId());
-    if (channels.isEmpty() && account->hasXtreamCredentials()) {
-        const ProviderCredentials c(*account);
-        const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
-        channels = co_await live->getAllLiveStreams(c);
+    if (account->hasXtreamCredentials()) {
+        const QString moviePrefix =
+            account->serverUrl.value_or(QString()) + QStringLiteral("/movie/");
+        channels.removeIf(
+            [&](const Channel& channel) { return !isXtreamLiveRow(channel, moviePrefix); });
+        if (channels.isEmpty()) {
+            const ProviderCredentials c(*account);
+            const std::shared_ptr<LiveRepository> live = ref.read(liveRepositoryProvider);
+            channels = co_await live->getAllLiveStreams(c);
+        }
     }
     QList<SearchResultItem> hits;
     hits.reserve(channels.size());

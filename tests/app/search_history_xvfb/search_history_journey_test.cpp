@@ -158,22 +158,29 @@ TEST_F(SearchHistoryJourney, SearchPlayHistoryReplayAndClear) {
     ASSERT_TRUE(focusProgramWindow());
     ASSERT_NO_FATAL_FAILURE(backToField(0, true));
 
-    // A movie: the synchronised playlist's stored rows hold the movies too,
-    // and every stored row is a live hit, so the movie's own hit comes second.
+    // A movie: the synchronised playlist stores its movies as rows too, yet
+    // the movie is found once, as a movie.
     hits = search("Chase", "501");
     ASSERT_TRUE(hits);
     keep(*hits, "search_movie_hit");
-    openHit(1);
+    const int poster = pictureTop(*hits, catalogue.imageHue("501"));
+    ASSERT_GE(poster, 0);
+    // Below the first hit's picture (70 high) no second one.
+    EXPECT_LT(picturePixels(*hits, QRect(0, poster + 80, hits->width(), hits->height()),
+                            catalogue.imageHue("501")),
+              50)
+        << "one hit, not a live copy above the movie's own";
+    openHit(0);
     ASSERT_TRUE(waitForRequest("/movie/viewer/s3cret/501.mp4"));
     ASSERT_TRUE(showsMovie()) << "the movie plays";
     ASSERT_TRUE(focusProgramWindow());
-    ASSERT_NO_FATAL_FAILURE(backToField(1));
+    ASSERT_NO_FATAL_FAILURE(backToField(0));
 
     // A series: its details page, and its first episode from there.
     hits = search("Police", "801");
     ASSERT_TRUE(hits);
     keep(*hits, "search_series_hit");
-    openHit(1);
+    openHit(0);
     ASSERT_TRUE(waitForApi("get_series_info", "series_id", "801"));
     ASSERT_TRUE(showsPicture("801", CatalogueJourney::share(0, 0.1, 0.3, 0.5), 1000))
         << "the series' details page";

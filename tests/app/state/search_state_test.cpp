@@ -1,5 +1,6 @@
 #include "app/providers/playlist_provider.h"
 #include "app/providers/search_provider.h"
+#include "app/providers/sync_data.h"
 #include "tests/app/state/state_fixture.h"
 
 using kit::testing::runTask;
@@ -113,25 +114,37 @@ TEST_F(SearchState, ShortTextsFetchNothingAndTheThirdCharacterStartsTheSources) 
     EXPECT_EQ(panel.requests().size(), 3u);
 }
 
-TEST_F(SearchState, SynchronisedXtreamPlaylistFindsAMovieTwice) {
+// A synchronised Xtream playlist stores its movies and series as rows beside
+// its channels; each is found once, by its own section.
+TEST_F(SearchState, SynchronisedXtreamPlaylistFindsEachItemInItsOwnSectionOnly) {
     const Account account = saveXtream("Panel", "u");
-    Channel storedMovie = channel("http://movie/201.mkv", "u Movie", "10");
-    storedMovie.logo = QStringLiteral("http://posters/201.jpg");
-    storeRows(account.playlistId(), {}, {channel("http://live/101", "u One", "1"), storedMovie});
     activate(account);
+    auto watched = container->listen(syncDataProvider, [](const auto&) {});
+    runTask(container->read(syncDataProvider.notifier())->syncPlaylist(account.playlistId()));
+    ASSERT_FALSE(container->read(syncDataProvider).hasError());
+    ASSERT_EQ(runTask(isar->getAllChannels(account.playlistId())).size(), 4)
+        << "two channels, the movie and the series stored as rows";
+    panel.clearRequests();
 
-    type("movie");
-    const QList<SearchResultItem> hits = settledResults();
-    ASSERT_EQ(describe(hits), QStringList({"live:u Movie", "movie:u Movie"}));
-    EXPECT_EQ(hits[0].id, "http://movie/201.mkv");
-    EXPECT_EQ(hits[0].imageUrl, "http://posters/201.jpg");
-    ASSERT_TRUE(hits[0].channel);
-    EXPECT_EQ(hits[0].channel->url, "http://movie/201.mkv");
-    EXPECT_FALSE(hits[0].containerExtension);
-    EXPECT_EQ(hits[1].id, "201");
-    EXPECT_EQ(hits[1].containerExtension, "mkv");
-    EXPECT_FALSE(hits[1].channel);
-    // The stored rows stand in for the provider's live list.
+    const struct {
+        const char* text;
+        QStringList hits;
+    } cases[] = {
+        {"movie", {"movie:u Movie"}},
+        {"show", {"series:u Show"}},
+        {"u o", {"live:u One"}},
+        {"u t", {"live:u Two"}},
+    };
+    for (const auto& c : cases) {
+        type(c.text);
+        EXPECT_EQ(describe(settledResults()), c.hits) << c.text;
+    }
+    type("u one");
+    const QList<SearchResultItem> live = settledResults();
+    ASSERT_EQ(live.size(), 1);
+    ASSERT_TRUE(live[0].channel);
+    EXPECT_EQ(live[0].id, panel.url() + "/live/u/secret/101.ts");
+    // The stored channels stand in for the provider's live list.
     EXPECT_EQ(requests("get_live_streams", "u"), 0u);
 }
 
@@ -147,12 +160,16 @@ TEST_F(SearchState, NeverSynchronisedXtreamPlaylistTakesLiveHitsFromTheApi) {
 
 TEST_F(SearchState, M3uPlaylistHasOnlyStoredLiveHits) {
     const Account account = saveM3uUrl("List", panel.url() + "/list.m3u");
+    // Addresses shaped like an Xtream movie or series row are still channels here.
     storeRows(account.playlistId(), {},
-              {channel("http://a/1", "News One"), channel("", "News Two")});
+              {channel("http://a/1", "News One"), channel("", "News Two"),
+               channel(panel.url() + "/movie/u/secret/201.mkv", "News Three"),
+               channel("4711", "News Four")});
     activate(account);
     type("news");
     const QList<SearchResultItem> hits = settledResults();
-    ASSERT_EQ(describe(hits), QStringList({"live:News One", "live:News Two"}));
+    ASSERT_EQ(describe(hits), QStringList({"live:News One", "live:News Two", "live:News Three",
+                                           "live:News Four"}));
     EXPECT_EQ(hits[0].id, "http://a/1");
     ASSERT_TRUE(hits[1].channel);
     EXPECT_EQ(hits[1].id, QString::number(hits[1].channel->id));
