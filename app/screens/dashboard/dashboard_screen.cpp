@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -117,6 +118,13 @@ private:
 
 }  // namespace dashboard
 
+QString shortTimeOfDay(const QLocale& locale, QTime time) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[^Hhm]?s+(\\.z+)?"));
+    format.remove(seconds);
+    return locale.toString(time, format.trimmed());
+}
+
 // ---- construction -----------------------------------------------------------
 
 DashboardScreen::DashboardScreen(kit::state::ProviderContainer& container, QWidget* parent)
@@ -153,6 +161,11 @@ DashboardScreen::DashboardScreen(kit::state::ProviderContainer& container, QWidg
     bar->addWidget(brand, 1, Qt::AlignVCenter);
 
     _time = new QLabel;
+    // Right at every minute while the screen is shown.
+    _clockTimer = new QTimer(this);
+    _clockTimer->setSingleShot(true);
+    _clockTimer->setTimerType(Qt::PreciseTimer);
+    connect(_clockTimer, &QTimer::timeout, this, [this] { tickClock(); });
     _time->setObjectName(QStringLiteral("timeOfDay"));
     QPalette timePalette = _time->palette();
     timePalette.setColor(QPalette::WindowText, withOpacity(Qt::white, 0.85));
@@ -223,6 +236,7 @@ DashboardScreen::~DashboardScreen() = default;
 void DashboardScreen::setClock(Clock clock) {
     _now = std::move(clock);
     render();
+    if (isVisible()) tickClock();
 }
 
 QString DashboardScreen::t(const char* key) const {
@@ -277,7 +291,7 @@ void DashboardScreen::render() {
     _headerPlaylist->setTexts(t("welcome") + QStringLiteral(" | ") + name,
                               _account ? std::optional<QString>(_account->typeBadgeLabel())
                                        : std::nullopt);
-    _time->setText(QLocale::system().toString(_now().time(), QLocale::ShortFormat));
+    _time->setText(shortTimeOfDay(QLocale(), _now().time()));
     _cards[0]->setLabel(t("live_tv"));
     _cards[1]->setLabel(t("movies"));
     _cards[2]->setLabel(t("series"));
@@ -312,14 +326,28 @@ void DashboardScreen::applyMetrics() {
     for (CategoryCard* card : _cards) card->setScale(_sy);
 }
 
+void DashboardScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    _clockTimer->stop();
+}
+
 void DashboardScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyMetrics();
     _overlay->setGeometry(rect());
 }
 
+void DashboardScreen::tickClock() {
+    const QTime now = _now().time();
+    _time->setText(shortTimeOfDay(QLocale(), now));
+    // A timer that fires a little early finds the same minute and waits
+    // for the rest of it.
+    _clockTimer->start(60000 - now.msecsSinceStartOfDay() % 60000);
+}
+
 void DashboardScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    tickClock();
     if (_started) return;
     _started = true;
     kit::ui::focusAfterNextFrame(_cards[0]);

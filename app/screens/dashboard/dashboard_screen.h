@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QTime>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,8 @@
 #include "app/screens/dashboard/dashboard_controls.h"
 
 class QLabel;
+class QLocale;
+class QTimer;
 namespace kit::state {
 class ProviderContainer;
 class ProviderWatcher;
@@ -36,6 +39,10 @@ class BrandLogoView;
 namespace dashboard {
 class SyncOverlay;
 }
+
+// Hour and minute in the locale's short form, without the seconds that
+// some forms (the C locale's among them) carry.
+QString shortTimeOfDay(const QLocale& locale, QTime time);
 
 class DashboardScreen : public QWidget {
     Q_OBJECT
@@ -59,11 +66,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build(kit::state::ProviderWatcher& watcher);
     void render();
+    // Shows the time of day and arms the timer for the next minute.
+    void tickClock();
     void applyMetrics();
     QString t(const char* key) const;
     bool handleArrow(dashboard::Control from, QKeyEvent* event);
@@ -80,6 +90,7 @@ private:
     kit::state::ProviderContainer& _container;
     kit::state::ProviderWatcher* _watcher = nullptr;
     Clock _now;
+    QTimer* _clockTimer = nullptr;
 
     int _highlightedIndex = -1;
     QString _playlistName = QStringLiteral("Playlist 1");

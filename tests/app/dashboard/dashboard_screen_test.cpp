@@ -160,14 +160,61 @@ TEST_F(DashboardScreenTest, LabelShowsTheActivePlaylistOrTheStoredName) {
     EXPECT_EQ(label->text(), "Welcome | Stored name") << "no saved playlist";
     EXPECT_EQ(label->badge(), std::nullopt);
     EXPECT_EQ(screen()->titleText(), "TAVRIN IPTV PLAYER");
-    EXPECT_EQ(screen()->timeText(),
-              QLocale::system().toString(QTime(20, 15), QLocale::ShortFormat));
+    EXPECT_EQ(screen()->timeText(), shortTimeOfDay(QLocale(), QTime(20, 15)));
 
     // The active account's own name, trimmed, with its kind.
     const Account named = savePanelAccount(QStringLiteral("  Family  "));
     runTask(container->read(savedPlaylistsProvider.notifier())->switchPlaylist(named.playlistId()));
     ASSERT_TRUE(waitUntil([&] { return label->text() == "Welcome | Family"; }));
     EXPECT_EQ(label->badge(), QStringLiteral("Xtream"));
+}
+
+TEST(HomeTimeOfDay, HourAndMinuteInTheLocalesShortFormWithoutSeconds) {
+    const struct {
+        const char* locale;
+        const char* shown;
+    } cases[] = {
+        {"C", "20:15"},          // its short form carries seconds
+        {"en_US", "8:15 PM"},    {"de_DE", "20:15"}, {"fi_FI", "20.15"},
+        {"ko_KR", "오후 8:15"}, {"bg_BG", "20:15 ч."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortTimeOfDay(QLocale(QString::fromLatin1(c.locale)), QTime(20, 15, 42, 512)),
+                  QString::fromUtf8(c.shown))
+            << c.locale;
+    }
+}
+
+class HomeClock : public DashboardScreenTest {
+protected:
+    void SetUp() override {
+        DashboardScreenTest::SetUp();
+        QLocale::setDefault(QLocale::c());
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::system());
+        DashboardScreenTest::TearDown();
+    }
+};
+
+TEST_F(HomeClock, FollowsEveryMinuteWhileShownAndIsReadAgainOnReturn) {
+    now = QDateTime(QDate(2025, 3, 5), QTime(6, 31, 59, 800));
+    open();
+    EXPECT_EQ(screen()->timeText(), "06:31");
+    // The minute turns; the screen's timer comes due at once.
+    now = QDateTime(QDate(2025, 3, 5), QTime(6, 32, 0, 10));
+    EXPECT_TRUE(waitUntil([&] { return screen()->timeText() == "06:32"; }))
+        << screen()->timeText().toStdString();
+
+    // Under another page the clock rests; back home it is right at once.
+    control(Control::History)->setFocus();
+    ASSERT_TRUE(focusIs(control(Control::History)));
+    press(Qt::Key_Return);
+    ASSERT_EQ(topPage(), "/history");
+    now = QDateTime(QDate(2025, 3, 5), QTime(6, 54, 30));
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return router().topPage() == screen(); }));
+    EXPECT_EQ(screen()->timeText(), "06:54");
 }
 
 TEST_F(DashboardScreenTest, ClosingTheSelectionScreenReloadsTheShownName) {
