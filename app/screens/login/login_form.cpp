@@ -1,5 +1,7 @@
 #include "app/screens/login/login_form.h"
 
+#include <QApplication>
+
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,6 +178,12 @@ LoginField::LoginField(const QString& debugLabel, Icon icon, bool required, QWid
     column->addWidget(_label);
     column->addWidget(_box);
     column->addWidget(_error);
+
+    connect(_input, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (_error->isHidden() || !passesRequiredRule(text)) return;
+        _error->hide();
+        _box->update();
+    });
 }
 
 QString LoginField::trimmedText() const {
@@ -468,7 +476,10 @@ bool LoginFormScreen::_handleButtonKeyEvent(QKeyEvent* event) {
 void LoginFormScreen::_startLogin() {
     if (_isLoading) return;
     _unfocus();
-    if (!_validateForm()) return;
+    if (LoginField* failed = _validateForm()) {
+        failed->input()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     setLoading(true);
     kit::fireAndForget(_login(), "login");
 }
@@ -479,16 +490,19 @@ void LoginFormScreen::_unfocus() {
     setFocus(Qt::OtherFocusReason);
 }
 
-bool LoginFormScreen::_validateForm() {
+LoginField* LoginFormScreen::_validateForm() {
     const QString message = text(QStringLiteral("required_field"));
-    bool valid = true;
-    for (const KeyedField& f : _fields) valid = f.field->validate(message) && valid;
-    return valid;
+    LoginField* failed = nullptr;
+    for (const KeyedField& f : _fields) {
+        if (!f.field->validate(message) && !failed) failed = f.field;
+    }
+    return failed;
 }
 
 void LoginFormScreen::setLoading(bool loading) {
     _isLoading = loading;
     _submitNode->setBusy(loading);
+    if (!loading && QApplication::focusWidget() == this) _submitNode->setFocus(Qt::OtherFocusReason);
 }
 
 QString LoginFormScreen::playlistName() const {

@@ -52,7 +52,8 @@ private:
 };
 
 // One labelled field of a form: the label above, a framed line with an icon,
-// and the validation message under it (shown only after validate()).
+// and the validation message under it (shown only after validate(), and
+// gone as soon as the field is filled).
 class LoginField : public QWidget {
 public:
     LoginField(const QString& debugLabel, kit::ui::Icon icon, bool required,
@@ -130,6 +131,8 @@ protected:
 
     virtual QCoro::Task<void> _login() = 0;
 
+    // Ending a login that did not leave the screen hands the focus, still
+    // held by the page, back to the button.
     void setLoading(bool loading);
     // The trimmed name, or the default name when that is blank.
     QString playlistName() const;
@@ -151,7 +154,9 @@ private:
     bool _handleButtonKeyEvent(QKeyEvent* event);
     void _startLogin();
     void _unfocus();
-    bool _validateForm();
+    // The first field that fails the required-field rule; nullptr when the
+    // form is valid. Every field shows its own message.
+    LoginField* _validateForm();
     void _build(kit::state::ProviderWatcher& watcher);
 
     struct KeyedField {

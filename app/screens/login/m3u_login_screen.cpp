@@ -64,6 +64,7 @@ QCoro::Task<void> M3uLoginScreen::_login() {
     if (!address.startsWith(QLatin1String("http://")) &&
         !address.startsWith(QLatin1String("https://"))) {
         kit::ui::showSnackBar(this, text(QStringLiteral("url_http_error")));
+        _urlField->input()->setFocus(Qt::OtherFocusReason);
         setLoading(false);
         co_return;
     }

@@ -146,6 +146,7 @@ TEST_F(XtreamLogin, RefusedUnreachableAndSlowServersShowTheRefusalAndStoreNothin
         EXPECT_EQ(snackBarText(), "Invalid username, password, or URL");
         ASSERT_TRUE(loginEnded());
         EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(focused(), button) << "the focus comes back to try again";
         EXPECT_FALSE(button->spinner()->isVisible());
         if (!c.unreachable) {
             EXPECT_EQ(credentialChecks(), 1u);
@@ -182,6 +183,37 @@ TEST_F(XtreamLogin, BlankRequiredFieldsFailValidationAndNothingIsSent) {
     }
     EXPECT_TRUE(panel.requests().empty());
     EXPECT_TRUE(stored().isEmpty());
+}
+
+// After a refusal by the form the keys go on from the first field in error,
+// and a field's message goes once the field is filled.
+TEST_F(XtreamLogin, TheFirstFieldInErrorTakesTheFocusAndFillingItClearsItsMessage) {
+    const struct {
+        const char* label;
+        QString user, password, server;
+        const char* first;
+        const char* next;
+    } cases[] = {
+        {"all blank", "", "", "", "username_field", "password_field"},
+        {"password missing", "bob", "", "", "password_field", "server_url_field"},
+        {"server of blanks only", "bob", "pw", "  ", "server_url_field", "save_and_connect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        open("/login");
+        submitAccount("", c.user, c.password, c.server);
+        ASSERT_EQ(focused(), stop(c.first));
+        EXPECT_EQ(errorUnder(c.first), "Required");
+        EXPECT_EQ(errorUnder("server_url_field"), "Required");
+        type("x");
+        EXPECT_EQ(errorUnder(c.first), "");
+        if (QString(c.first) != "server_url_field") {
+            EXPECT_EQ(errorUnder("server_url_field"), "Required") << "other messages stay";
+        }
+        press(Qt::Key_Down);
+        EXPECT_EQ(focused(), stop(c.next));
+    }
+    EXPECT_TRUE(panel.requests().empty());
 }
 
 TEST_F(XtreamLogin, ValuesAreTrimmedAndOneTrailingSlashIsRemoved) {

@@ -201,6 +201,9 @@ TEST_F(M3uLogin, FailuresShowTheirTextAndStoreNothing) {
         }
         ASSERT_TRUE(loginEnded());
         EXPECT_TRUE(stop("save_and_connect")->isEnabled());
+        // A refused scheme sends the user back to the address, any other
+        // failure to the button, to try again.
+        EXPECT_EQ(focused(), stop(c.durationMs == 4000 ? "url_field" : "save_and_connect"));
         EXPECT_EQ(field("url_field")->text(), address);
         EXPECT_EQ(router->location(), "/m3u_login");
         EXPECT_TRUE(stored().isEmpty());
@@ -217,8 +220,14 @@ TEST_F(M3uLogin, TheAddressIsRequiredAndTheNameIsNot) {
         EXPECT_EQ(errorUnder("url_field"), "Required");
         EXPECT_EQ(errorUnder("name_field"), "");
         EXPECT_FALSE(screen()->isLoading());
+        EXPECT_EQ(focused(), stop("url_field")) << "the field in error takes the focus";
     }
     EXPECT_TRUE(panel.requests().empty());
+    // Blanks keep the message; a character clears it.
+    type(" ");
+    EXPECT_EQ(errorUnder("url_field"), "Required");
+    type("h");
+    EXPECT_EQ(errorUnder("url_field"), "");
 
     // Down from the name field: address, button, back control.
     field("name_field")->setFocus();
