@@ -1,5 +1,7 @@
 #include "app/screens/history/history_screen.h"
 
+#include <QApplication>
+
 #include <QDateTime>
 #include <utility>
 #include <QLabel>
@@ -172,6 +174,7 @@ void HistoryScreen::play(const HistoryItem& item) {
             showSnackBar(this, QStringLiteral("Live stream no longer available or invalid."));
             return;
         }
+        _replayedId = item.id;
         openLivePlayer(*router, {*channel}, 0);
         return;
     }
@@ -181,7 +184,38 @@ void HistoryScreen::play(const HistoryItem& item) {
     vod.containerExtension = extensionOrMp4(item.containerExtension);
     vod.streamType = item.streamType;
     vod.coverUrl = item.coverUrl;
+    _replayedId = item.id;
     openVodPlayer(*router, _container, std::move(vod));
+}
+
+void HistoryScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const std::optional<QString> replayed = std::exchange(_replayedId, std::nullopt);
+    if (!replayed) return;
+    // Back from the player, which has moved the entry to the top: after the
+    // router has given the focus back to the row that was activated, the
+    // focus goes on to wherever the entry now is.
+    QPointer<HistoryScreen> alive(this);
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive, id = *replayed] {
+            if (alive) focusEntry(id);
+        },
+        Qt::QueuedConnection);
+}
+
+void HistoryScreen::focusEntry(const QString& id) {
+    QWidget* focused = QApplication::focusWidget();
+    // A control of the bar keeps a focus the user gave it.
+    if (focused && isAncestorOf(focused) && !_list->isAncestorOf(focused) && focused != _list)
+        return;
+    if (_body->currentWidget() != _list) return;
+    for (int i = 0; i < _items.size(); ++i) {
+        if (_items.at(i).id == id) {
+            _list->focusIndex(i);
+            return;
+        }
+    }
 }
 
 void HistoryScreen::confirmClear() {

@@ -2,9 +2,12 @@
 
 // "/history": the watch history of the active playlist, newest first. A row
 // plays its entry again; the bar's delete button clears the history after a
-// confirmation. The screen keeps no state: it follows historyProvider.
+// confirmation. The screen follows historyProvider; it only remembers the
+// entry it played last, whose row takes the focus on return wherever the
+// entry has moved to.
 
 #include <QList>
+#include <QString>
 #include <QWidget>
 #include <optional>
 
@@ -51,9 +54,13 @@ public:
 
     void play(const HistoryItem& item);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build(kit::state::ProviderWatcher& watcher);
     void confirmClear();
+    void focusEntry(const QString& id);
 
     kit::state::ProviderContainer& _container;
     kit::state::ProviderWatcher* _watcher = nullptr;
@@ -65,4 +72,6 @@ private:
     QList<HistoryItem> _items;
     // Set while the back control holds the first focus in place of a row.
     bool _firstRowWantsFocus = false;
+    // The id of the entry a player was opened for, until the screen shows again.
+    std::optional<QString> _replayedId;
 };

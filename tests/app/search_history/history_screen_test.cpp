@@ -188,6 +188,39 @@ TEST_F(HistoryScreenTest, OtherEntriesOpenTheMoviePlayer) {
         << "no extension plays as mp4";
 }
 
+// The player puts a replayed entry first; back in the history the focus is
+// on that entry, whichever row the player was opened from.
+TEST_F(HistoryScreenTest, TheFocusFollowsAReplayedEntryToTheTop) {
+    saveCataloguePlaylist();
+    const HistoryItem newest = entry("503", "The Long Road", "movie");
+    const HistoryItem middle = entry("502", "Iron Harbour", "movie");
+    const HistoryItem oldest = entry("501", "Night Chase", "movie");
+    addHistory({oldest, middle, newest});
+    HistoryScreen* screen = openHistory();
+    ASSERT_TRUE(waitForRows(screen, 3));
+    for (const HistoryItem& replayed : {oldest, middle, newest}) {
+        SCOPED_TRACE(replayed.name.toStdString());
+        int at = -1;
+        for (int i = 0; i < screen->shownItems().size(); ++i) {
+            if (screen->shownItems()[i].id == replayed.id) at = i;
+        }
+        ASSERT_GE(at, 0);
+        screen->list()->focusIndex(at);
+        ASSERT_TRUE(focusIs(screen->row(at)));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return router().topPage() != screen; }));
+        // What the player does once it plays.
+        HistoryItem played = replayed;
+        played.viewedAt = QDateTime::currentDateTime();
+        runTask(container->read(historyProvider.notifier())->add(played));
+        ASSERT_TRUE(waitUntil([&] { return screen->shownItems().first().id == replayed.id; }));
+        router().pop();
+        ASSERT_TRUE(waitUntil([&] { return router().topPage() == screen; }));
+        EXPECT_TRUE(focusIs(screen->row(0)));
+        EXPECT_EQ(screen->list()->currentIndex(), 0);
+    }
+}
+
 TEST_F(HistoryScreenTest, ClearingEmptiesOnlyThisPlaylistsHistory) {
     const Account account = saveCataloguePlaylist();
     addHistory({entry("501", "Night Chase", "movie"), entry("http://live/a.ts", "A", "live")});

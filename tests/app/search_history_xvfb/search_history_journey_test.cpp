@@ -235,6 +235,8 @@ TEST_F(SearchHistoryJourney, SearchPlayHistoryReplayAndClear) {
     ASSERT_TRUE(showsMovie());
     ASSERT_TRUE(focusProgramWindow());
     press({"XF86Back"});
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return focusedRow(s) == 0; }))
+        << "the focus follows the replayed movie to the top";
     ASSERT_NO_FATAL_FAILURE(focusRow(2));
     press({"Return"});
     ASSERT_TRUE(waitUntil([&] { return panel.requests("/live/viewer/s3cret/113.ts").size() == 2; }));
