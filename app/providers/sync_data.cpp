@@ -1,9 +1,6 @@
 #include "app/providers/sync_data.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QHash>
-#include <QPromise>
+#include <QFileInfo>
 #include <QSet>
 #include <exception>
 #include <memory>
@@ -16,28 +13,26 @@
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
 #include "kit/async/async.h"
+#include "kit/async/single_flight.h"
 #include "kit/log/log.h"
 
 namespace {
 
 const kit::Log syncLog("sync");
 
-// One refresh in progress; later requests for the same playlist wait for it.
-struct Run {
-    QPromise<void> promise;
-    QFuture<void> finished;
-    std::exception_ptr error;
-    bool seriesKept = false;
-};
+// What names a refresh: the database file and the playlist id.
+using RunKey = std::pair<QString, QString>;
 
-// Runs in progress, by database and playlist id. The UI thread only.
-QHash<QString, std::shared_ptr<Run>>& runningSyncs() {
-    static QHash<QString, std::shared_ptr<Run>> runs;
+// One refresh per playlist at a time; a later request for the same playlist
+// waits for the run in progress and takes its outcome (whether the series
+// were kept). The UI thread only.
+kit::SingleFlight<bool, RunKey>& runningSyncs() {
+    static kit::SingleFlight<bool, RunKey> runs;
     return runs;
 }
 
-QString runKey(const IsarService& isar, const QString& playlistId) {
-    return QString::number(quintptr(&isar.db()), 16) + QLatin1Char('/') + playlistId;
+RunKey runKey(const IsarService& isar, const QString& playlistId) {
+    return RunKey(QFileInfo(isar.db().path()).absoluteFilePath(), playlistId);
 }
 
 using ChannelStream = XtreamApi::ChannelStream;
@@ -218,25 +213,9 @@ QCoro::Task<void> SyncData::syncPlaylist(std::optional<QString> playlistId) {
         const std::optional<Account> account = co_await isar->getAccount(playlistId);
         if (!account) throw NoPlaylistError();
 
-        const QString key = runKey(*isar, account->playlistId());
-        std::shared_ptr<Run> run = runningSyncs().value(key);
-        if (run) {
-            co_await run->finished;
-        } else {
-            run = std::make_shared<Run>();
-            run->finished = run->promise.future();
-            run->promise.start();
-            runningSyncs().insert(key, run);
-            try {
-                run->seriesKept = co_await refresh(*isar, *api, *parser, *account);
-            } catch (...) {
-                run->error = std::current_exception();
-            }
-            runningSyncs().remove(key);
-            run->promise.finish();
-        }
-        failure = run->error;
-        seriesKept = run->seriesKept;
+        auto run = runningSyncs().run(runKey(*isar, account->playlistId()),
+                                      [&] { return refresh(*isar, *api, *parser, *account); });
+        seriesKept = co_await std::move(run);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,10 +5,12 @@
 #include <QFuture>
 #include <QPromise>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace kit {
 
@@ -17,9 +19,15 @@ namespace kit {
 // that run and gets the same result, or the same error. Once a run has ended
 // (either way), the next call starts a new one.
 //
+// The keyed form allows one run per key at a time, the key naming what the
+// run works on (a file, a record): runs of different keys go side by side.
+//
+//   kit::SingleFlight<int> import;                               // run(start)
+//   kit::SingleFlight<bool, std::pair<QString, QString>> sync;   // run(key, start)
+//
 // Lives on one thread (the UI thread), like the callers it serves, and must
 // outlive every run it starts; the services keep theirs as statics.
-template <typename T>
+template <typename T, typename Key = std::monostate>
 class SingleFlight {
 public:
     SingleFlight() = default;
@@ -30,14 +38,21 @@ public:
     // flight. The first caller drives the run, later ones wait for its outcome.
     template <typename Start>
     QCoro::Task<T> run(Start start) {
-        if (_flight) {
-            const QFuture<Outcome> shared = _flight->future;
+        static_assert(std::is_same_v<Key, std::monostate>, "a keyed flight runs by its key");
+        return run(Key(), std::move(start));
+    }
+
+    // The same, for the runs of one key.
+    template <typename Start>
+    QCoro::Task<T> run(Key key, Start start) {
+        if (const auto found = _flights.find(key); found != _flights.end()) {
+            const QFuture<Outcome> shared = found->second->future;
             co_return unpack(co_await shared);
         }
         auto flight = std::make_shared<Flight>();
         flight->promise.start();
         flight->future = flight->promise.future();
-        _flight = flight;
+        _flights.emplace(key, flight);
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<T>) {
@@ -51,7 +66,9 @@ public:
         }
         // Released before anyone hears of the end, so that a caller reacting to
         // it starts a fresh run.
-        if (_flight == flight) _flight.reset();
+        if (const auto found = _flights.find(key);
+            found != _flights.end() && found->second == flight)
+            _flights.erase(found);
         flight->promise.addResult(outcome);
         flight->promise.finish();
         co_return unpack(std::move(outcome));
@@ -75,7 +92,8 @@ private:
         if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
     }
 
-    std::shared_ptr<Flight> _flight;
+    // The runs in flight; ordered, so that a key needs only operator<.
+    std::map<Key, std::shared_ptr<Flight>> _flights;
 };
 
 }  // namespace kit

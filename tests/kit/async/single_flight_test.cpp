@@ -5,7 +5,10 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
+#include <QString>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/support/run_task.h"
 
@@ -96,4 +99,56 @@ TEST(SingleFlight, ACallAfterTheEndStartsANewRun) {
     EXPECT_TRUE(waitUntil([&] { return restarted; }));
     EXPECT_THROW(runTask(std::move(driver)), std::runtime_error);
     EXPECT_EQ(next.starts, 1);
+}
+
+namespace {
+
+using RunKey = std::pair<QString, QString>;
+
+// The value a task ends with, or the text of its error.
+QString outcomeOf(QCoro::Task<int>&& task) {
+    try {
+        return QString::number(runTask(std::move(task)));
+    } catch (const std::runtime_error& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+}  // namespace
+
+TEST(SingleFlight, KeyedRunsJoinOnlyTheirOwnKey) {
+    const RunKey first{QStringLiteral("a.db"), QStringLiteral("1")};
+    const RunKey otherPlaylist{QStringLiteral("a.db"), QStringLiteral("2")};
+    const RunKey otherFile{QStringLiteral("b.db"), QStringLiteral("1")};
+    struct Case {
+        const char* name;
+        RunKey second;
+        // How the first key's run ends, and the second's when it runs alone.
+        int firstEnd;
+        int secondEnd;
+        int starts;
+        const char* firstOutcome;
+        const char* secondOutcome;
+    };
+    const Case cases[] = {
+        {"same key joins", first, 7, 0, 1, "7", "7"},
+        {"a failure reaches every waiter", first, -1, 0, 1, "run failed", "run failed"},
+        {"another playlist runs alone", otherPlaylist, -1, 8, 2, "run failed", "8"},
+        {"another file runs alone", otherFile, 7, 8, 2, "7", "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::SingleFlight<int, RunKey> flight;
+        std::map<RunKey, Gate> gates;
+        auto start = [&](const RunKey& key) { return [&gates, key] { return gates[key].run(); }; };
+        auto firstTask = flight.run(first, start(first));
+        auto secondTask = flight.run(c.second, start(c.second));
+        gates[first].end(c.firstEnd);
+        EXPECT_EQ(outcomeOf(std::move(firstTask)), QString::fromLatin1(c.firstOutcome));
+        if (c.second != first) gates[c.second].end(c.secondEnd);
+        EXPECT_EQ(outcomeOf(std::move(secondTask)), QString::fromLatin1(c.secondOutcome));
+        int starts = 0;
+        for (const auto& [key, gate] : gates) starts += gate.starts;
+        EXPECT_EQ(starts, c.starts);
+    }
 }
