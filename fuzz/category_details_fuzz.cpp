@@ -1,6 +1,6 @@
 // The category list readers and the details maps.
+#include "app/models/reply_json.h"
 #include "app/repositories/live_repository.h"
-#include "app/repositories/reply_json.h"
 #include "app/repositories/series_repository.h"
 #include "app/repositories/vod_repository.h"
 #include "fuzz/fuzz_support.h"

@@ -1,6 +1,6 @@
 // The stream-list decoders of the live, movie and series repositories.
+#include "app/models/reply_json.h"
 #include "app/repositories/live_repository.h"
-#include "app/repositories/reply_json.h"
 #include "app/repositories/series_repository.h"
 #include "app/repositories/vod_repository.h"
 #include "fuzz/fuzz_support.h"

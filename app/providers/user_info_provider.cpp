@@ -4,8 +4,8 @@
 
 #include "app/models/account.h"
 #include "app/models/json_members.h"
+#include "app/models/reply_json.h"
 #include "app/providers/playlist_provider.h"
-#include "app/repositories/reply_json.h"
 #include "app/services/isar_service.h"
 #include "app/utils/error_text.h"
 #include "kit/net/http_client.h"

@@ -2,8 +2,8 @@
 
 #include <QJsonArray>
 
+#include "app/models/reply_json.h"
 #include "app/repositories/provider_request.h"
-#include "app/repositories/reply_json.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/config/operator_settings.h"
 #include "app/models/json_members.h"
-#include "app/repositories/reply_json.h"
+#include "app/models/reply_json.h"
 #include "app/services/isar_service.h"
 #include "app/utils/device_utils.h"
 #include "kit/async/single_flight.h"

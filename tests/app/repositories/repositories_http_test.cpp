@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "app/models/reply_json.h"
 #include "app/repositories/live_repository.h"
-#include "app/repositories/reply_json.h"
 #include "app/repositories/series_repository.h"
 #include "app/repositories/vod_repository.h"
-#include "tests/support/run_task.h"
 #include "kit/net/http_error.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/run_task.h"
 
 namespace {
 

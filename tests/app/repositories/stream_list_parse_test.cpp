@@ -5,8 +5,8 @@
 #include <QJsonArray>
 #include <optional>
 
+#include "app/models/reply_json.h"
 #include "app/repositories/live_repository.h"
-#include "app/repositories/reply_json.h"
 #include "app/repositories/series_repository.h"
 #include "app/repositories/vod_repository.h"
 

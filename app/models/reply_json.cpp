@@ -1,4 +1,4 @@
-#include "app/repositories/reply_json.h"
+#include "app/models/reply_json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
