@@ -44,16 +44,24 @@ private:
     std::atomic<bool> _queued{false};
 };
 
+// What the view asks of its surface, whichever way it draws. The surface is
+// a child widget of the view.
 class VideoSurface {
 public:
     virtual ~VideoSurface() = default;
+    virtual QWidget* widget() = 0;
+    virtual bool usesOpenGL() const = 0;
+    // Frees the render context; must run before the player's core goes.
     virtual void release() = 0;
+    // The last frame drawn.
     virtual QImage frame() = 0;
 };
 
 class SoftwareSurface : public QWidget, public VideoSurface {
 public:
     SoftwareSurface(Player* player, std::function<void()> onFrame, QWidget* parent);
+    QWidget* widget() override { return this; }
+    bool usesOpenGL() const override { return false; }
     void release() override;
     QImage frame() override { return _image; }
 
@@ -74,6 +82,8 @@ class OpenGlSurface : public QOpenGLWidget, public VideoSurface {
 public:
     OpenGlSurface(Player* player, std::function<void()> onFrame, QWidget* parent);
     ~OpenGlSurface() override;
+    QWidget* widget() override { return this; }
+    bool usesOpenGL() const override { return true; }
     void release() override;
     QImage frame() override { return grabFramebuffer(); }
 

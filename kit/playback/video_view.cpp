@@ -36,9 +36,10 @@ VideoView::VideoView(Player* player, QWidget* parent) : QWidget(parent), _player
     } else {
         _surface = new detail::SoftwareSurface(player, onFrame, this);
     }
-    _surface->setFocusPolicy(Qt::NoFocus);
+    QWidget* surface = _surface->widget();
+    surface->setFocusPolicy(Qt::NoFocus);
     // Mouse events go to what lies under the view (gesture layers).
-    _surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    surface->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(player, &Player::aboutToDispose, this, &VideoView::releaseSurface, Qt::DirectConnection);
     connect(player, &Player::playingChanged, this, &VideoView::updateKeepAwake);
     applyFit();
@@ -50,7 +51,7 @@ VideoView::~VideoView() {
 }
 
 void VideoView::releaseSurface() {
-    if (auto* surface = dynamic_cast<detail::VideoSurface*>(_surface)) surface->release();
+    if (_surface != nullptr) _surface->release();
     _keepAwake.set(false);
 }
 
@@ -80,18 +81,17 @@ QRect VideoView::pictureBox() const {
 void VideoView::layoutSurface() {
     if (_surface == nullptr) return;
     const QRect box = pictureBox();
-    _surface->setGeometry(box);
-    _surface->setVisible(!box.isEmpty());
+    _surface->widget()->setGeometry(box);
+    _surface->widget()->setVisible(!box.isEmpty());
     update();
 }
 
 bool VideoView::usesOpenGL() const {
-    return dynamic_cast<detail::OpenGlSurface*>(_surface) != nullptr;
+    return _surface != nullptr && _surface->usesOpenGL();
 }
 
 QImage VideoView::grabFrame() {
-    auto* surface = dynamic_cast<detail::VideoSurface*>(_surface);
-    return surface ? surface->frame() : QImage();
+    return _surface != nullptr ? _surface->frame() : QImage();
 }
 
 QCoro::Task<void> VideoView::setFullScreen(bool on) {

@@ -13,6 +13,9 @@
 namespace kit::playback {
 
 class Player;
+namespace detail {
+class VideoSurface;
+}
 
 // Shows a player's picture through mpv's render API: OpenGL in a
 // QOpenGLWidget on a display, a software render on the offscreen platform
@@ -77,7 +80,8 @@ private:
     void releaseSurface();
 
     QPointer<Player> _player;
-    QWidget* _surface = nullptr;
+    // A child widget; none without a player.
+    detail::VideoSurface* _surface = nullptr;
     Fit _fit = Fit::Contain;
     std::optional<double> _aspectRatio;
     QPointer<QWidget> _window;
