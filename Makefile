@@ -10,7 +10,7 @@ CTEST_ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 
-.PHONY: deps configure build test fuzz run clean
+.PHONY: deps configure build test fuzz run format clean
 
 deps:
 	@bash scripts/install-deps
@@ -35,6 +35,10 @@ fuzz: build
 
 run: build
 	@bash scripts/run-player $(BUILD_DIR)
+
+# Applies .clang-format to every source of app/ and kit/ that git knows.
+format: deps
+	@git ls-files -z -- 'app/*.cpp' 'app/*.h' 'kit/*.cpp' 'kit/*.h' | xargs -0 clang-format-14 -i
 
 clean:
 	rm -rf $(BUILD_DIR)
