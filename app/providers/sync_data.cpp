@@ -15,6 +15,7 @@
 #include "kit/async/async.h"
 #include "kit/async/single_flight.h"
 #include "kit/log/log.h"
+#include "kit/storage/object_db.h"
 
 namespace {
 
