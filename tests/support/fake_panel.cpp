@@ -173,9 +173,25 @@ FakePanel::FakePanel() {
     _server.Post(".*", dispatch);
     _port = _server.bind_to_any_port("127.0.0.1");
     if (_port <= 0) throw std::runtime_error("FakePanel: cannot bind a port on 127.0.0.1");
-    _thread = std::thread([this] { _server.listen_after_bind(); });
-    // stop() only ends a loop that is already running.
-    while (!_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    _thread = std::thread([this, ended] {
+        _server.listen_after_bind();
+        *ended = true;
+    });
+    // stop() only ends a loop that is already running. A loop that ends at
+    // once or does not start in time fails the test here instead of hanging it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!_server.is_running()) {
+        if (*ended || std::chrono::steady_clock::now() > giveUp) {
+            while (!*ended) {
+                _server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            _thread.join();
+            throw std::runtime_error("FakePanel: the server on 127.0.0.1 did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 namespace {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -271,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "RemotePlaylistService: portal returned HTTP 404"},
         ReplyCase{"SlowerThanTheLimit",
-                  FakePanel::json(offering(kTwo)).delayed(3s),
+                  FakePanel::json(offering(kTwo)).heldBack(),
                   {},
                   kFetchFailed + "Request timed out",
                   500ms},
@@ -326,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingCase{"OnlyServerlessItems", FakePanel::json(R"([{"id":"a"}])")},
                       NothingCase{"Status500", FakePanel::status(500)},
                       NothingCase{"NotJson", FakePanel::text("oops")},
-                      NothingCase{"Slow", FakePanel::json(kTwo).delayed(3s), 500ms}),
+                      NothingCase{"Slow", FakePanel::json(kTwo).heldBack(), 500ms}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct CandidateCase {
@@ -597,12 +599,63 @@ INSTANTIATE_TEST_SUITE_P(PortalImport, BrokenIdMap,
                          ::testing::Values("", "not json", R"(["a","1"])", R"("a")", R"({"a":)",
                                            "null"));
 
+// ---- the stored keys --------------------------------------------------------
+
+// Installations in the field keep their identity and what they imported under
+// these keys: a renamed key would give every user a new identity on the
+// portal and import their playlists again.
+TEST_F(PortalImport, FirstRunKeepsTheIdentityAndTheImportUnderTheirKeys) {
+    QFile::remove(prefsPath());
+    Preferences::openInstance(prefsPath());
+    DeviceUtils::forgetCachedIdentity();
+    portalOffers(kTwo);
+    EXPECT_EQ(import(), 2);
+
+    const auto requests = portal.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const QJsonObject sent =
+        QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object();
+    ASSERT_FALSE(sent.value("mac_address").toString().isEmpty());
+    ASSERT_FALSE(sent.value("device_key").toString().isEmpty());
+    const QList<Account> accounts = saved();
+    ASSERT_EQ(accounts.size(), 2);
+    const auto exactly = [](const QString& text) {
+        return "\\A" + QRegularExpression::escape(text) + "\\z";
+    };
+    const struct {
+        const char* key;
+        QString pattern;
+    } keys[] = {
+        {"virtual_mac_hw_v1", exactly(sent.value("mac_address").toString())},
+        {"virtual_device_key_hw_v1", exactly(sent.value("device_key").toString())},
+        // No machine source here: the identity comes from a random seed.
+        {"fallback_hardware_seed_v1",
+         "\\A[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\z"},
+        {"remote_playlist_id_map_v1",
+         exactly(QString(R"({"a":"%1","b":"%2"})")
+                     .arg(accounts[0].playlistId(), accounts[1].playlistId()))},
+    };
+
+    // The file itself, one JSON object, as another process reads it.
+    QFile file(prefsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+    for (const auto& [key, pattern] : keys) {
+        const QJsonValue value = stored.value(QLatin1String(key));
+        EXPECT_TRUE(value.isString() &&
+                    QRegularExpression(pattern).match(value.toString()).hasMatch())
+            << key << " holds " << QJsonDocument(QJsonArray{value}).toJson().toStdString();
+    }
+}
+
 // ---- runs in flight and failures -------------------------------------------
 
 TEST_F(PortalImport, ConcurrentCallersShareOneRunAndItsCount) {
-    portalAnswers(FakePanel::json(kTwo).delayed(300ms));
+    portalAnswers(FakePanel::json(kTwo).heldBack());
     auto first = RemotePlaylistService::syncRemotePlaylistsToLocal(*isar);
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return portal.requests().size() == 1; }));
     auto second = RemotePlaylistService::syncRemotePlaylistsToLocal(*isar);
+    portal.release();
     EXPECT_EQ(runTask(std::move(first)), 2);
     EXPECT_EQ(runTask(std::move(second)), 2);
     EXPECT_EQ(portal.requests().size(), 1u);

@@ -3,6 +3,7 @@
 // for live and movies, raised errors for series).
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@ const QString kPassword = QStringLiteral("s3cr#t/pw");
 struct Outcome {
     bool empty = true;
     std::optional<std::string> error;
+    std::exception_ptr raised;
 };
 
 using Operation = std::function<QCoro::Task<Outcome>(QString server)>;
@@ -40,6 +42,7 @@ QCoro::Task<Outcome> outcomeOf(QCoro::Task<T> task) {
         outcome.empty = result.isEmpty();
     } catch (const std::exception& error) {
         outcome.error = error.what();
+        outcome.raised = std::current_exception();
     }
     co_return outcome;
 }
@@ -130,55 +133,99 @@ std::string faultName(Fault fault) {
     return "NotJson";
 }
 
+// The type of error an operation raises: the client's own for a transport
+// failure, the series error for a bad status, the decoding error for a body
+// that is not JSON.
+enum class Raised { Nothing, Network, Series, JsonSyntax };
+
+template <typename Error>
+bool isA(const std::exception_ptr& raised) {
+    try {
+        std::rethrow_exception(raised);
+    } catch (const Error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool raisedAs(Raised type, const std::exception_ptr& raised) {
+    switch (type) {
+        case Raised::Nothing:
+            return !raised;
+        case Raised::Network:
+            return isA<kit::net::NetworkError>(raised);
+        case Raised::Series:
+            return isA<SeriesError>(raised);
+        case Raised::JsonSyntax:
+            break;
+    }
+    return isA<JsonSyntaxError>(raised);
+}
+
 struct FailureCase {
     const char* operation;
     Fault fault;
     // The log line written (nothing: no line at all).
     const char* logLine;
-    // The error raised (nothing: an empty result; "*": any error).
+    Raised raised;
+    // The text of the error raised (nothing: no error; "*": the client's or
+    // the decoder's own text).
     const char* error;
 };
 
 // The failure table of the repositories, row by row.
 const FailureCase kFailures[] = {
-    {"getAllLiveStreams", Fault::Transport, "Error fetching all Live streams: ", nullptr},
-    {"getAllLiveStreams", Fault::Status500, nullptr, nullptr},
-    {"getAllLiveStreams", Fault::NotJson, "Error fetching all Live streams: Invalid JSON", nullptr},
+    {"getAllLiveStreams", Fault::Transport, "Error fetching all Live streams: ", Raised::Nothing,
+     nullptr},
+    {"getAllLiveStreams", Fault::Status500, nullptr, Raised::Nothing, nullptr},
+    {"getAllLiveStreams", Fault::NotJson, "Error fetching all Live streams: Invalid JSON",
+     Raised::Nothing, nullptr},
     {"getStreamsByCategory", Fault::Transport,
-     "Error fetching Live streams for category 7: ", nullptr},
-    {"getStreamsByCategory", Fault::Status500, nullptr, nullptr},
+     "Error fetching Live streams for category 7: ", Raised::Nothing, nullptr},
+    {"getStreamsByCategory", Fault::Status500, nullptr, Raised::Nothing, nullptr},
     {"getStreamsByCategory", Fault::NotJson, "Error fetching Live streams for category 7: Invalid",
-     nullptr},
-    {"LiveRepository.getCategories", Fault::Transport, "Error fetching Live categories: ", nullptr},
-    {"LiveRepository.getCategories", Fault::Status500, nullptr, nullptr},
+     Raised::Nothing, nullptr},
+    {"LiveRepository.getCategories", Fault::Transport,
+     "Error fetching Live categories: ", Raised::Nothing, nullptr},
+    {"LiveRepository.getCategories", Fault::Status500, nullptr, Raised::Nothing, nullptr},
     {"LiveRepository.getCategories", Fault::NotJson, "Error fetching Live categories: Invalid",
+     Raised::Nothing, nullptr},
+    {"getAllMovies", Fault::Transport, "Error fetching all movies: ", Raised::Nothing, nullptr},
+    {"getAllMovies", Fault::Status500, nullptr, Raised::Nothing, nullptr},
+    {"getAllMovies", Fault::NotJson, "Error fetching all movies: Invalid JSON", Raised::Nothing,
      nullptr},
-    {"getAllMovies", Fault::Transport, "Error fetching all movies: ", nullptr},
-    {"getAllMovies", Fault::Status500, nullptr, nullptr},
-    {"getAllMovies", Fault::NotJson, "Error fetching all movies: Invalid JSON", nullptr},
-    {"getMoviesByCategory", Fault::Transport, "Error fetching movies for category 7: ", nullptr},
-    {"getMoviesByCategory", Fault::Status500, nullptr, nullptr},
+    {"getMoviesByCategory", Fault::Transport,
+     "Error fetching movies for category 7: ", Raised::Nothing, nullptr},
+    {"getMoviesByCategory", Fault::Status500, nullptr, Raised::Nothing, nullptr},
     {"getMoviesByCategory", Fault::NotJson, "Error fetching movies for category 7: Invalid",
-     nullptr},
-    {"VodRepository.getCategories", Fault::Transport, "Error fetching VOD categories: ", nullptr},
-    {"VodRepository.getCategories", Fault::Status500, nullptr, nullptr},
+     Raised::Nothing, nullptr},
+    {"VodRepository.getCategories", Fault::Transport,
+     "Error fetching VOD categories: ", Raised::Nothing, nullptr},
+    {"VodRepository.getCategories", Fault::Status500, nullptr, Raised::Nothing, nullptr},
     {"VodRepository.getCategories", Fault::NotJson, "Error fetching VOD categories: Invalid",
+     Raised::Nothing, nullptr},
+    {"getVodInfo", Fault::Transport, "Error fetching VOD info for 7: ", Raised::Nothing, nullptr},
+    {"getVodInfo", Fault::Status500, nullptr, Raised::Nothing, nullptr},
+    {"getVodInfo", Fault::NotJson, "Error fetching VOD info for 7: Invalid JSON", Raised::Nothing,
      nullptr},
-    {"getVodInfo", Fault::Transport, "Error fetching VOD info for 7: ", nullptr},
-    {"getVodInfo", Fault::Status500, nullptr, nullptr},
-    {"getVodInfo", Fault::NotJson, "Error fetching VOD info for 7: Invalid JSON", nullptr},
-    {"getAllSeries", Fault::Transport, nullptr, "*"},
-    {"getAllSeries", Fault::Status500, nullptr, "Failed to load all series"},
-    {"getAllSeries", Fault::NotJson, nullptr, "*"},
-    {"getSeriesByCategory", Fault::Transport, nullptr, "*"},
-    {"getSeriesByCategory", Fault::Status500, nullptr, "Failed to load series for category 7"},
-    {"getSeriesByCategory", Fault::NotJson, nullptr, "*"},
-    {"getSeriesCategories", Fault::Transport, nullptr, "*"},
-    {"getSeriesCategories", Fault::Status500, nullptr, "Failed to load series categories"},
-    {"getSeriesCategories", Fault::NotJson, "Error parsing series categories: Invalid JSON", "*"},
-    {"getSeriesInfo", Fault::Transport, nullptr, "*"},
-    {"getSeriesInfo", Fault::Status500, nullptr, "Failed to load series info for series 7"},
-    {"getSeriesInfo", Fault::NotJson, "Error parsing series info: Invalid JSON", "*"},
+    {"getAllSeries", Fault::Transport, nullptr, Raised::Network, "*"},
+    {"getAllSeries", Fault::Status500, nullptr, Raised::Series, "Failed to load all series"},
+    {"getAllSeries", Fault::NotJson, nullptr, Raised::JsonSyntax, "*"},
+    {"getSeriesByCategory", Fault::Transport, nullptr, Raised::Network, "*"},
+    {"getSeriesByCategory", Fault::Status500, nullptr, Raised::Series,
+     "Failed to load series for category 7"},
+    {"getSeriesByCategory", Fault::NotJson, nullptr, Raised::JsonSyntax, "*"},
+    {"getSeriesCategories", Fault::Transport, nullptr, Raised::Network, "*"},
+    {"getSeriesCategories", Fault::Status500, nullptr, Raised::Series,
+     "Failed to load series categories"},
+    {"getSeriesCategories", Fault::NotJson, "Error parsing series categories: Invalid JSON",
+     Raised::JsonSyntax, "*"},
+    {"getSeriesInfo", Fault::Transport, nullptr, Raised::Network, "*"},
+    {"getSeriesInfo", Fault::Status500, nullptr, Raised::Series,
+     "Failed to load series info for series 7"},
+    {"getSeriesInfo", Fault::NotJson, "Error parsing series info: Invalid JSON", Raised::JsonSyntax,
+     "*"},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -196,6 +243,7 @@ TEST_P(RepositoryFailures, FollowTheFailureTable) {
     LogCapture log;
     const Outcome outcome = kit::testing::runTask(op.run(panel.url()));
 
+    EXPECT_TRUE(raisedAs(c.raised, outcome.raised)) << outcome.error.value_or("no error");
     if (c.error == nullptr) {
         EXPECT_FALSE(outcome.error) << *outcome.error;
         EXPECT_TRUE(outcome.empty);
@@ -223,24 +271,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RepositoryFailures, ::testing::ValuesIn(kFailure
                              }
                              return name + "_" + faultName(info.param.fault);
                          });
-
-TEST(RepositoryHttp, SeriesTransportErrorIsTheClientsError) {
-    FakePanel panel;
-    panel.route("/player_api.php", "get_series", replyFor(Fault::Transport));
-    try {
-        kit::testing::runTask(SeriesRepository().getAllSeries({panel.url(), kUser, kPassword}));
-        ADD_FAILURE() << "no error";
-    } catch (const kit::net::HttpError&) {
-    }
-}
-
-TEST(RepositoryHttp, SeriesBodyNotJsonIsADecodingError) {
-    FakePanel panel;
-    panel.route("/player_api.php", "get_series", replyFor(Fault::NotJson));
-    EXPECT_THROW(
-        kit::testing::runTask(SeriesRepository().getAllSeries({panel.url(), kUser, kPassword})),
-        JsonSyntaxError);
-}
 
 TEST(RepositoryHttp, RequestsCarryEncodedCredentialsActionAndId) {
     struct Case {

@@ -451,35 +451,71 @@ protected:
     }
 };
 
-TEST_F(IsarDeleteTest, DeletingTheActivePlaylistActivatesTheLowestRemaining) {
-    runTask(service->setActivePlaylistId(QString("1")));
-    EXPECT_EQ(runTask(service->deletePlaylist("1")), "2");
-    EXPECT_EQ(storedPref("active_playlist_id"), "2");
-    EXPECT_EQ(storedPref("playlist_name"), "Two");
-    EXPECT_EQ(remainingUrls(), (QStringList{"two", "three"}))
-        << "its rows and the legacy rows are gone";
-    EXPECT_EQ(mirrorIds(), (QStringList{"2", "3"}));
-    for (const QString& base : bases) {
-        EXPECT_FALSE(storedPref(base + "1").has_value()) << base.toStdString();
-        EXPECT_TRUE(storedPref(base + "2").has_value()) << base.toStdString();
+struct DeleteCase {
+    const char* label;
+    // The active id before: a saved playlist's, or one no playlist has (stale).
+    QString active;
+    bool stale;
+    QString deleted;
+    // The active playlist afterwards, as returned and as stored.
+    QString nowActive;
+    QString nowActiveName;
+    QStringList remainingUrls;
+    QStringList mirrorIds;
+};
+
+class IsarDeleteCases : public IsarDeleteTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(IsarDeleteCases, DeletingAPlaylistTakesItsRowsAndKeysAndLeavesOneActive) {
+    const DeleteCase& c = GetParam();
+    if (c.stale) {
+        prefs->setString("active_playlist_id", c.active);
+    } else {
+        runTask(service->setActivePlaylistId(c.active));
+    }
+    EXPECT_EQ(runTask(service->deletePlaylist(c.deleted)), c.nowActive);
+    EXPECT_EQ(storedPref("active_playlist_id"), c.nowActive);
+    EXPECT_EQ(storedPref("playlist_name"), c.nowActiveName);
+    EXPECT_EQ(remainingUrls(), c.remainingUrls);
+    EXPECT_EQ(mirrorIds(), c.mirrorIds);
+    for (const QString& id : {QString("1"), QString("2"), QString("3")}) {
+        for (const QString& base : bases) {
+            EXPECT_EQ(storedPref(base + id).has_value(), id != c.deleted)
+                << (base + id).toStdString();
+        }
     }
     EXPECT_EQ(storedPref("favorite_stream_ids"), "legacy") << "bare legacy keys stay";
     EXPECT_EQ(storedPref("recents_live_default"), "kept");
 }
 
-TEST_F(IsarDeleteTest, DeletingAnotherPlaylistKeepsTheActiveOne) {
-    runTask(service->setActivePlaylistId(QString("3")));
-    EXPECT_EQ(runTask(service->deletePlaylist("2")), "3");
-    EXPECT_EQ(storedPref("active_playlist_id"), "3");
-    EXPECT_EQ(remainingUrls(), (QStringList{"one", "legacy", "three"}));
-    EXPECT_EQ(mirrorIds(), (QStringList{"1", "3"}));
-}
-
-TEST_F(IsarDeleteTest, DeletingWithAStaleActiveIdActivatesTheLowest) {
-    prefs->setString("active_playlist_id", "17");
-    EXPECT_EQ(runTask(service->deletePlaylist("3")), "1");
-    EXPECT_EQ(storedPref("active_playlist_id"), "1");
-}
+INSTANTIATE_TEST_SUITE_P(IsarDeleteTest, IsarDeleteCases,
+                         ::testing::Values(
+                             // Playlist 1 owns the rows stored without an owner too.
+                             DeleteCase{"TheActiveOneActivatesTheLowestRemaining",
+                                        "1",
+                                        false,
+                                        "1",
+                                        "2",
+                                        "Two",
+                                        {"two", "three"},
+                                        {"2", "3"}},
+                             DeleteCase{"AnotherOneKeepsTheActiveOne",
+                                        "3",
+                                        false,
+                                        "2",
+                                        "3",
+                                        "Three",
+                                        {"one", "legacy", "three"},
+                                        {"1", "3"}},
+                             DeleteCase{"WithAStaleActiveIdActivatesTheLowest",
+                                        "17",
+                                        true,
+                                        "3",
+                                        "1",
+                                        "One",
+                                        {"one", "legacy", "two"},
+                                        {"1", "2"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(IsarDeleteTest, DeletingTheLastPlaylistClearsTheActiveKeys) {
     runTask(service->setActivePlaylistId(QString("1")));

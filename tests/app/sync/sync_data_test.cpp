@@ -345,35 +345,48 @@ TEST_F(SyncFixture, FavouritesFollowTheirAddress) {
 TEST_F(SyncFixture, OverlappingRequestsShareOneRun) {
     routeCatalogue();
     panel.route("/player_api.php", "get_live_categories",
-                FakePanel::json(R"([{"category_id":"1","category_name":"News"}])")
-                    .delayed(std::chrono::milliseconds(300)));
+                FakePanel::json(R"([{"category_id":"1","category_name":"News"}])").heldBack());
     const Account account = saveXtreamAccount();
+    const auto categoryRequests = [&] {
+        return panel.requests("/player_api.php", "get_live_categories").size();
+    };
+    // The database answers in order: a lookup of the active account started
+    // after a joining caller's own ends after it, so that caller has then
+    // found the run it joins.
+    const auto letTheCallerJoin = [&] { runTask(isar->getAccount(std::nullopt)); };
 
     auto second = containerFor(isar);
     auto keepFirst = container->listen(syncDataProvider, [](const auto&) {});
     auto keepSecond = second->listen(syncDataProvider, [](const auto&) {});
     auto first = container->read(syncDataProvider.notifier())->syncPlaylist(account.playlistId());
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return categoryRequests() == 1; }));
     auto joined = second->read(syncDataProvider.notifier())->syncPlaylist();  // the active one
     EXPECT_TRUE(second->read(syncDataProvider).isLoading());
+    letTheCallerJoin();
+    panel.release();
     runTask(std::move(first));
     runTask(std::move(joined));
 
     EXPECT_EQ(describe(container->read(syncDataProvider)), "data: Sync Complete");
     EXPECT_EQ(describe(second->read(syncDataProvider)), "data: Sync Complete");
-    EXPECT_EQ(panel.requests("/player_api.php", "get_live_categories").size(), 1u);
+    EXPECT_EQ(categoryRequests(), 1u);
     EXPECT_EQ(panel.requests("/player_api.php", "get_series").size(), 1u);
     EXPECT_EQ(channelsInDb().size(), 4u);  // stored once, not twice
 
     // A later request starts a run of its own, and a shared failure reaches both.
-    panel.route("/player_api.php", "get_live_categories",
-                FakePanel::status(500).delayed(std::chrono::milliseconds(300)));
+    panel.hold();
+    panel.route("/player_api.php", "get_live_categories", FakePanel::status(500).heldBack());
     auto failing = container->read(syncDataProvider.notifier())->syncPlaylist();
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return categoryRequests() == 2; }));
     auto joinedFailing = second->read(syncDataProvider.notifier())->syncPlaylist();
+    EXPECT_TRUE(second->read(syncDataProvider).isLoading());
+    letTheCallerJoin();
+    panel.release();
     runTask(std::move(failing));
     runTask(std::move(joinedFailing));
     EXPECT_EQ(describe(container->read(syncDataProvider)), "error: HTTP 500");
     EXPECT_EQ(describe(second->read(syncDataProvider)), "error: HTTP 500");
-    EXPECT_EQ(panel.requests("/player_api.php", "get_live_categories").size(), 2u);
+    EXPECT_EQ(categoryRequests(), 2u);
 }
 
 TEST_F(SyncFixture, RunFinishesWhenNothingWatchesTheNotifier) {

@@ -324,10 +324,13 @@ TEST(HttpClient, NoTimeOutUnlessConfigured) {
 
 TEST(HttpClient, RequestOutlivesTheClientThatStartedIt) {
     FakePanel panel;
-    panel.route("/late", FakePanel::text("done").delayed(200ms));
+    panel.route("/late", FakePanel::text("done").heldBack());
     auto client = std::make_unique<HttpClient>(strictClient({.receive = 2s}));
     auto task = client->get(at(panel, "/late"));
+    // The client goes while the request waits for its reply.
+    ASSERT_TRUE(kit::testing::waitUntil([&] { return panel.requests("/late").size() == 1; }));
     client.reset();
+    panel.release();
     EXPECT_EQ(runTask(std::move(task)).body, "done");
 }
 

@@ -60,7 +60,7 @@ TEST_F(DesktopControlsTest, FollowThePlayerAndSeekWhereTheSliderIsLetGo) {
 TEST_F(DesktopControlsTest, HideWithoutMovementAndComeBackOnMovementOrAKey) {
     ASSERT_TRUE(controls->areShown());
     ASSERT_TRUE(controls->hideTimer().isActive());
-    EXPECT_EQ(controls->hideTimer().interval(), DesktopControls::kHideAfterMs);
+    EXPECT_EQ(controls->hideTimer().interval(), 3000) << "they hide 3 s after the last movement";
     ASSERT_TRUE(waitUntil([&] { return !controls->areShown(); }, 6000));
     EXPECT_FALSE(top->isVisible());
     EXPECT_FALSE(controls->playPauseButton()->isVisible());

@@ -7,7 +7,6 @@
 
 #include "tests/support/run_task.h"
 #include "kit/ui/dialog.h"
-#include "kit/ui/theme.h"
 #include "ui_test_support.h"
 
 using kit::testing::waitUntil;
@@ -92,10 +91,11 @@ TEST_F(SnackBarFixture, SitsAtTheBottomAcrossTheWindowAndFollowsItsSize) {
 }
 
 TEST_F(SnackBarFixture, AccentsColourTheBar) {
-    const std::pair<SnackBarAccent, QRgb> cases[] = {
-        {SnackBarAccent::Standard, kit::ui::theme::snackBarBackground},
-        {SnackBarAccent::RedAccent, kit::ui::theme::redAccent},
-        {SnackBarAccent::Red, kit::ui::theme::red}};
+    // White, the inverse of the 0xFF1A1D24 surface; the red accent of
+    // failures; plain red.
+    const std::pair<SnackBarAccent, QRgb> cases[] = {{SnackBarAccent::Standard, 0xFFFFFFFF},
+                                                     {SnackBarAccent::RedAccent, 0xFFFF5252},
+                                                     {SnackBarAccent::Red, 0xFFF44336}};
     for (const auto& [accent, colour] : cases) {
         SnackBarOptions options;
         options.accent = accent;

@@ -202,7 +202,7 @@ TEST_F(NetworkImageTest, EmptyAddressOrFailureShowsTheFallback) {
 }
 
 TEST_F(NetworkImageTest, RebindingCancelsTheRunningRequest) {
-    panel.route("/slow.png", pngReply(png(QSize(40, 40), blue)).delayed(std::chrono::seconds(3)));
+    panel.route("/slow.png", pngReply(png(QSize(40, 40), blue)).heldBack());
     panel.route("/fast.png", pngReply(png(QSize(40, 40), red)));
     CancelWatch watch(cache.network());
     auto view = makeView(cache);
@@ -254,7 +254,7 @@ TEST_F(NetworkImageTest, RebindingWhileAFailureIsReportedLeavesThatReplyAlone) {
 }
 
 TEST_F(NetworkImageTest, DestroyingTheViewCancelsItsRequest) {
-    panel.route("/slow.png", pngReply(png(QSize(40, 40), blue)).delayed(std::chrono::seconds(3)));
+    panel.route("/slow.png", pngReply(png(QSize(40, 40), blue)).heldBack());
     CancelWatch watch(cache.network());
     auto view = makeView(cache);
     view->setUrl(address("/slow.png"));
