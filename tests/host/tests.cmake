@@ -6,7 +6,8 @@ if(TARGET host_linux_tests)
     TAVRIN_TEST_APP="$<TARGET_FILE:tavrin_test_app>"
     TAVRIN_NO_ENTRY_APP="$<TARGET_FILE:tavrin_no_entry_app>")
 
+  set(ondrel_cases "Ondrel.*:*/OndrelCannotStart.*:*/OndrelOnScaledMonitor.*")
+  tavrin_wrapped_cases(host_linux_tests ${ondrel_cases})
   tavrin_add_xvfb_test(NAME host_linux_ondrel_xvfb SCREEN 1280x720 TIMEOUT 300
-    COMMAND $<TARGET_FILE:host_linux_tests>
-            --gtest_filter=Ondrel*:*/OndrelCannotStart.*:*/OndrelOnScaledMonitor.*)
+    COMMAND $<TARGET_FILE:host_linux_tests> --gtest_filter=${ondrel_cases})
 endif()

@@ -51,8 +51,6 @@ public:
         return {};
     }
 
-    static bool onRealDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
     TestProject fixture;
     TavrinWindow* window = nullptr;
     TavrinViewController* controller = nullptr;

@@ -1,5 +1,6 @@
 #include "runtime/include/tavrin_channels.h"
 #include "tests/plugins/plugin_host.h"
+#include "tests/support/wrapped_run.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -35,7 +36,7 @@ class VideoSurfaceOnSessionBus : public PluginHost {
 public:
     void SetUp() override {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+        TAVRIN_REQUIRE_SESSION_BUS(bus.isConnected());
         ASSERT_TRUE(bus.registerObject("/org/freedesktop/ScreenSaver", &saver, QDBusConnection::ExportScriptableSlots));
         ASSERT_TRUE(bus.registerService("org.freedesktop.ScreenSaver"));
         PluginHost::SetUp();

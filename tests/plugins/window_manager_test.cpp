@@ -1,5 +1,6 @@
 #include "runtime/include/tavrin_channels.h"
 #include "tests/plugins/plugin_host.h"
+#include "tests/support/wrapped_run.h"
 
 #include <QVariantMap>
 
@@ -12,7 +13,7 @@ namespace wm = tavrin::channels::windowManager;
 class WindowManager : public PluginHost {
 protected:
     void SetUp() override {
-        if (!onRealDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         PluginHost::SetUp();
     }
 };

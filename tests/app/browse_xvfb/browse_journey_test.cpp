@@ -14,6 +14,7 @@
 #include "kit/ui/virtual_list.h"
 #include "tests/support/app/browse_fixture.h"
 #include "tests/support/journey/staged_program.h"
+#include "tests/support/wrapped_run.h"
 
 using kit::testing::waitUntil;
 
@@ -35,8 +36,7 @@ bool nearColour(const QColor& a, const QColor& b, int tolerance) {
 class BrowseOnScreen : public BrowseFixture {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         BrowseFixture::SetUp();
         saveCataloguePlaylist();
     }

@@ -12,6 +12,7 @@
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/kept_shots.h"
 #include "tests/support/journey/staged_program.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -59,8 +60,7 @@ const QRect logoArea(0, 0, 200, 100);
 class HomeJourney : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         routePanel();
         program.storeXtreamPlaylist("Journey", panel.url(), "user", "secret");
     }

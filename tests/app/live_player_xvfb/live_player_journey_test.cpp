@@ -14,6 +14,7 @@
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x11/x11_window.h"
 #include "tests/support/x_input.h"
 
@@ -51,8 +52,7 @@ int brightness(const QColor& c) {
 class LivePlayerJourney : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         panel.serveLiveChannels(kUser, kPassword, kChannels);
         std::string streams = "[";
         for (int id = 1; id <= kChannels; ++id) {

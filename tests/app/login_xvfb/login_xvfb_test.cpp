@@ -27,6 +27,7 @@
 #include "kit/ui/text_field.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/staged_program.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -44,8 +45,7 @@ void keep(const QImage& image, const QString& name) {
 class LoginWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         setFallbackAssetFolder(QDir(TAVRIN_TEST_DATA_DIR "/../../assets").absolutePath());
         kit::security::setKeyFolder(dir.filePath("keys"));
         auto& preferences = kit::storage::Preferences::openInstance(dir.filePath("prefs.json"));

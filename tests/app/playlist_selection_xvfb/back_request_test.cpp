@@ -6,6 +6,7 @@
 #include "tests/support/run_task.h"
 #include "kit/ui/focus.h"
 #include "tests/support/app/selection_fixture.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x_input.h"
 
 using kit::testing::waitUntil;
@@ -18,8 +19,7 @@ namespace {
 class SelectionBackRequests : public SelectionFixture {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         SelectionFixture::SetUp();
     }
 

@@ -11,6 +11,7 @@
 #include "kit/ui/focusable_control.h"
 #include "tests/support/app/selection_fixture.h"
 #include "tests/support/journey/staged_program.h"
+#include "tests/support/wrapped_run.h"
 
 using kit::testing::runTask;
 using kit::testing::waitUntil;
@@ -49,8 +50,7 @@ bool nearColour(const QColor& a, const QColor& b, int tolerance) {
 class SelectionScreenshots : public SelectionFixture, public ::testing::WithParamInterface<QSize> {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         SelectionFixture::SetUp();
     }
 

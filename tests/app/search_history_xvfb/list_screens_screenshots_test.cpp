@@ -12,6 +12,7 @@
 #include "kit/ui/virtual_view.h"
 #include "tests/app/search_history/screens_fixture.h"
 #include "tests/support/run_task.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x_input.h"
 #include "tests/support/journey/staged_program.h"
 
@@ -27,8 +28,7 @@ namespace {
 class ListScreensOnScreen : public ScreensFixture {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         ScreensFixture::SetUp();
         const Account account = saveCataloguePlaylist();
         auto watched = container->listen(syncDataProvider, [](const auto&) {});

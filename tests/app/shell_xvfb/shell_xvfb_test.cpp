@@ -20,6 +20,7 @@
 #include "kit/storage/preferences.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/staged_program.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x11/x11_window.h"
 
 namespace {
@@ -92,8 +93,7 @@ ExpectedLogo expectedLogo(const QRect& window) {
 class ShellProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         ASSERT_TRUE(home.isValid());
     }
 
@@ -293,8 +293,7 @@ TEST_F(ShellProgram, ADatabaseThatCannotBeOpenedIsShownAndClosingEndsWithOne) {
 }
 
 TEST(ShellWindows, WatermarkBackgroundOnScreen) {
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    TAVRIN_REQUIRE_X_DISPLAY();
     setFallbackAssetFolder(QDir(TAVRIN_STAGE_DIR).filePath("data/assets"));
     BrandedBackground background(nullptr);
     background.setGeometry(0, 0, 1280, 720);

@@ -16,6 +16,7 @@
 #include "tests/support/journey/staged_program.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x11/x11_window.h"
 #include "tests/support/x_input.h"
 
@@ -53,8 +54,7 @@ std::vector<int> seeksIn(const QByteArray& log) {
 class VodProgramJourney : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         catalogue.emplace(panel);
         catalogue->serveVodMedia(panel);
         program.storeXtreamPlaylist("Journey", panel.url(), FakeCatalogue::kUsername,

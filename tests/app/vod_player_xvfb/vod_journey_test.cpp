@@ -20,6 +20,7 @@
 #include "kit/ui/focus.h"
 #include "tests/support/app/browse_fixture.h"
 #include "tests/support/test_media.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x_input.h"
 
 using kit::testing::waitUntil;
@@ -36,8 +37,7 @@ void keep(const QImage& image, const QString& name) {
 class VodJourney : public BrowseFixture {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         BrowseFixture::SetUp();
         account = saveCataloguePlaylist();
         catalogue->serveVodMedia(panel);

@@ -1,6 +1,7 @@
 #include "tests/support/x11/x11_window.h"
 
 #include "tests/support/run_task.h"
+#include "tests/support/wrapped_run.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,7 +47,7 @@ QColor screenPixel(int x, int y) {
 class Ondrel : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        TAVRIN_REQUIRE_X_DISPLAY();
         const QDir stage(TAVRIN_STAGE_DIR);
         for (const QString& file : stage.entryList({"ondrel", "*.so"}, QDir::Files)) {
             ASSERT_TRUE(QFile::copy(stage.filePath(file), dir.filePath(file))) << file.toStdString();

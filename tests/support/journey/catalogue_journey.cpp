@@ -6,6 +6,7 @@
 
 #include "tests/support/run_task.h"
 #include "tests/support/test_media.h"
+#include "tests/support/wrapped_run.h"
 #include "tests/support/x11/x11_window.h"
 #include "tests/support/x_input.h"
 
@@ -40,8 +41,7 @@ int brightest(const QImage& image, const QRect& area) {
 }  // namespace
 
 void CatalogueJourney::SetUp() {
-    if (QGuiApplication::platformName() != "xcb")
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    TAVRIN_REQUIRE_X_DISPLAY();
     catalogue.serveVodMedia(panel);
     // The episodes of the first series' seasons play the timecoded episodes
     // by their number in the season.
