@@ -205,10 +205,10 @@ FakePanel::Reply seriesInfoReply(const std::string& id, const std::string& base)
 
 FakeCatalogue::FakeCatalogue(FakePanel& panel) {
     _liveCategories = {{"1", "News"}, {"2", "Sports"}, {"3", "Kids & Family"}, {"4", "Music"}};
-    const char* names[] = {"World News 24", "City News",     "Business Today", "Weather Now",
+    const char* names[] = {"World News 24",  "City News",      "Business Today", "Weather Now",
                            "Sports Arena 1", "Sports Arena 2", "Football Live",  "Tennis Channel",
-                           "Cartoon Club",  "Junior TV",     "Music Hits",     "Classic Rock",
-                           "Jazz Lounge",   "Radio Pop"};
+                           "Cartoon Club",   "Junior TV Cartoons, Stories and Songs All Day",
+                           "Music Hits",     "Classic Rock",   "Jazz Lounge",    "Radio Pop"};
     const char* categories[] = {"1", "1", "1", "1", "2", "2", "2", "2", "3", "3", "4", "4", "4", "4"};
     for (int i = 0; i < 14; ++i) {
         Item channel{std::to_string(101 + i), names[i], categories[i],

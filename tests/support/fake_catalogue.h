@@ -2,7 +2,8 @@
 
 // A small Xtream catalogue served by a FakePanel, with the images a browser
 // shows: channel logos, movie posters and series covers are small PNGs the
-// catalogue draws itself. A few images fail on purpose: one address answers
+// catalogue draws itself. One channel name (110) is long enough for two
+// lines on any card. A few images fail on purpose: one address answers
 // 404, one answers text that is no image, one answers only after a long
 // wait.
 //

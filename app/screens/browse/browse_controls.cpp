@@ -319,7 +319,17 @@ GridItem::GridItem(QWidget* parent) : BrowserCard(parent) {
 void GridItem::bind(const Channel& channel, bool favorite) {
     _image->setUrl(channel.logo.value_or(QString()));
     _name->setText(channel.name.value_or(QStringLiteral("Unknown")));
+    // A recycled card keeps its size: the new name needs its own height.
+    placeName();
     _heart->setFavorite(favorite);
+}
+
+void GridItem::placeName() {
+    const QRect panel = panelRect();
+    const QRect bar(0, panel.bottom() + 1, width(), height() - panel.height());
+    const int nameHeight = std::min(bar.height() - 4, _name->heightForWidth(bar.width() - 12));
+    _name->setGeometry(6, bar.top() + (bar.height() - nameHeight) / 2, bar.width() - 12,
+                       nameHeight);
 }
 
 QRect GridItem::panelRect() const {
@@ -330,10 +340,7 @@ QRect GridItem::panelRect() const {
 void GridItem::resizeEvent(QResizeEvent*) {
     const QRect panel = panelRect();
     _image->setGeometry(panel.adjusted(14, 14, -14, -10));
-    const QRect bar(0, panel.bottom() + 1, width(), height() - panel.height());
-    const int nameHeight = std::min(bar.height() - 4, _name->heightForWidth(bar.width() - 12));
-    _name->setGeometry(6, bar.top() + (bar.height() - nameHeight) / 2, bar.width() - 12,
-                       nameHeight);
+    placeName();
     _heart->move(width() - heartSize - 6, 6);
 }
 
@@ -363,6 +370,7 @@ void PosterGridItem::bind(const QString& name, const QString& poster, const QStr
                           bool favorite) {
     _image->setUrl(poster);
     _name->setText(name);
+    placeName();
     _badge = ratingBadgeText(rating);
     _heart->setFavorite(favorite);
     _overlay->update();
@@ -371,10 +379,14 @@ void PosterGridItem::bind(const QString& name, const QString& poster, const QStr
 void PosterGridItem::resizeEvent(QResizeEvent*) {
     _image->setGeometry(rect());
     _overlay->setGeometry(rect());
+    placeName();
+    _heart->move(width() - heartSize - 6, 6);
+}
+
+void PosterGridItem::placeName() {
     const int nameWidth = width() - 16;
     const int nameHeight = _name->heightForWidth(nameWidth);
     _name->setGeometry(8, height() - nameHeight - 10, nameWidth, nameHeight);
-    _heart->move(width() - heartSize - 6, 6);
 }
 
 void PosterGridItem::paintEvent(QPaintEvent*) {

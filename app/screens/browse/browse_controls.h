@@ -174,6 +174,8 @@ protected:
 
 private:
     QRect panelRect() const;
+    // The name's height follows its text: one line or two.
+    void placeName();
 };
 
 // A movie or a series: the poster filling the card, the rating badge, the
@@ -193,6 +195,7 @@ protected:
 
 private:
     void paintOverlay(QPainter& painter);
+    void placeName();
 
     std::optional<QString> _badge;
     QWidget* _overlay;

@@ -339,18 +339,8 @@ void CategoryBrowserScreen::showGridPage(BrowserPane::Page page, int count, bool
     _gridPane->showPage(page);
     // A grid that loses its last card hands the focus to the selected row,
     // rather than to whatever the window would pick.
-    if (hadFocus && (page != BrowserPane::Page::Content || count == 0)) {
-        const int selected = int(std::find_if(_shown.cbegin(), _shown.cend(),
-                                              [this](const BrowserCategory& c) {
-                                                  return c.id == _selectedId;
-                                              }) -
-                                 _shown.cbegin());
-        if (selected < _shown.size()) {
-            _list->focusIndex(selected);
-        } else if (!_shown.isEmpty()) {
-            _list->focusIndex(0);
-        }
-    }
+    if (hadFocus && (page != BrowserPane::Page::Content || count == 0))
+        _focusFirstShown({Stop::SelectedRow});
 }
 
 void CategoryBrowserScreen::updateCards() {
@@ -419,6 +409,34 @@ bool CategoryBrowserScreen::_focusFirstCard() {
     return true;
 }
 
+void CategoryBrowserScreen::_focusFirstShown(std::initializer_list<Stop> stops) {
+    const bool rowsShown = _categoryPane->showsItems();
+    for (const Stop stop : stops) {
+        switch (stop) {
+            case Stop::FirstCard:
+                if (_focusFirstCard()) return;
+                break;
+            case Stop::SelectedRow: {
+                const auto selected =
+                    std::find_if(_shown.cbegin(), _shown.cend(),
+                                 [this](const BrowserCategory& c) { return c.id == _selectedId; });
+                if (rowsShown && selected != _shown.cend()) {
+                    _list->focusIndex(int(selected - _shown.cbegin()));
+                    return;
+                }
+            }
+                [[fallthrough]];
+            case Stop::FirstRow:
+                if (rowsShown) {
+                    _list->focusIndex(0);
+                    return;
+                }
+                break;
+        }
+    }
+    _back->setFocus(Qt::OtherFocusReason);
+}
+
 void CategoryBrowserScreen::_setGridSearchOpen(bool open) {
     if (open == _isGridSearchOpen) return;
     _isGridSearchOpen = open;
@@ -442,8 +460,10 @@ bool CategoryBrowserScreen::_handleRowKey(CategoryListTile* row, QKeyEvent* even
         return true;
     }
     if (event->key() == Qt::Key_Right) {
-        // Without a card the row keeps the focus.
-        _focusFirstCard();
+        // Without a card, the header of the grid.
+        if (!_focusFirstCard())
+            (_isGridSearchOpen ? static_cast<QWidget*>(_gridSearch) : _toggle)
+                ->setFocus(Qt::OtherFocusReason);
         return true;
     }
     return false;
@@ -452,12 +472,18 @@ bool CategoryBrowserScreen::_handleRowKey(CategoryListTile* row, QKeyEvent* even
 bool CategoryBrowserScreen::_handleCategorySearchKey(QKeyEvent* event) {
     if (event->type() != QEvent::KeyPress || keyPhase(event) != KeyPhase::Down) return false;
     if (event->key() == Qt::Key_Down) {
-        if (_categoryPane->showsItems()) _list->focusIndex(0);
+        _focusFirstShown({Stop::FirstRow, Stop::FirstCard});
+        return true;
+    }
+    // The back arrow sits above-left of the field's text.
+    const bool atStart =
+        _categorySearch->cursorPosition() == 0 && !_categorySearch->hasSelectedText();
+    if (event->key() == Qt::Key_Up || (event->key() == Qt::Key_Left && atStart)) {
+        _back->setFocus(Qt::OtherFocusReason);
         return true;
     }
     if (isBackKey(event)) {
-        // Without a card the field keeps the focus, so a remote user is never stranded.
-        _focusFirstCard();
+        _focusFirstShown({Stop::FirstCard, Stop::FirstRow});
         return true;
     }
     return false;
@@ -466,12 +492,13 @@ bool CategoryBrowserScreen::_handleCategorySearchKey(QKeyEvent* event) {
 bool CategoryBrowserScreen::_handleGridSearchKey(QKeyEvent* event) {
     if (event->type() != QEvent::KeyPress || keyPhase(event) != KeyPhase::Down) return false;
     if (isBackKey(event)) {
-        _focusFirstCard();
+        _focusFirstShown({Stop::FirstCard, Stop::SelectedRow});
         return true;
     }
     if (event->key() == Qt::Key_Down) {
-        // The movie and series fields keep Arrow Down to themselves.
-        if (_kind->table.downFromGridSearch) _focusFirstCard();
+        // With cards the movie and series fields keep Arrow Down to themselves.
+        if (_kind->table.downFromGridSearch || !_gridPane->showsItems())
+            _focusFirstShown({Stop::FirstCard, Stop::SelectedRow});
         return true;
     }
     return false;
@@ -480,9 +507,9 @@ bool CategoryBrowserScreen::_handleGridSearchKey(QKeyEvent* event) {
 void CategoryBrowserScreen::_onBackRequested() {
     QWidget* focused = QApplication::focusWidget();
     if (focused == _categorySearch) {
-        if (_categoryPane->showsItems()) _list->focusIndex(0);
+        _focusFirstShown({Stop::FirstRow, Stop::FirstCard});
     } else if (focused == _gridSearch) {
-        _focusFirstCard();
+        _focusFirstShown({Stop::FirstCard, Stop::SelectedRow});
     }
 }
 

@@ -6,14 +6,18 @@
 // differs between live channels, movies and series.
 //
 // Focus edges: Arrow Up on the first row leads to the category search field
-// and Arrow Down back; Arrow Right on a row leads to the first card; a Back
-// key in a search field hands the focus to the first card (the field keeps
-// it while the grid shows none). A platform back request closes the screen
-// only while neither search field has the focus.
+// and Arrow Down back; Arrow Up (or Left before its text) leads on from the
+// field to the back arrow; Arrow Right on a row leads to the first card, or
+// to the grid's header while it shows none; a Back key in a search field
+// hands the focus to the first card. Whatever the filters leave, a field's
+// keys lead somewhere: to a card, a row, or at last the back arrow. A
+// platform back request closes the screen only while neither search field
+// has the focus.
 
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -97,6 +101,10 @@ private:
     void _focusFirstRow();
     // Gives the first card the focus; false when the grid shows none.
     bool _focusFirstCard();
+    enum class Stop { FirstRow, SelectedRow, FirstCard };
+    // Focuses the first of these the screen shows (a selected row that is
+    // filtered out gives way to the first row), else the back arrow.
+    void _focusFirstShown(std::initializer_list<Stop> stops);
     bool _handleRowKey(browse::CategoryListTile* row, QKeyEvent* event);
     bool _handleCategorySearchKey(QKeyEvent* event);
     bool _handleGridSearchKey(QKeyEvent* event);

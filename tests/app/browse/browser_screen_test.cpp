@@ -116,10 +116,32 @@ TEST_F(LiveBrowser, KeysMoveThroughRowsCardsAndTheFieldsFixedEdges) {
     ASSERT_TRUE(focusIs(screen()->categorySearchField()));
     press(Qt::Key_Down);
     ASSERT_TRUE(rowFocused(0));
-    // Favourites shows no card: Right keeps the focus on the row.
+    // Favourites shows no card: Right leads to the grid's header.
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !screen()->gridMessage().isEmpty(); }));
     press(Qt::Key_Right);
+    EXPECT_TRUE(focusIs(screen()->searchToggle()));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(focusIs(screen()->gridSearchField()));
+    ASSERT_TRUE(focusRowNamed("Favorites"));
+    press(Qt::Key_Right);
+    EXPECT_TRUE(focusIs(screen()->gridSearchField())) << "or to its open search field";
+
+    // Up from the category search field reaches the back arrow, and so
+    // does Left before the field's text.
+    ASSERT_TRUE(focusRowNamed("Favorites"));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    ASSERT_TRUE(focusIs(screen()->backButton()));
+    press(Qt::Key_Right);
+    ASSERT_TRUE(focusIs(screen()->categorySearchField()));
+    type("sp");
+    press(Qt::Key_Left);
+    EXPECT_TRUE(focusIs(screen()->categorySearchField())) << "inside the text Left moves the cursor";
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_TRUE(focusIs(screen()->backButton()));
+    press(Qt::Key_Down);
     EXPECT_TRUE(rowFocused(0));
 }
 
@@ -131,12 +153,16 @@ TEST_F(LiveBrowser, CategorySearchFiltersRowsAndItsKeysNeverStrandTheFocus) {
     ASSERT_TRUE(waitUntil([&] { return rowNames(screen()) == QStringList{"Favorites"}; }));
     type("zzz");
     ASSERT_TRUE(waitUntil([&] { return screen()->categoryMessage() == "No categories found"; }));
+    // No row and no card (favourites is empty): the keys lead to the back arrow.
     press(Qt::Key_Down);
-    EXPECT_TRUE(focusIs(screen()->categorySearchField())) << "nothing below: the field keeps it";
-    // The favourites grid has no card: a back key keeps the field focused.
+    EXPECT_TRUE(focusIs(screen()->backButton())) << "Down";
+    press(Qt::Key_Right);
+    ASSERT_TRUE(focusIs(screen()->categorySearchField()));
     press(Qt::Key_Escape);
-    EXPECT_TRUE(focusIs(screen()->categorySearchField()));
+    EXPECT_TRUE(focusIs(screen()->backButton())) << "a back key";
 
+    press(Qt::Key_Right);
+    ASSERT_TRUE(focusIs(screen()->categorySearchField()));
     screen()->categorySearchField()->clear();
     type("ort");
     ASSERT_TRUE(waitUntil([&] { return rowNames(screen()) == QStringList{"Sports"}; }));
@@ -208,10 +234,13 @@ TEST_F(LiveBrowser, EmptyTextsFollowTheSelectedVirtualEntry) {
     screen()->gridSearchField()->clear();
     selectRow("Recents", 0);
     EXPECT_EQ(screen()->gridMessage(), "No recently watched items yet");
-    // A back key in the grid field while no card is shown keeps the field focused.
-    screen()->gridSearchField()->setFocus();
-    press(Qt::Key_Escape);
-    EXPECT_TRUE(focusIs(screen()->gridSearchField()));
+    // Keys in the grid field while no card is shown lead to the selected row.
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Down}) {
+        screen()->gridSearchField()->setFocus();
+        ASSERT_TRUE(focusIs(screen()->gridSearchField()));
+        press(key);
+        EXPECT_TRUE(rowFocused(1)) << key;
+    }
 }
 
 TEST_F(LiveBrowser, HeartsToggleByKeyAndClickAndLeaveTheFavouritesAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -309,5 +310,127 @@ TEST_F(BrowseProgramJourney, LiveBrowserWithKeysThenMoviesAndSeries) {
         press({"XF86Back"});
         ASSERT_TRUE(showsPicture(id, grid(), 2000)) << "back in the browser";
     }
+    EXPECT_EQ(program.closeAndWait(), 0);
+}
+
+namespace {
+
+// The rows of the area where a card's name draws its letters (white, dimmed
+// while the card has no focus), from the first to the last.
+int nameLetterRows(const QImage& s, const QRect& bar) {
+    int first = -1, last = -1;
+    const QRect inside = bar & s.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        int letters = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = s.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) > 120) ++letters;
+        }
+        // A row of the white logo panel above is no row of letters.
+        if (letters < 2 || letters > inside.width() * 6 / 10) continue;
+        if (first < 0) first = y;
+        last = y;
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+}  // namespace
+
+// With no card or no row to go to, the search fields' keys still lead
+// somewhere, the back arrow is reached by the arrows, and a card that the
+// grid search gives another channel shows that channel's two-line name whole.
+TEST_F(BrowseProgramJourney, SearchFieldsNeverStrandTheFocusAndRefilledCardsShowWholeNames) {
+    ASSERT_NO_FATAL_FAILURE(startAndSync());
+    const std::string news = "101", junior = "110";
+    ASSERT_NO_FATAL_FAILURE(openBrowser("/live_tv_dashboard", {"Down", "Left", "Left", "Return"}));
+    const QRect backArrow(0, 0, 70, firstRowTop - 4);
+    // Some row has the focus: a line of its cyan border below the field.
+    const auto anyRowFocused = [&](const QImage& s) {
+        const QRect column = rowColumn();
+        for (int y = firstRowTop - 4; y <= column.bottom(); ++y) {
+            if (cyanPixels(s, QRect(column.left(), y, column.width(), 1)) > 100) return true;
+        }
+        return false;
+    };
+    const auto backArrowFocused = [&](const QImage& s) {
+        return cyanPixels(s, backArrow) > 100 && !fieldFocused(s, categoryField()) &&
+               !anyRowFocused(s);
+    };
+    const auto toggleFocused = [&](const QImage& s) {
+        return cyanPixels(s, gridHeader()) > 100 && !fieldFocused(s, gridHeader());
+    };
+
+    // No favourites yet: Right from their row leads to the grid's header,
+    // where the search opens. Nothing matches "zzz"; Back goes to the row.
+    press({"Right"});
+    ASSERT_TRUE(settledScreen(toggleFocused)) << "the search toggle takes the focus";
+    press({"Return"});
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return fieldFocused(s, gridHeader()); }))
+        << "the grid search opens";
+    ASSERT_TRUE(xType("zzz"));
+    press({"XF86Back"});
+    ASSERT_TRUE(waitForRow(0)) << "Back from the grid search without a card: the selected row";
+
+    // A category search that matches nothing, and no card either: Down and
+    // Back reach the back arrow.
+    press({"Up"});
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return fieldFocused(s, categoryField()); }));
+    ASSERT_TRUE(xType("qqq"));
+    ASSERT_TRUE(settledScreen([&](const QImage& s) {
+        return fieldFocused(s, categoryField()) && !anyRowFocused(s);
+    })) << "no row left";
+    press({"Down"});
+    auto arrow = settledScreen(backArrowFocused);
+    ASSERT_TRUE(arrow) << "Down leads to the back arrow";
+    keep(*arrow, "live_back_arrow_focused");
+    press({"Right"});
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return fieldFocused(s, categoryField()); }));
+    press({"XF86Back"});
+    ASSERT_TRUE(settledScreen(backArrowFocused)) << "Back leads to the back arrow";
+
+    // The rows again; "All" with the grid search still on "zzz", which
+    // shows no card: Right leads to the open search field.
+    press({"Right"});
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return fieldFocused(s, categoryField()); }));
+    press({"ctrl+a", "BackSpace", "Down"});
+    ASSERT_TRUE(waitForRow(0)) << "the rows are back";
+    press({"Down"});
+    const auto second =
+        settledScreen([&](const QImage& s) { return focusedRowTop(s) > firstRowTop + 10; });
+    ASSERT_TRUE(second);
+    rowPitch = focusedRowTop(*second) - firstRowTop;
+    ASSERT_NO_FATAL_FAILURE(selectRow(1, 2));
+    press({"Right"});
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return fieldFocused(s, gridHeader()); }))
+        << "Right from a row without a card: the open grid search";
+
+    // The whole list, then the grid search refills the first card with the
+    // long name: two lines, as tall as two of the first name's one.
+    press({"ctrl+a", "BackSpace"});
+    const auto all = gridShows({news, junior}, {});
+    ASSERT_TRUE(all) << "all channels";
+    const auto nameBar = [](const QRect& logo) {
+        const QRect c = card(logo);
+        return QRect(c.left() + 6, c.bottom() - 44, c.width() - 12, 42);
+    };
+    const int oneLine = nameLetterRows(*all, nameBar(pictureBounds(*all, hue(news))));
+    ASSERT_GT(oneLine, 5) << "World News 24 shows";
+    ASSERT_TRUE(xType("junior"));
+    const auto refilled = gridShows({junior}, {news});
+    ASSERT_TRUE(refilled) << "the grid search keeps the long name alone";
+    keep(*refilled, "live_refilled_card_name");
+    const QRect logo = pictureBounds(*refilled, hue(junior));
+    EXPECT_GT(nameLetterRows(*refilled, nameBar(logo)), 2 * oneLine)
+        << "two whole lines, not one line's height of both";
+
+    // Back to the first card, left to the rows, up past the field to the
+    // back arrow, which closes the browser.
+    press({"XF86Back", "Left"});
+    ASSERT_TRUE(settledScreen(anyRowFocused)) << "Left from the first card: the rows";
+    // Up from any row to the first, the field, the arrow; more stay there.
+    for (int i = 0; i < 9; ++i) press({"Up"});
+    ASSERT_TRUE(settledScreen(backArrowFocused)) << "Up from the field: the back arrow";
+    press({"Return"});
+    ASSERT_TRUE(settledScreen(atHome)) << "the back arrow closes the browser";
     EXPECT_EQ(program.closeAndWait(), 0);
 }
