@@ -33,7 +33,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -206,7 +205,7 @@ public:
 
     ~CatalogueServer() {
         // The client's idle keep-alive connections would hold the workers.
-        kit::net::HttpClient::threadManager()->clearConnectionCache();
+        kit::net::HttpClient::closeIdleConnections();
         _server.stop();
         _thread.join();
     }

@@ -11,8 +11,6 @@
 #include "kit/net/http_error.h"
 #include "kit/net/url.h"
 
-class QNetworkAccessManager;
-
 namespace kit::net {
 
 // Raw request headers in the order they are sent.
@@ -30,6 +28,18 @@ struct HttpTimeouts {
     std::chrono::milliseconds overall{0};
 };
 
+// A reply slower than bytesPerSecond for a whole window fails, whatever the
+// time-outs; the speed is libcurl's running average of the last seconds.
+// Zero bytesPerSecond: no limit.
+struct LowSpeedLimit {
+    long bytesPerSecond = 1024;
+    std::chrono::seconds window{30};
+};
+
+// The largest body a client takes by default. The largest real catalogue
+// lists are some tens of MiB; a body past this is not a catalogue.
+inline constexpr qint64 kMaxBodyBytes = qint64(256) << 20;
+
 struct HttpResponse {
     int status = 0;
     QByteArray body;
@@ -41,9 +51,10 @@ struct HttpResponse {
 };
 
 // A small value: its options and nothing else. Requests go through the
-// calling thread's QNetworkAccessManager (one per thread, created on first
-// use), so copies are cheap and a request never touches the client object
-// after it started: a client may be dropped while its request is in flight.
+// calling thread's transfer layer (kit/net/transfer.h, one libcurl multi
+// handle per thread, created on first use), so copies are cheap and a request
+// never touches the client object after it started: a client may be dropped
+// while its request is in flight.
 class HttpClient {
 public:
     struct Options {
@@ -51,6 +62,10 @@ public:
         // When set, a status outside 200..299 fails with HttpStatusError;
         // otherwise every status is handed back to the caller to judge.
         bool requireSuccessStatus = false;
+        LowSpeedLimit lowSpeed{};
+        // A longer body fails with BodyTooLargeError; at most this much (and
+        // the JSON reader's padding) is held.
+        qint64 maxBodyBytes = kMaxBodyBytes;
     };
 
     HttpClient() = default;
@@ -65,9 +80,8 @@ public:
     // headers give another.
     QCoro::Task<HttpResponse> postJson(QUrl url, QByteArray body, Headers headers = {}) const;
 
-    // The calling thread's manager: a child of the application object on the
-    // application's thread, deleted with its thread elsewhere.
-    static QNetworkAccessManager* threadManager();
+    // Closes the calling thread's idle kept-alive connections.
+    static void closeIdleConnections();
 
 private:
     Options _options;

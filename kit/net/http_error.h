@@ -13,8 +13,10 @@ namespace kit::net {
 //                     "Send timed out"        the request body stalled past the send time-out
 //                     "Receive timed out"     no reply bytes within the receive time-out
 //                     "Request timed out"     the whole exchange exceeded the overall limit
-//   NetworkError      Qt's text of the transport failure, e.g. "Connection refused",
-//                     "Connection closed" (also a body cut short of its Content-Length)
+//                     "Transfer too slow"     slower than the low-speed limit for its window
+//   BodyTooLargeError "Reply larger than 256 MiB"  the body passed the client's cap
+//   NetworkError      the transport failure, e.g. "Connection refused", "Host not found",
+//                     "Connection closed" (also a body cut before its end, chunked or not)
 //   BodyError         "Invalid JSON in reply: <reason>" for a body that declares JSON and
 //                     does not decode; also raised by readers for a reply of the wrong shape
 class HttpError : public std::exception {
@@ -38,7 +40,7 @@ private:
 
 class TimeoutError : public HttpError {
 public:
-    enum class Phase { Connect, Send, Receive, Overall };
+    enum class Phase { Connect, Send, Receive, Overall, LowSpeed };
 
     explicit TimeoutError(Phase phase) : HttpError(messageFor(phase)), _phase(phase) {}
     Phase phase() const { return _phase; }
@@ -52,6 +54,8 @@ private:
                 return "Send timed out";
             case Phase::Receive:
                 return "Receive timed out";
+            case Phase::LowSpeed:
+                return "Transfer too slow";
             case Phase::Overall:
                 break;
         }
@@ -59,6 +63,19 @@ private:
     }
 
     Phase _phase;
+};
+
+class BodyTooLargeError : public HttpError {
+public:
+    explicit BodyTooLargeError(long long cap) : HttpError("Reply larger than " + sizeText(cap)) {}
+
+private:
+    static std::string sizeText(long long bytes) {
+        if (bytes >= (1LL << 20) && bytes % (1LL << 20) == 0)
+            return std::to_string(bytes >> 20) + " MiB";
+        if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+        return std::to_string(bytes) + " bytes";
+    }
 };
 
 class NetworkError : public HttpError {

@@ -1,6 +1,5 @@
 #include "kit/ui/network_image.h"
 
-#include <QAbstractNetworkCache>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -9,15 +8,15 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <algorithm>
+#include <memory>
 
 #include "kit/async/async.h"
+#include "kit/net/transfer.h"
 #include "kit/ui/theme.h"
 
 namespace kit::ui {
@@ -74,10 +73,10 @@ ImageCache::ImageCache(const QString& directory, QObject* parent) : QObject(pare
 
 void ImageCache::openDisk(const QString& directory) {
     QDir().mkpath(directory);
-    _disk = new QNetworkDiskCache(&_network);
+    delete _disk;
+    _disk = new QNetworkDiskCache(this);
     _disk->setCacheDirectory(directory);
     _disk->setMaximumCacheSize(diskCacheBytes);
-    _network.setCache(_disk);  // deletes the cache it had
     _memory.clear();
 }
 
@@ -132,6 +131,16 @@ QCoro::Task<> ImageCache::clear() {
 std::optional<ImageCache::Decoded> ImageCache::cachedImage(const QString& key) const {
     if (const Decoded* decoded = _memory.object(key)) return *decoded;
     return std::nullopt;
+}
+
+void ImageCache::storeDownload(const QUrl& url, const QByteArray& bytes) {
+    QNetworkCacheMetaData meta;
+    meta.setUrl(url);
+    meta.setSaveToDisk(true);
+    if (QIODevice* file = _disk->prepare(meta)) {
+        file->write(bytes);
+        _disk->insert(file);
+    }
 }
 
 void ImageCache::storeImage(const QString& key, const Decoded& decoded) {
@@ -226,61 +235,60 @@ void NetworkImage::load() {
 }
 
 void NetworkImage::request(const QUrl& address) {
-    QNetworkRequest networkRequest(address);
-    QAbstractNetworkCache* disk = cache().network().cache();
-    const bool stored = _diskCache && disk && disk->metaData(address).isValid();
-    if (stored) {
+    if (_diskCache) {
         // A stored copy is used however old it is: posters do not change,
         // and a request that revalidates would cost as much as a download.
-        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                                    QNetworkRequest::AlwaysCache);
-    } else if (!_diskCache) {
-        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                                    QNetworkRequest::AlwaysNetwork);
-        networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        const std::unique_ptr<QIODevice> stored(cache().disk().data(address));
+        if (stored) {
+            decode(stored->readAll());
+            return;
+        }
     }
-    QNetworkReply* reply = cache().network().get(networkRequest);
-    _reply = reply;
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, stored] { onReplyFinished(reply, stored); });
+    kit::net::HttpClient::Options options;
+    options.maxBodyBytes = ImageCache::kMaxImageBytes;
+    auto* transfer = new kit::net::Transfer({.url = address, .options = options}, this);
+    _transfer = transfer;
+    connect(transfer, &kit::net::Transfer::finished, this,
+            [this, transfer] { onDownloaded(transfer); });
 }
 
 void NetworkImage::cancel() {
-    if (!_reply) return;
-    QNetworkReply* reply = _reply;
-    _reply = nullptr;
-    disconnect(reply, nullptr, this, nullptr);
-    // A reply that has already failed, or ended, is only waiting to report
-    // it: aborting it would set a second error.
-    if (reply->error() == QNetworkReply::NoError && !reply->isFinished()) reply->abort();
-    reply->deleteLater();
+    // Destroying a transfer abandons it; one that has ended is already
+    // let go of (see onDownloaded), so nothing is stopped twice.
+    delete _transfer.data();
 }
 
-void NetworkImage::onReplyFinished(QNetworkReply* reply, bool fromDisk) {
-    if (reply != _reply) return;
-    _reply = nullptr;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        if (fromDisk) {
-            // The stored copy is unreadable: drop it and download again.
-            forgetStored();
-            request(reply->url());
-            return;
-        }
+void NetworkImage::onDownloaded(kit::net::Transfer* transfer) {
+    if (transfer != _transfer) return;
+    _transfer = nullptr;
+    transfer->deleteLater();
+    kit::net::HttpResponse response;
+    try {
+        response = transfer->takeResponse();
+    } catch (const kit::net::HttpError&) {
         fail();
         return;
     }
+    if (response.status < 200 || response.status > 299) {
+        fail();
+        return;
+    }
+    if (_diskCache) cache().storeDownload(transfer->url(), response.body);
+    decode(response.body);
+}
+
+void NetworkImage::decode(const QByteArray& bytes) {
     const quint64 generation = _generation;
     auto* watcher = new QFutureWatcher<ImageCache::Decoded>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         onDecoded(generation, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(decodeImage, reply->readAll(), targetSize(), _fit));
+    watcher->setFuture(QtConcurrent::run(decodeImage, bytes, targetSize(), _fit));
 }
 
 void NetworkImage::forgetStored() {
-    if (QAbstractNetworkCache* disk = cache().network().cache()) disk->remove(QUrl(_url));
+    cache().disk().remove(QUrl(_url));
 }
 
 void NetworkImage::onDecoded(quint64 generation, const ImageCache::Decoded& decoded) {
@@ -390,7 +398,7 @@ void NetworkImage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Decoded for a smaller size than the view has now: decode again (from
     // the cache), keeping the current image until then.
-    if (_state == State::Ready && !_reply && !_refreshing && needsLargerImage({_image, _reduced})) {
+    if (_state == State::Ready && !_transfer && !_refreshing && needsLargerImage({_image, _reduced})) {
         ++_generation;
         _refreshing = true;
         request(QUrl(_url));

@@ -2,10 +2,11 @@
 
 // Images from network addresses: posters, covers and channel logos.
 //
-// ImageCache owns the network access, an on-disk cache of the downloaded
-// bytes (QNetworkDiskCache in the application's cache folder) and a bounded
-// memory cache of decoded images, so a card recycled in a grid shows an
-// image it showed before without a request. NetworkImage is the view: it
+// ImageCache owns an on-disk cache of the downloaded bytes (QNetworkDiskCache
+// in the application's cache folder) and a bounded memory cache of decoded
+// images, so a card recycled in a grid shows an image it showed before without
+// a request. Downloads go through the HTTP client's transfer layer, with its
+// low-speed limit and a picture's own body cap. NetworkImage is the view: it
 // loads its address, shows a loading state, the image scaled to fit or to
 // cover, and a fallback for an empty address or a failure. Rebinding it to
 // another address or destroying it cancels the request still running.
@@ -23,10 +24,10 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QImage>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -36,7 +37,10 @@
 #include "kit/ui/icons.h"
 
 class QNetworkDiskCache;
-class QNetworkReply;
+
+namespace kit::net {
+class Transfer;
+}
 
 namespace kit::ui {
 
@@ -55,6 +59,9 @@ class ImageCache : public QObject {
     Q_OBJECT
 
 public:
+    // A poster is some tens of KiB; a body past this is not a picture.
+    static constexpr qint64 kMaxImageBytes = qint64(16) << 20;
+
     // Downloaded bytes are kept in `directory` (created when needed).
     explicit ImageCache(const QString& directory, QObject* parent = nullptr);
 
@@ -67,7 +74,7 @@ public:
     static ImageCache& openInstance(const QString& directory);
 
     QString directory() const;
-    QNetworkAccessManager& network() { return _network; }
+    QNetworkDiskCache& disk() { return *_disk; }
 
     // Empties the disk cache and the decoded images in memory. The files are
     // removed on the background worker; throws ImageCacheError when some
@@ -83,12 +90,13 @@ public:
     };
     std::optional<Decoded> cachedImage(const QString& key) const;
     void storeImage(const QString& key, const Decoded& decoded);
+    // Keeps downloaded bytes on disk for the address.
+    void storeDownload(const QUrl& url, const QByteArray& bytes);
 
 private:
     void openDisk(const QString& directory);
 
-    QNetworkAccessManager _network;
-    QNetworkDiskCache* _disk;  // owned by _network
+    QNetworkDiskCache* _disk = nullptr;  // a child
     QCache<QString, Decoded> _memory;
 };
 
@@ -153,7 +161,8 @@ private:
     void request(const QUrl& address);
     void cancel();
     void fail();
-    void onReplyFinished(QNetworkReply* reply, bool fromDisk);
+    void onDownloaded(kit::net::Transfer* transfer);
+    void decode(const QByteArray& bytes);
     void forgetStored();
     void onDecoded(quint64 generation, const ImageCache::Decoded& decoded);
     void setState(State state);
@@ -174,7 +183,7 @@ private:
     bool _reduced = false;
     // Fetching a sharper copy while the current image stays shown.
     bool _refreshing = false;
-    QPointer<QNetworkReply> _reply;
+    QPointer<kit::net::Transfer> _transfer;
     // Bumped by every new load; stale replies and decodings are dropped.
     quint64 _generation = 0;
     QVariantAnimation _spin;

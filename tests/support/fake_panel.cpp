@@ -140,6 +140,25 @@ FakePanel::Reply FakePanel::Reply::cutAfterBytes(std::size_t bytes) const {
     return copy;
 }
 
+namespace {
+
+// A terabyte a second: the pace never holds a loop back.
+constexpr std::size_t kUnpaced = std::size_t(1) << 40;
+
+}  // namespace
+
+FakePanel::Reply FakePanel::Reply::endless() const {
+    // One chunk holds one copy at most: copies of a short body go out
+    // together, or the server would spend its time on chunk framing.
+    Reply copy = looped(kUnpaced);
+    while (!body.empty() && copy.body.size() < 64 * 1024) copy.body += body;
+    return copy;
+}
+
+FakePanel::Reply FakePanel::Reply::cutAtChunkBoundary() const {
+    return looped(kUnpaced).cutAfterBytes(body.size());
+}
+
 FakePanel::Reply FakePanel::json(std::string body, int status) {
     Reply reply;
     reply.status = status;

@@ -104,6 +104,11 @@ public:
         std::optional<std::size_t> cutAfter;
         Reply looped(std::size_t bytesPerSecond) const;
         Reply cutAfterBytes(std::size_t bytes) const;
+        // Chunked, the body over and over as fast as the client takes it.
+        Reply endless() const;
+        // Chunked, the body once in whole chunks, then the connection closes
+        // without the terminating chunk.
+        Reply cutAtChunkBoundary() const;
     };
 
     using Handler = std::function<Reply(const Request&)>;

@@ -51,6 +51,8 @@ public:
     int port() const { return _port; }
     // Connections taken so far (NeverRead).
     int accepted() const { return _accepted; }
+    // Taken connections the client has closed since (NeverRead).
+    int hungUp() const { return _hungUp; }
 
 private:
     // A listen backlog of 0 holds one completed connection; once it is taken
@@ -76,6 +78,21 @@ private:
                     ++_accepted;
                 }
             }
+            dropHungUp();
+        }
+    }
+
+    // The request stays unread, so only the peer's shutdown tells.
+    void dropHungUp() {
+        for (auto it = _held.begin(); it != _held.end();) {
+            pollfd peer{*it, POLLRDHUP, 0};
+            if (::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP))) {
+                ::close(*it);
+                it = _held.erase(it);
+                ++_hungUp;
+            } else {
+                ++it;
+            }
         }
     }
 
@@ -83,6 +100,7 @@ private:
     int _port = 0;
     std::atomic<bool> _stopping{false};
     std::atomic<int> _accepted{0};
+    std::atomic<int> _hungUp{0};
     std::thread _acceptor;
     std::vector<int> _held;
 };

@@ -100,8 +100,7 @@ TEST_F(SettingsDialogTest, AnUnknownStoredLanguageShowsFrAndOneSwitchMakesItEngl
 
 TEST_F(SettingsDialogTest, ClearingThePosterCacheRemovesTheFiles) {
     kit::ui::ImageCache& cache = kit::ui::ImageCache::openInstance(dir.filePath("images"));
-    auto* disk = qobject_cast<QNetworkDiskCache*>(cache.network().cache());
-    ASSERT_NE(disk, nullptr);
+    QNetworkDiskCache* disk = &cache.disk();
     QNetworkCacheMetaData meta;
     meta.setUrl(QUrl("http://127.0.0.1:9/poster.png"));
     meta.setSaveToDisk(true);

@@ -143,6 +143,13 @@ const MidwayFailure kMidwayFailures[] = {
      {{"get_vod_streams",
        FakePanel::json(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])").truncated(12)}},
      "Connection closed"},
+    {"movie list chunked and cut at a chunk boundary",
+     {{"get_vod_streams",
+       FakePanel::json(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])").cutAtChunkBoundary()}},
+     "Connection closed"},
+    {"live list that never ends",
+     {{"get_live_streams", FakePanel::json(R"({"stream_id":1},)").endless()}},
+     "Reply larger than 256 MiB"},
     {"movie list broken JSON", {{"get_vod_streams", FakePanel::json(R"([{"stream_id":1},)")}},
      "Invalid JSON in reply: "},
     // The live list decodes while the later lists download: its failure is
@@ -478,6 +485,13 @@ const M3uCase kM3uCases[] = {
          return a;
      },
      "error: Server Error 404: ", false},
+    {"remote file chunked and cut at a chunk boundary",
+     [](const QString&, const QString& url) {
+         Account a = m3uAccount("m3u_url");
+         a.m3uUrl = url + "/cut.m3u";
+         return a;
+     },
+     "error: Connection closed", false},
     {"remote file without header",
      [](const QString&, const QString& url) {
          Account a = m3uAccount("m3u_url");
@@ -503,6 +517,7 @@ TEST_P(SyncM3u, ReadsTheSourceOrKeepsTheOldRows) {
     }
     panel.serveFile("/list.m3u", file.toStdString(), "audio/x-mpegurl");
     panel.route("/not-m3u.txt", FakePanel::text("hello"));
+    panel.route("/cut.m3u", FakePanel::text(kPlaylist, "audio/x-mpegurl").cutAtChunkBoundary());
     Account account = saveAccount(c.account(file, panel.url()));
     backdate(account);
     const QString id = account.playlistId();

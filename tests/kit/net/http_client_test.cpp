@@ -24,7 +24,7 @@ using kit::testing::runTask;
 using tavrin::testing::FakePanel;
 
 HttpClient strictClient(kit::net::HttpTimeouts timeouts = {}) {
-    return HttpClient({timeouts, true});
+    return HttpClient({.timeouts = timeouts, .requireSuccessStatus = true});
 }
 
 QUrl at(const FakePanel& panel, const QString& path) {
@@ -163,19 +163,24 @@ TEST(HttpClient, RefusedConnectionIsANetworkError) {
     EXPECT_STREQ(error.what(), "Connection refused");
 }
 
-TEST(HttpClient, BodyCutShortOfItsLengthFailsForEveryClient) {
+// A body that ends before its end, however it was framed, is not a reply:
+// short of its Content-Length, or chunked and cut at a chunk boundary before
+// the terminating chunk (Qt 6.4 took the latter as complete).
+TEST(HttpClient, BodyCutBeforeItsEndFailsForEveryClient) {
     FakePanel panel;
-    panel.route("/cut", FakePanel::json(R"([{"stream_id":1},{"stream_id":2}])").truncated(10));
-    for (const HttpClient& client : {HttpClient(), strictClient()}) {
-        const auto error = failureOf<kit::net::NetworkError>(client.get(at(panel, "/cut")));
-        EXPECT_STREQ(error.what(), "Connection closed");
+    const std::string list = R"([{"stream_id":1},{"stream_id":2}])";
+    panel.route("/cut", FakePanel::json(list).truncated(10));
+    panel.route("/cut-chunked", FakePanel::json(list).cutAtChunkBoundary());
+    for (const char* path : {"/cut", "/cut-chunked"}) {
+        for (const HttpClient& client : {HttpClient(), strictClient()}) {
+            SCOPED_TRACE(path);
+            const auto error = failureOf<kit::net::NetworkError>(client.get(at(panel, path)));
+            EXPECT_STREQ(error.what(), "Connection closed");
+        }
     }
 }
 
-// The body does not decompress as its header says (Qt reports that one with
-// a number of the content range): it is not a reply. A chunked body cut short
-// is left out: Qt 6.4 finishes such a reply as complete when it sees the close
-// together with the last bytes, so neither client can tell it from a whole one.
+// The body does not decompress as its header says: it is not a reply.
 TEST(HttpClient, BodyNotDecodableAsDeclaredFailsForEveryClient) {
     FakePanel panel;
     panel.route("/not-gzip", FakePanel::text("#EXTM3U\n#EXTINF:-1,One\nhttp://s/1.ts\n", "audio/x-mpegurl")
@@ -189,6 +194,15 @@ TEST(HttpClient, BodyNotDecodableAsDeclaredFailsForEveryClient) {
             EXPECT_STRNE(error.what(), "");
         }
     }
+}
+
+TEST(HttpClient, FollowsRedirects) {
+    FakePanel panel;
+    panel.route("/old", FakePanel::status(302).withHeader("Location", "/new"));
+    panel.route("/new", FakePanel::text("moved here"));
+    const HttpResponse response = runTask(strictClient().get(at(panel, "/old")));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "moved here");
 }
 
 TEST(HttpClient, ReceiveTimeOutWhenTheReplyDoesNotCome) {
@@ -222,7 +236,8 @@ TEST(HttpClient, SendTimeOutWhenThePeerStopsReading) {
     RawListener listener(RawListener::Mode::NeverRead);
     const QByteArray body(64 * 1024 * 1024, 'x');
     const auto error = failureOf<kit::net::TimeoutError>(
-        HttpClient({{.connect = 2s, .send = 300ms, .receive = 30s}, true})
+        HttpClient({.timeouts = {.connect = 2s, .send = 300ms, .receive = 30s},
+                    .requireSuccessStatus = true})
             .postJson(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.port())), body));
     EXPECT_STREQ(error.what(), "Send timed out");
 }
@@ -313,6 +328,44 @@ TEST(HttpClient, LargeBodiesArriveWholeAndInOrder) {
         EXPECT_TRUE(response.body.toStdString() == body) << c.label;
         EXPECT_GE(response.body.capacity() - response.body.size(), kit::net::json::kPadding)
             << c.label;
+    }
+}
+
+// Replies that would hold a request for ever or grow without bound: each
+// fails on its own limit, whatever time-outs the client has (none here).
+TEST(HttpClient, SlowOrEndlessRepliesFailOnTheLowSpeedLimitOrTheBodyCap) {
+    constexpr qint64 cap = qint64(1) << 20;
+    const std::string atCap(std::size_t(cap), 'x');
+    FakePanel panel;
+    // Ten bytes a second, for longer than any test runs.
+    panel.route("/trickle", FakePanel::text(std::string(1000, 'a')).trickled(1, 100ms));
+    panel.route("/endless", FakePanel::json(R"({"stream_id":1},)").endless());
+    panel.route("/declared-past-cap", FakePanel::text(atCap + "x"));
+    panel.route("/at-cap", FakePanel::text(atCap));
+    ChunkedServer chunkedAtCap(atCap);
+    struct Case {
+        const char* label;
+        QUrl url;
+        const char* error;  // nullptr: the whole body arrives
+    };
+    const Case cases[] = {
+        {"trickle below the low-speed limit", at(panel, "/trickle"), "Transfer too slow"},
+        {"chunked body that never ends", at(panel, "/endless"), "Reply larger than 1 MiB"},
+        {"declared length past the cap", at(panel, "/declared-past-cap"), "Reply larger than 1 MiB"},
+        {"declared length at the cap", at(panel, "/at-cap"), nullptr},
+        {"chunked body of the cap", chunkedAtCap.url(), nullptr}};
+    HttpClient::Options options;
+    options.lowSpeed = {.bytesPerSecond = 1024, .window = 1s};
+    options.maxBodyBytes = cap;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QUrl& url = c.url;
+        if (c.error == nullptr) {
+            EXPECT_EQ(runTask(HttpClient(options).get(url)).body.size(), qsizetype(cap));
+        } else {
+            const auto error = failureOf<kit::net::HttpError>(HttpClient(options).get(url));
+            EXPECT_STREQ(error.what(), c.error);
+        }
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QDirIterator>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/run_task.h"
 #include "tests/support/fake_panel.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/raw_listener.h"
+#include "tests/support/run_task.h"
 
 namespace kit::ui {
 namespace {
@@ -62,17 +61,13 @@ QColor pixel(QWidget& view, QPoint at) {
     return view.grab().toImage().pixelColor(at);
 }
 
-// Aborted replies, by path, as the network reports them.
-struct CancelWatch {
-    explicit CancelWatch(QNetworkAccessManager& network) {
-        QObject::connect(&network, &QNetworkAccessManager::finished, &context,
-                         [this](QNetworkReply* reply) {
-                             if (reply->error() == QNetworkReply::OperationCanceledError)
-                                 cancelled.push_back(reply->url().path());
-                         });
+// A picture server that takes requests and never answers; a cancelled
+// request shows as the connection closed from the client's side.
+struct SilentServer {
+    QString address(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(listener.port()) + QLatin1String(path);
     }
-    QObject context;
-    std::vector<QString> cancelled;
+    RawListener listener{RawListener::Mode::NeverRead};
 };
 
 class NetworkImageTest : public ::testing::Test {
@@ -171,6 +166,8 @@ TEST_F(NetworkImageTest, EmptyAddressOrFailureShowsTheFallback) {
     panel.route("/missing.png", FakePanel::status(404));
     panel.route("/broken.png", pngReply("this is not an image"));
     panel.route("/server-error.png", FakePanel::status(500));
+    // Past the picture cap: a server that never stops sending.
+    panel.route("/endless.png", pngReply(png(QSize(40, 40), red)).endless());
     QString refused;
     {
         FakePanel closed;
@@ -186,6 +183,7 @@ TEST_F(NetworkImageTest, EmptyAddressOrFailureShowsTheFallback) {
         {"not found", address("/missing.png"), NetworkImage::State::Failed},
         {"server error", address("/server-error.png"), NetworkImage::State::Failed},
         {"undecodable bytes", address("/broken.png"), NetworkImage::State::Failed},
+        {"endless body", address("/endless.png"), NetworkImage::State::Failed},
         {"connection refused", refused, NetworkImage::State::Failed},
         {"no scheme", QStringLiteral("logo.png"), NetworkImage::State::Failed},
     };
@@ -202,26 +200,25 @@ TEST_F(NetworkImageTest, EmptyAddressOrFailureShowsTheFallback) {
 }
 
 TEST_F(NetworkImageTest, RebindingCancelsTheRunningRequest) {
-    panel.route("/slow.png", pngReply(png(QSize(40, 40), blue)).heldBack());
+    SilentServer slow;
     panel.route("/fast.png", pngReply(png(QSize(40, 40), red)));
-    CancelWatch watch(cache.network());
     auto view = makeView(cache);
     view->setLoadingSpinner(true);
-    view->setUrl(address("/slow.png"));
-    ASSERT_TRUE(waitUntil([&] { return panel.requests("/slow.png").size() == 1; }));
+    view->setUrl(slow.address("/slow.png"));
+    ASSERT_TRUE(waitUntil([&] { return slow.listener.accepted() == 1; }));
     // Loading: neither the fallback nor an image.
     EXPECT_EQ(view->state(), NetworkImage::State::Loading);
     EXPECT_NE(pixel(*view, QPoint(50, 50)), green);
 
     view->setUrl(address("/fast.png"));
-    EXPECT_EQ(watch.cancelled, std::vector<QString>{"/slow.png"});
+    EXPECT_TRUE(waitUntil([&] { return slow.listener.hungUp() == 1; }));
     ASSERT_TRUE(waitForState(*view, NetworkImage::State::Ready));
     EXPECT_EQ(pixel(*view, QPoint(50, 50)), red);
 }
 
-// A grid rebinds its cards whenever it likes, also while a failed request
-// is still on its way to reporting the failure: such a reply is not aborted
-// a second time.
+// A grid rebinds its cards whenever it likes, also while the view is still
+// handling a failed request: that request is let go of once, and the new
+// one is not taken for it.
 TEST_F(NetworkImageTest, RebindingWhileAFailureIsReportedLeavesThatReplyAlone) {
     panel.route("/missing.png", FakePanel::status(404));
     panel.route("/fast.png", pngReply(png(QSize(40, 40), red)));
@@ -233,34 +230,27 @@ TEST_F(NetworkImageTest, RebindingWhileAFailureIsReportedLeavesThatReplyAlone) {
     for (const auto& [name, url] : {std::pair{"not found", address("/missing.png")},
                                     std::pair{"connection refused", refused}}) {
         SCOPED_TRACE(name);
-        tavrin::testing::LogCapture log;
         auto view = makeView(cache);
+        // Rebound from inside the failure's report, while the view is still
+        // handling the request that failed.
+        QObject::connect(view.get(), &NetworkImage::stateChanged, view.get(),
+                         [&view, this](NetworkImage::State state) {
+                             if (state == NetworkImage::State::Failed)
+                                 view->setUrl(address("/fast.png"));
+                         });
         view->setUrl(url);
-        const QList<QNetworkReply*> replies = cache.network().findChildren<QNetworkReply*>(
-            QString(), Qt::FindDirectChildrenOnly);
-        QNetworkReply* failing = nullptr;
-        for (QNetworkReply* reply : replies) {
-            if (reply->url() == QUrl(url)) failing = reply;
-        }
-        ASSERT_NE(failing, nullptr);
-        // Rebound in the middle of the failure's report: the error is set,
-        // the reply has not finished yet.
-        QObject::connect(failing, &QNetworkReply::errorOccurred, view.get(),
-                         [&view, this] { view->setUrl(address("/fast.png")); });
         ASSERT_TRUE(waitForState(*view, NetworkImage::State::Ready));
         EXPECT_EQ(pixel(*view, QPoint(50, 50)), red);
-        EXPECT_FALSE(log.contains("Internal problem")) << log.text().toStdString();
     }
 }
 
 TEST_F(NetworkImageTest, DestroyingTheViewCancelsItsRequest) {
-    panel.route("/slow.png", pngReply(png(QSize(40, 40), blue)).heldBack());
-    CancelWatch watch(cache.network());
+    SilentServer slow;
     auto view = makeView(cache);
-    view->setUrl(address("/slow.png"));
-    ASSERT_TRUE(waitUntil([&] { return panel.requests("/slow.png").size() == 1; }));
+    view->setUrl(slow.address("/slow.png"));
+    ASSERT_TRUE(waitUntil([&] { return slow.listener.accepted() == 1; }));
     view.reset();
-    EXPECT_EQ(watch.cancelled, std::vector<QString>{"/slow.png"});
+    EXPECT_TRUE(waitUntil([&] { return slow.listener.hungUp() == 1; }));
 }
 
 TEST_F(NetworkImageTest, DecodesAtTheShownSizeAndSharpensWhenTheViewGrows) {
