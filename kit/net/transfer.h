@@ -31,10 +31,10 @@ class Transfer : public QObject {
 public:
     struct Request {
         QByteArray verb = "GET";
-        QUrl url;
-        Headers headers;
-        QByteArray body;
-        HttpClient::Options options;
+        QUrl url{};
+        Headers headers{};
+        QByteArray body{};
+        HttpClient::Options options{};
     };
 
     explicit Transfer(Request request, QObject* parent = nullptr);

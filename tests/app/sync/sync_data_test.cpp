@@ -147,8 +147,11 @@ const MidwayFailure kMidwayFailures[] = {
      {{"get_vod_streams",
        FakePanel::json(R"([{"stream_id":1},{"stream_id":2},{"stream_id":3}])").cutAtChunkBoundary()}},
      "Connection closed"},
+    // Not a JSON type, which the server would compress: the cap's worth
+    // goes out in a moment.
     {"live list that never ends",
-     {{"get_live_streams", FakePanel::json(R"({"stream_id":1},)").endless()}},
+     {{"get_live_streams",
+       FakePanel::text(R"({"stream_id":1},)", "application/octet-stream").endless()}},
      "Reply larger than 256 MiB"},
     {"movie list broken JSON", {{"get_vod_streams", FakePanel::json(R"([{"stream_id":1},)")}},
      "Invalid JSON in reply: "},
