@@ -235,6 +235,14 @@ void NetworkImage::load() {
 }
 
 void NetworkImage::request(const QUrl& address) {
+    if (address.isLocalFile()) {
+        // The logos of a playlist on this machine: read where they are.
+        QFile file(address.toLocalFile());
+        const bool readable =
+            file.open(QIODevice::ReadOnly) && file.size() <= ImageCache::kMaxImageBytes;
+        decode(readable ? file.readAll() : QByteArray());
+        return;
+    }
     if (_diskCache) {
         // A stored copy is used however old it is: posters do not change,
         // and a request that revalidates would cost as much as a download.

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -100,6 +101,24 @@ TEST_F(NetworkImageTest, LoadsAndShowsTheImage) {
     ASSERT_EQ(states.count(), 2);
     EXPECT_EQ(states.at(0).at(0).value<NetworkImage::State>(), NetworkImage::State::Loading);
     EXPECT_EQ(panel.requests("/red.png").size(), 1u);
+}
+
+TEST_F(NetworkImageTest, ShowsALocalFileAndNothingForAMissingOne) {
+    QTemporaryDir files;
+    const QString logo = files.filePath("logo.png");
+    {
+        QFile out(logo);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(png(QSize(40, 40), red)));
+    }
+    auto view = makeView(cache);
+    view->setUrl(QUrl::fromLocalFile(logo).toString());
+    ASSERT_TRUE(waitForState(*view, NetworkImage::State::Ready));
+    EXPECT_EQ(pixel(*view, QPoint(50, 50)), red);
+
+    view->setUrl(QUrl::fromLocalFile(logo + ".gone").toString());
+    ASSERT_TRUE(waitForState(*view, NetworkImage::State::Failed));
+    EXPECT_EQ(pixel(*view, QPoint(50, 50)), green);
 }
 
 TEST_F(NetworkImageTest, ContainShowsTheWholeImageAndCoverFillsTheView) {
