@@ -10,8 +10,8 @@ namespace {
 
 QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, QUrl url,
                                   Headers headers, QByteArray body) {
-    Transfer transfer({std::move(verb), std::move(url), std::move(headers), std::move(body),
-                       options});
+    Transfer transfer(
+        {std::move(verb), std::move(url), std::move(headers), std::move(body), options});
     co_await qCoro(&transfer, &Transfer::finished);
     HttpResponse response = transfer.takeResponse();
     if (options.requireSuccessStatus && (response.status < 200 || response.status > 299)) {

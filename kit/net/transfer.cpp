@@ -59,14 +59,14 @@ public:
         curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &TransferDriver::onTimer);
         curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
         _timer.setSingleShot(true);
-        QObject::connect(&_timer, &QTimer::timeout, this,
-                         [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        QObject::connect(&_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     }
 
     ~TransferDriver() override {
         // Transfers outliving their thread's loop end as failed.
         while (!_transfers.empty())
-            (*_transfers.begin())->fail(std::make_exception_ptr(NetworkError("Operation canceled")));
+            (*_transfers.begin())
+                ->fail(std::make_exception_ptr(NetworkError("Operation canceled")));
         curl_multi_cleanup(_multi);
         for (auto& [socket, watch] : _watches) delete watch;
     }
@@ -431,7 +431,8 @@ void Transfer::detach() {
 void Transfer::finish() {
     if (_finished) return;
     _finished = true;
-    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 HttpResponse Transfer::takeResponse() {

@@ -406,7 +406,8 @@ void NetworkImage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Decoded for a smaller size than the view has now: decode again (from
     // the cache), keeping the current image until then.
-    if (_state == State::Ready && !_transfer && !_refreshing && needsLargerImage({_image, _reduced})) {
+    if (_state == State::Ready && !_transfer && !_refreshing &&
+        needsLargerImage({_image, _reduced})) {
         ++_generation;
         _refreshing = true;
         request(QUrl(_url));
