@@ -31,6 +31,7 @@
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
+#include "bench_window.h"
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
 #include "kit/security/data_protection.h"
@@ -100,16 +101,7 @@ private:
     const QElapsedTimer& _clock;
 };
 
-// Runs the event loop until the condition holds; false after 30 s.
-bool spinUntil(const std::function<bool()>& condition) {
-    QElapsedTimer limit;
-    limit.start();
-    while (!condition()) {
-        if (limit.elapsed() > 30000) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using bench::spinUntil;
 
 void press(int key, const QString& text = QString()) {
     QWidget* target = QApplication::focusWidget();
@@ -210,8 +202,7 @@ int main(int argc, char** argv) {
     view->setRouter(router);
     layout->addWidget(view);
     window.resize(1280, 720);
-    window.show();
-    spinUntil([&] { return window.isVisible(); });
+    if (!bench::showActive(window, "browse")) return 1;
 
     // Route push to the first painted card.
     const double pushedAt = clock.nsecsElapsed() / 1e6;
@@ -225,19 +216,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double firstPaint = paints.lastMs - pushedAt;
-    spinUntil([&] { return screen->categoryList()->hasFocus() || QApplication::focusWidget(); });
+    if (!spinUntil([&] { return QApplication::focusWidget() != nullptr; })) {
+        std::fprintf(stderr, "browse: no control of the browser took the focus\n");
+        return 1;
+    }
 
     // Category changes: select each of the next rows in turn.
     std::vector<double> changes;
     const auto selectRow = [&](int index) -> std::optional<double> {
         const QString id = screen->shownCategories().value(index).id;
         screen->categoryList()->focusIndex(index);
-        spinUntil([&] { return screen->row(index) && screen->row(index)->hasFocus(); });
+        if (!spinUntil([&] { return screen->row(index) && screen->row(index)->hasFocus(); })) {
+            std::fprintf(stderr, "browse: category row %d never took the focus\n", index);
+            return std::nullopt;
+        }
         paints.counts = [&, id] { return screen->selectedId() == id && !screen->isGridLoading(); };
         paints.count = 0;
         const double at = clock.nsecsElapsed() / 1e6;
         press(Qt::Key_Return);
-        if (!spinUntil([&] { return paints.count > 0; })) return std::nullopt;
+        if (!spinUntil([&] { return paints.count > 0; })) {
+            std::fprintf(stderr, "browse: category row %d showed no cards\n", index);
+            return std::nullopt;
+        }
         return paints.lastMs - at;
     };
     const int rows = screen->shownCategories().size();
@@ -246,7 +246,9 @@ int main(int argc, char** argv) {
         if (screen->shownCategories()[i].id == virtualCategory::kAllLive) allRow = i;
     }
     for (int r = 0; r < o.rounds * 2 && rows > 4; ++r) {
-        if (auto t = selectRow(3 + r % (rows - 3))) changes.push_back(*t);
+        const auto t = selectRow(3 + r % (rows - 3));
+        if (!t) return 1;
+        changes.push_back(*t);
     }
     if (allRow < 0 || !selectRow(allRow)) {
         std::fprintf(stderr, "browse: no \"all\" entry to search\n");
@@ -256,7 +258,10 @@ int main(int argc, char** argv) {
     // Keystrokes in the grid search over every channel: each changes the hits.
     screen->searchToggle()->setFocus();
     press(Qt::Key_Return);
-    spinUntil([&] { return screen->gridSearchField()->hasFocus(); });
+    if (!spinUntil([&] { return screen->gridSearchField()->hasFocus(); })) {
+        std::fprintf(stderr, "browse: the grid search field never took the focus\n");
+        return 1;
+    }
     std::vector<double> keys;
     // A channel's number, typed digit by digit: every digit narrows the hits.
     const QString query = QString::number(o.channels >= 12345 ? 12345 : o.channels * 2 / 3);

@@ -98,7 +98,13 @@ Opening openGrid(const std::vector<QString>& names, int count) {
     grid->reset(count);
     window->show();
     // The paint runs inside processEvents; it returns once the frame is drawn.
-    while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!watch.painted) {
+        if (timer.elapsed() > 30000) {
+            std::fprintf(stderr, "grid_open: the grid of %d items was never painted\n", count);
+            std::exit(1);
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     Opening opening;
     opening.ms = timer.nsecsElapsed() / 1e6;
     opening.widgets = grid->itemWidgetCount();

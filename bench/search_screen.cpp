@@ -32,6 +32,7 @@
 #include "kit/ui/network_image.h"
 #include "kit/ui/text_field.h"
 #include "kit/ui/virtual_list.h"
+#include "bench_window.h"
 #include "search_catalogue.h"
 
 namespace {
@@ -66,7 +67,7 @@ public:
     Typist(QWidget* window, SearchScreen* screen) : _window(window), _screen(screen) {}
 
     // One key press and release into the field; returns the milliseconds
-    // until the results for the new text are painted.
+    // until the results for the new text are painted, or -1 when they never are.
     double key(int key, const QString& text) {
         QElapsedTimer timer;
         timer.start();
@@ -74,16 +75,23 @@ public:
         QApplication::sendEvent(_screen->searchField(), &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(_screen->searchField(), &release);
-        settle();
+        if (!settle()) return -1;
         return double(timer.nsecsElapsed()) / 1e6;
     }
 
     // Runs the event loop until the result area shows the field's text
-    // (sources loaded), then flushes the window's pending paint.
-    void settle() {
-        while (_screen->shownQuery() != _screen->searchField()->text() || _screen->isLoading())
-            QApplication::processEvents(QEventLoop::AllEvents);
+    // (sources loaded), then flushes the window's pending paint; false when
+    // it never does.
+    bool settle() {
+        const bool shown = bench::spinUntil([&] {
+            return _screen->shownQuery() == _screen->searchField()->text() && !_screen->isLoading();
+        });
+        if (!shown) {
+            std::fprintf(stderr, "search_screen: the results for \"%s\" were never shown\n",
+                         qPrintable(_screen->searchField()->text()));
+        }
         QCoreApplication::sendPostedEvents(_window, QEvent::UpdateRequest);
+        return shown;
     }
 
 private:
@@ -133,10 +141,13 @@ int main(int argc, char** argv) {
     auto* screen = new SearchScreen(*container);
     layout->addWidget(screen);
     window->resize(1280, 720);
-    window->show();
+    if (!bench::showActive(*window, "search_screen")) return 1;
     PaintCounter paints;
     screen->resultList()->viewport()->installEventFilter(&paints);
-    while (!screen->searchField()->hasFocus()) QApplication::processEvents();
+    if (!bench::spinUntil([&] { return screen->searchField()->hasFocus(); })) {
+        std::fprintf(stderr, "search_screen: the search field never took the focus\n");
+        return 1;
+    }
 
     Typist typist(window.get(), screen);
     const QStringList words = bench::typedSearchTexts();
@@ -160,6 +171,7 @@ int main(int argc, char** argv) {
                 const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
                                              : int(c.unicode());
                 const double ms = typist.key(key, QString(c));
+                if (ms < 0) return 1;
                 // The sources are joined on the first search of three characters.
                 if (round == 0 && firstSearch == 0 && i == 2) {
                     firstSearch = ms;
@@ -169,7 +181,7 @@ int main(int argc, char** argv) {
                 shownHits += screen->shownHits().size();
             }
             screen->searchField()->clear();
-            typist.settle();
+            if (!typist.settle()) return 1;
         }
     }
     std::printf("search_screen: first search (joining %lld hits) %.1f ms; %d list paints; "

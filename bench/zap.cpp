@@ -6,8 +6,9 @@
 //
 //   zap [--channels N] [--switches S]   open to first rendered frame, median of
 //                                       S switches over N channels, ours and
-//                                       bare; resident memory after the first
-//                                       switch and after all; longest UI stall
+//                                       bare in turn; the process's resident
+//                                       memory after the first switch and after
+//                                       all; longest UI stall
 //   zap --vod [--seeks K]               seek request to the first frame drawn
 //                                       at the new position, ours and bare
 //
@@ -289,35 +290,34 @@ int main(int argc, char** argv) {
     std::vector<double> oursMs;
     std::vector<double> bareMs;
     if (!vod) {
+        // Ours and bare take turns switch by switch, so a shared machine's
+        // drift weighs on both sides alike.
         StallMeter stalls;
         long firstKb = 0;
         double longestStall = 0;
+        double longestBareStall = 0;
         for (int i = 0; i < switches; ++i) {
             const int id = 1 + i % channels;
             const QString url = panel.liveUrl(user, password, id);
             if (i > 0) stalls.start();
-            const double ms = timeToFrame(ours, [&] { ours.open(url); });
+            const double mine = timeToFrame(ours, [&] { ours.open(url); });
             if (i > 0) longestStall = std::max(longestStall, stalls.stopMs());
-            if (ms < 0) {
+            if (mine < 0) {
                 std::fprintf(stderr, "zap: no frame from channel %d\n", id);
                 return 1;
             }
-            oursMs.push_back(ms);
-            if (i == 0) firstKb = residentKb();
-        }
-        const long lastKb = residentKb();
-        double longestBareStall = 0;
-        for (int i = 0; i < switches; ++i) {
-            const QByteArray url = panel.liveUrl(user, password, 1 + i % channels).toUtf8();
             if (i > 0) stalls.start();
-            const double ms = timeToFrame(bare, [&] { bare.open(url); });
+            const double theirs = timeToFrame(bare, [&] { bare.open(url.toUtf8()); });
             if (i > 0) longestBareStall = std::max(longestBareStall, stalls.stopMs());
-            if (ms < 0) {
+            if (theirs < 0) {
                 std::fprintf(stderr, "zap: no frame from the bare handle\n");
                 return 1;
             }
-            bareMs.push_back(ms);
+            oursMs.push_back(mine);
+            bareMs.push_back(theirs);
+            if (i == 0) firstKb = residentKb();
         }
+        const long lastKb = residentKb();
         const double ourMedian = median(oursMs);
         const double bareMedian = median(bareMs);
         std::printf("zap: %d switches over %d channels, open to first frame median ours %.1f ms, "
