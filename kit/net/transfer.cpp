@@ -281,7 +281,10 @@ void Transfer::configure() {
     const HttpClient::Options& options = _request.options;
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_URL, _request.url.toEncoded().constData());
+    // As Qt sent it: redundant separators in the path folded, which panels
+    // behind a "//" address expect.
+    curl_easy_setopt(easy, CURLOPT_URL,
+                     _request.url.toEncoded(QUrl::NormalizePathSegments).constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects as a browser takes them, never from https down to http.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
