@@ -30,6 +30,11 @@ void AppBarButton::setIconLook(int pixels, const QColor& rest) {
     update();
 }
 
+void AppBarButton::setIcon(Icon icon) {
+    _icon = icon;
+    update();
+}
+
 void AppBarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -26,6 +26,7 @@ public:
 
     // The icon's size and its colour at rest.
     void setIconLook(int pixels, const QColor& rest);
+    void setIcon(kit::ui::Icon icon);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -55,32 +55,7 @@ private:
 
 }  // namespace
 
-// ---- icon button, search box, pane ---------------------------------------------
-
-IconButton::IconButton(const QString& debugLabel, Icon icon, QWidget* parent)
-    : FocusableControl(debugLabel, parent), _icon(icon) {
-    setFixedSize(44, 44);
-    FocusLook look;
-    look.durationMs = 150;
-    look.round = true;
-    look.highlightShadows = {{withOpacity(cyan, 0.4), 10, 0, QPointF()}};
-    setFocusLook(look);
-}
-
-void IconButton::setIcon(Icon icon) {
-    _icon = icon;
-    update();
-}
-
-void IconButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal t = highlightProgress();
-    p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
-    p.setBrush(withOpacity(white, 0.06 + 0.08 * t));
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    paintIcon(p, QRectF(rect()), _icon, 22, lerpColor(withOpacity(white, 0.85), cyan, t));
-}
+// ---- search box, pane ---------------------------------------------
 
 SearchBox::SearchBox(TextField* field, QWidget* parent) : QWidget(parent), _field(field) {
     setFixedHeight(44);

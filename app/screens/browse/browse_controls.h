@@ -24,22 +24,6 @@ class VirtualView;
 
 namespace browse {
 
-// A round icon button: the back arrow and the search toggle.
-class IconButton : public kit::ui::FocusableControl {
-    Q_OBJECT
-
-public:
-    IconButton(const QString& debugLabel, kit::ui::Icon icon, QWidget* parent = nullptr);
-
-    void setIcon(kit::ui::Icon icon);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    kit::ui::Icon _icon;
-};
-
 // The rounded frame of a search field, cyan while the field has the focus.
 class SearchBox : public QWidget {
     Q_OBJECT

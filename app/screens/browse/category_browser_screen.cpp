@@ -25,7 +25,6 @@
 using browse::BrowserCategory;
 using browse::BrowserPane;
 using browse::CategoryListTile;
-using browse::IconButton;
 using browse::PaneGround;
 using browse::SearchBox;
 using kit::state::ProviderWatcher;
@@ -100,7 +99,7 @@ void CategoryBrowserScreen::buildLayout() {
 
     // Left pane: back arrow and category search, a divider, the list.
     auto* left = new PaneGround(_content);
-    _back = new IconButton(QStringLiteral("browser_back"), Icon::ArrowBack, left);
+    _back = new AppBarButton(QStringLiteral("browser_back"), Icon::ArrowBack, left);
     _back->setActivationSet(ActivationSet::Short);
     connect(_back, &FocusableControl::activated, this, [this] {
         if (auto* router = kit::routing::Router::of(this)) router->pop();
@@ -153,7 +152,7 @@ void CategoryBrowserScreen::buildLayout() {
     _gridSearch->setKeyHandler([this](QKeyEvent* e) { return _handleGridSearchKey(e); });
     auto* gridBox = new SearchBox(_gridSearch, right);
     gridBox->hide();
-    _toggle = new IconButton(QStringLiteral("grid_search_toggle"), Icon::Search, right);
+    _toggle = new AppBarButton(QStringLiteral("grid_search_toggle"), Icon::Search, right);
     _toggle->setActivationSet(ActivationSet::Short);
     connect(_toggle, &FocusableControl::activated, this,
             [this] { _setGridSearchOpen(!_isGridSearchOpen); });

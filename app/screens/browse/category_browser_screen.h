@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "app/screens/browse/browse_controls.h"
+#include "app/widgets/app_bar.h"
 #include "app/screens/browse/browser_state.h"
 
 namespace kit::state {
@@ -126,7 +127,7 @@ private:
     kit::ui::VirtualList* _list = nullptr;
     kit::ui::ElidedLabel* _title = nullptr;
     kit::ui::TextField* _gridSearch = nullptr;
-    browse::IconButton* _toggle = nullptr;
+    AppBarButton* _toggle = nullptr;
     browse::BrowserPane* _gridPane = nullptr;
     kit::ui::VirtualGrid* _grid = nullptr;
     QWidget* _backdrop = nullptr;
