@@ -12,6 +12,7 @@
 #include "app/services/isar_service.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
+#include "app/services/xtream_lists.h"
 #include "kit/async/async.h"
 #include "kit/async/single_flight.h"
 #include "kit/log/log.h"
@@ -110,7 +111,9 @@ QCoro::Task<void> failInStepOrder(std::vector<ChannelStream> lists, std::excepti
 }
 
 // The series categories and rows, all decoded: a failure of either keeps the
-// stored series, so it must be known before the swap.
+// stored series, so it must be known before the swap. A reply that holds no
+// list at all (a refused account, an error page) fails the whole run: the
+// panel is not serving this account's catalogue.
 QCoro::Task<std::optional<std::pair<QList<Category>, ChannelStream>>> fetchSeries(
     const XtreamApi& api, ProviderCredentials credentials, XtreamApi::RowsStep flag) {
     try {
@@ -119,6 +122,8 @@ QCoro::Task<std::optional<std::pair<QList<Category>, ChannelStream>>> fetchSerie
         co_await rows.finished();
         if (const std::exception_ptr error = rows.error()) std::rethrow_exception(error);
         co_return std::make_pair(std::move(categories), std::move(rows));
+    } catch (const NotAListError&) {
+        throw;
     } catch (const std::exception& e) {
         syncLog.warning(QStringLiteral("The series list could not be refreshed: ") +
                         QString::fromUtf8(e.what()));
@@ -128,8 +133,9 @@ QCoro::Task<std::optional<std::pair<QList<Category>, ChannelStream>>> fetchSerie
 
 // The six lists in order, one request at a time; each stream list decodes on
 // the worker while the next one downloads. Live channels and movies must all
-// arrive. Series that fail to load are no failure of the run, but must not
-// replace the stored ones (and their favourites) with nothing.
+// arrive. Series that fail to load are no failure of the run, unless the
+// reply held no list at all, but must not replace the stored ones (and
+// their favourites) with nothing.
 QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account,
                                          XtreamApi::RowsStep flag) {
     const ProviderCredentials credentials(account);
@@ -150,7 +156,13 @@ QCoro::Task<Catalogue> fetchFromProvider(const XtreamApi& api, Account account,
     }
     if (failure) co_await failInStepOrder(std::move(catalogue.channelLists), failure);
 
-    auto series = co_await fetchSeries(api, credentials, flag);
+    std::optional<std::pair<QList<Category>, ChannelStream>> series;
+    try {
+        series = co_await fetchSeries(api, credentials, flag);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await failInStepOrder(std::move(catalogue.channelLists), failure);
     if (series) {
         catalogue.categories.append(std::move(series->first));
         catalogue.channelLists.push_back(std::move(series->second));

@@ -32,7 +32,9 @@ public:
 // data "Ready" when created, loading during a run, then data "Sync Complete"
 // or the run's error. A run whose series list cannot be fetched still
 // refreshes the live channels and movies; it keeps the stored series and ends
-// in data kSeriesNotRefreshed.
+// in data kSeriesNotRefreshed. A list reply that holds no list at all (an
+// error page, a JSON object, the panel's refusal of the account, nothing)
+// fails the run, whichever of the six lists it answers.
 //
 // The playlist's stored rows stay as they are until the fresh catalogue is
 // complete; then its categories and channels are replaced in one write

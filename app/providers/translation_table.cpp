@@ -77,6 +77,7 @@ const QList<TranslationEntry>& translationEntries() {
         {u"select_local_m3u_error"_s, u"Please select a local .m3u / .m3u8 file first."_s, u"Veuillez d'abord sélectionner un fichier .m3u / .m3u8 local."_s},
         {u"failed_pick_file"_s, u"Failed to pick file"_s, u"Échec de la sélection du fichier"_s},
         {u"failed_switch_playlist"_s, u"Failed to switch playlist"_s, u"Échec du changement de playlist"_s},
+        {u"playlist_synced_series_kept"_s, u"Playlist synced, but the series list could not be refreshed: the previous series were kept."_s, u"Playlist synchronisée, mais la liste des séries n'a pas pu être actualisée : les séries précédentes ont été conservées."_s},
         {u"playlist_refreshed_success"_s, u"Playlist \"{name}\" refreshed successfully!"_s, u"Playlist « {name} » actualisée avec succès !"_s},
         {u"failed_refresh_playlist"_s, u"Failed to refresh playlist"_s, u"Échec de l'actualisation de la playlist"_s},
         {u"deleted_playlist"_s, u"Deleted \"{name}\""_s, u"« {name} » supprimée"_s},

@@ -1,22 +1,18 @@
 #include "app/services/xtream_api.h"
 
 #include <limits>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/services/xtream_lists.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
-#include "kit/net/json_text.h"
 #include "kit/net/url.h"
 
 namespace {
 
-using kit::net::BodyError;
 using kit::net::HttpClient;
 using kit::net::HttpResponse;
-namespace json = kit::net::json;
 
 const kit::Log log("xtream");
 
@@ -31,50 +27,6 @@ kit::net::QueryParams listQuery(const QString& username, const QString& password
             {QStringLiteral("action"), action}};
 }
 
-bool isAuthRefusal(simdjson::ondemand::value value) {
-    switch (value.type()) {
-        case simdjson::ondemand::json_type::boolean:
-            return !bool(value.get_bool());
-        case simdjson::ondemand::json_type::number:
-            return double(value.get_double()) == 0.0;
-        case simdjson::ondemand::json_type::string:
-            return std::string_view(value.get_string()) == "0";
-        default:
-            return false;
-    }
-}
-
-// A JSON object whose "user_info" is present and not null, and whose
-// "auth" (when user_info is an object holding one) is not 0, "0" or false.
-bool acceptsCredentials(const QByteArray& body, bool declaresJson) {
-    const json::PaddedText text(body);
-    if (const auto error = json::syntaxError(text)) {
-        if (declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
-        return false;
-    }
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document document = parser.iterate(text);
-    if (document.type() != simdjson::ondemand::json_type::object) return false;
-    std::optional<bool> accepted;  // of the last "user_info"
-    for (auto field : document.get_object()) {
-        if (std::string_view(field.unescaped_key()) != "user_info") continue;
-        simdjson::ondemand::value userInfo = field.value();
-        const simdjson::ondemand::json_type type = userInfo.type();
-        if (type == simdjson::ondemand::json_type::null) {
-            accepted = false;
-            continue;
-        }
-        accepted = true;
-        if (type != simdjson::ondemand::json_type::object) continue;
-        for (auto member : userInfo.get_object()) {
-            if (std::string_view(member.unescaped_key()) == "auth") {
-                accepted = !isAuthRefusal(member.value());
-            }
-        }
-    }
-    return accepted.value_or(false);
-}
-
 // The list fetch shared by the six operations. Free functions holding a copy
 // of the client, so a request never refers back to the XtreamApi object.
 QCoro::Task<HttpResponse> fetchList(HttpClient client, ProviderCredentials credentials,
@@ -83,14 +35,17 @@ QCoro::Task<HttpResponse> fetchList(HttpClient client, ProviderCredentials crede
                                   listQuery(credentials.username, credentials.password, action));
 }
 
-bool hasListBody(const HttpResponse& response) {
-    return response.status == 200 && !response.body.isEmpty();
+// Only a 200 carries the list: a 204 or a 202 holds none, and must not
+// replace a stored list with nothing.
+void requireListStatus(const HttpResponse& response, const std::string& list) {
+    if (response.status == 200) return;
+    throw NotAListError(list, "it answered with status " + std::to_string(response.status) + ".");
 }
 
 QCoro::Task<QList<Category>> categories(HttpClient client, ProviderCredentials credentials,
                                         QString action, CategoryType type) {
     const HttpResponse response = co_await fetchList(client, credentials, action);
-    if (!hasListBody(response)) co_return {};
+    requireListStatus(response, listName(type));
     co_return decodeCategoryList(response.body, response.declaresJson(), type);
 }
 
@@ -114,7 +69,7 @@ QCoro::Task<XtreamApi::ChannelStream> fetchAndDecode(HttpClient client,
                                                      StreamKind kind, XtreamApi::RowsStep finish,
                                                      qsizetype batchRows) {
     const HttpResponse response = co_await fetchList(client, credentials, streamAction(kind));
-    if (!hasListBody(response)) co_return XtreamApi::ChannelStream::done({});
+    requireListStatus(response, listName(kind));
     co_return XtreamApi::ChannelStream::start(
         [body = response.body, declaresJson = response.declaresJson(), kind, credentials,
          finish = std::move(finish), batchRows](const auto& handOver) {
@@ -152,7 +107,7 @@ QString authErrorLine(const std::exception_ptr& error) {
 QCoro::Task<bool> authenticateWith(HttpClient client, ProviderCredentials credentials) {
     try {
         const HttpResponse response = co_await requestAuthentication(client, credentials);
-        if (!hasListBody(response)) co_return false;
+        if (response.status != 200 || response.body.isEmpty()) co_return false;
         co_return acceptsCredentials(response.body, response.declaresJson());
     } catch (...) {
         // The client's errors never hold the address, and with it the password.

@@ -23,11 +23,14 @@
 //
 // The category and stream operations other than getSeriesStreams fail with
 // kit::net::HttpError: the transport's error, HttpStatusError for a status
-// outside 200..299, BodyError for a body that declares JSON and does not
-// decode or for a list element that is not an object. A status 201..299, an
-// empty body, a body that is not JSON or JSON that is not an array give an
-// empty list. Lists keep the reply order. Stream lists are decoded on the
-// background worker.
+// outside 200..299, and, by the rules of xtream_lists.h, BodyError for a
+// body that declares JSON and does not decode or for a list element that is
+// not an object, NotAListError for any reply that holds no JSON array (a
+// status 201..299, an empty body, an HTML page, a JSON object) and
+// AccountRefusedError for the panel's refusal of the account. Only a JSON
+// array, even an empty one, is a list: these calls refresh stored lists, and
+// an answer read as "no rows" would replace them with nothing. Lists keep
+// the reply order. Stream lists are decoded on the background worker.
 class XtreamApi {
 public:
     static constexpr std::chrono::milliseconds kTimeout{30000};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,32 +18,89 @@ using kit::net::BodyError;
 using simdjson::ondemand::json_type;
 namespace json = kit::net::json;
 
+bool isAuthRefusal(simdjson::ondemand::value value) {
+    switch (value.type()) {
+        case json_type::boolean:
+            return !bool(value.get_bool());
+        case json_type::number:
+            return double(value.get_double()) == 0.0;
+        case json_type::string:
+            return std::string_view(value.get_string()) == "0";
+        default:
+            return false;
+    }
+}
+
+// Of the last "user_info": false when it is null or its "auth" refuses,
+// true otherwise; nothing when the object has none.
+std::optional<bool> userInfoVerdict(simdjson::ondemand::object object) {
+    std::optional<bool> accepted;
+    for (auto field : object) {
+        if (std::string_view(field.unescaped_key()) != "user_info") continue;
+        simdjson::ondemand::value userInfo = field.value();
+        const json_type type = userInfo.type();
+        if (type == json_type::null) {
+            accepted = false;
+            continue;
+        }
+        accepted = true;
+        if (type != json_type::object) continue;
+        for (auto member : userInfo.get_object()) {
+            if (std::string_view(member.unescaped_key()) == "auth") {
+                accepted = !isAuthRefusal(member.value());
+            }
+        }
+    }
+    return accepted;
+}
+
+bool isBlank(const QByteArray& body) {
+    return std::all_of(body.begin(), body.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+// A sound JSON value that is not an array: the panel's refusal of the
+// account, or some other answer.
+[[noreturn]] void failNoList(simdjson::ondemand::document& document, json_type type,
+                             const std::string& list) {
+    if (type == json_type::object && userInfoVerdict(document.get_object()) == false) {
+        throw AccountRefusedError();
+    }
+    throw NotAListError(list, std::string("the reply is a JSON ") + json::typeName(type) +
+                                  ", not a list.");
+}
+
 // Calls onObject for every element of a top-level JSON array, reading the
-// text once with the checked readers. Whatever stops that pass is judged by
-// the full parse, so broken text fails (or, undeclared, gives no list) with
-// the parser's own reason wherever the reader was. False when the records
-// handed out must be dropped: the body was not JSON, and not declared so.
-// onCount hears the number of elements first, so that lists never grow.
+// text once with the checked readers; anything but an array fails. Whatever
+// stops that pass is judged by the full parse, so broken text fails with the
+// parser's own reason wherever the reader was. onCount hears the number of
+// elements first, so that lists never grow.
 template <typename OnCount, typename OnObject>
-bool forEachListObject(const QByteArray& body, bool declaresJson, OnCount onCount,
-                       OnObject onObject) {
+void forEachListObject(const QByteArray& body, bool declaresJson, const std::string& list,
+                       OnCount onCount, OnObject onObject) {
+    if (isBlank(body)) throw NotAListError(list, "the reply is empty.");
     const json::PaddedText text(body);
-    const auto isBrokenText = [&] {
+    const auto failIfNotJson = [&] {
         const std::optional<std::string> error = json::syntaxError(text);
-        if (error && declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
-        return error.has_value();
+        if (!error) return;
+        if (declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
+        throw NotAListError(list, "the reply is not JSON.");
     };
     try {
         simdjson::ondemand::parser parser;
         simdjson::ondemand::document document = parser.iterate(text);
-        if (document.type() != json_type::array) return !isBrokenText();
+        const json_type top = document.type();
+        if (top != json_type::array) {
+            failIfNotJson();
+            failNoList(document, top, list);
+        }
         simdjson::ondemand::array elements = document.get_array();
         onCount(qsizetype(std::size_t(elements.count_elements())));
         for (auto element : elements) {
             simdjson::ondemand::value value = element.value();
             const json_type type = value.type();
             if (type != json_type::object) {
-                if (isBrokenText()) return false;
+                failIfNotJson();
                 throw BodyError(std::string("Expected a JSON object in the list, but received: ") +
                                 json::typeName(type));
             }
@@ -50,10 +108,9 @@ bool forEachListObject(const QByteArray& body, bool declaresJson, OnCount onCoun
         }
         json::checkEnd(document);
     } catch (const simdjson::simdjson_error& error) {
-        if (isBrokenText()) return false;
+        failIfNotJson();
         throw BodyError(std::string("Invalid JSON in reply: ") + error.what());
     }
-    return true;
 }
 
 QString text(std::string_view utf8) {
@@ -114,19 +171,62 @@ private:
 
 }  // namespace
 
+NotAListError::NotAListError(const std::string& list, const std::string& reason)
+    : BodyError("The server did not send the list of " + list + ": " + reason) {}
+
+AccountRefusedError::AccountRefusedError()
+    : NotAListError(std::string(
+          "The server refused the account: check its user name and password, and that its "
+          "subscription is still active.")) {}
+
+std::string listName(CategoryType type) {
+    switch (type) {
+        case CategoryType::Live:
+            return "live categories";
+        case CategoryType::Movies:
+            return "movie categories";
+        case CategoryType::Series:
+            break;
+    }
+    return "series categories";
+}
+
+std::string listName(StreamKind kind) {
+    switch (kind) {
+        case StreamKind::Live:
+            return "live channels";
+        case StreamKind::Movie:
+            return "movies";
+        case StreamKind::Series:
+            break;
+    }
+    return "series";
+}
+
+bool acceptsCredentials(const QByteArray& body, bool declaresJson) {
+    const json::PaddedText text(body);
+    if (const auto error = json::syntaxError(text)) {
+        if (declaresJson) throw BodyError("Invalid JSON in reply: " + *error);
+        return false;
+    }
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document = parser.iterate(text);
+    if (document.type() != json_type::object) return false;
+    return userInfoVerdict(document.get_object()).value_or(false);
+}
+
 QList<Category> decodeCategoryList(const QByteArray& body, bool declaresJson, CategoryType type) {
     static constexpr std::array<std::string_view, 2> kKeys{"category_id", "category_name"};
     QList<Category> categories;
     const auto reserve = [&](qsizetype count) { categories.reserve(count); };
-    const bool stands =
-        forEachListObject(body, declaresJson, reserve, [&](simdjson::ondemand::object object) {
-            const auto [id, name] = json::checkedMemberViews(object, kKeys);
-            Category& category = categories.emplaceBack();
-            category.name = name ? text(*name) : QStringLiteral("Unknown");
-            category.apiId = text(id);
-            category.type = type;
-        });
-    if (!stands) return {};
+    forEachListObject(body, declaresJson, listName(type), reserve,
+                      [&](simdjson::ondemand::object object) {
+                          const auto [id, name] = json::checkedMemberViews(object, kKeys);
+                          Category& category = categories.emplaceBack();
+                          category.name = name ? text(*name) : QStringLiteral("Unknown");
+                          category.apiId = text(id);
+                          category.type = type;
+                      });
     return categories;
 }
 
@@ -149,9 +249,6 @@ void decodeStreamBatches(const QByteArray& body, bool declaresJson, StreamKind k
     const auto group = [&](const std::optional<std::string_view>& category) {
         return category ? groups(*category) : uncategorized;
     };
-    // An undeclared body that turns out broken gives no list at all, so its
-    // rows are handed over only once the whole text has been read.
-    if (!declaresJson) batchRows = std::numeric_limits<qsizetype>::max();
     QList<Channel> batch;
     qsizetype left = 0;
     const auto startBatch = [&] { batch.reserve(std::min(left, batchRows)); };
@@ -159,8 +256,8 @@ void decodeStreamBatches(const QByteArray& body, bool declaresJson, StreamKind k
         left = elements;
         startBatch();
     };
-    const bool stands =
-        forEachListObject(body, declaresJson, count, [&](simdjson::ondemand::object object) {
+    forEachListObject(
+        body, declaresJson, listName(kind), count, [&](simdjson::ondemand::object object) {
             Channel& channel = batch.emplaceBack();
             if (kind == StreamKind::Series) {
                 const auto [id, name, cover, category] =
@@ -186,7 +283,7 @@ void decodeStreamBatches(const QByteArray& body, bool declaresJson, StreamKind k
                 startBatch();
             }
         });
-    if (stands) handOver(std::move(batch));
+    handOver(std::move(batch));
 }
 
 QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, StreamKind kind,

@@ -498,7 +498,12 @@ QCoro::Task<void> DashboardScreen::_downloadPlaylist() {
             container.read(savedPlaylistsProvider.notifier());
         auto import = playlists->syncRemotePlaylists();
         co_await std::move(import);
-        if (alive) kit::ui::showSnackBar(this, QStringLiteral("Playlist Synced Successfully!"));
+        if (alive && outcome.value() == SyncData::kSeriesNotRefreshed) {
+            // The stored series stayed: say so rather than claim the whole list is new.
+            kit::ui::showSnackBar(this, t("playlist_synced_series_kept"), {.durationMs = 5000});
+        } else if (alive) {
+            kit::ui::showSnackBar(this, QStringLiteral("Playlist Synced Successfully!"));
+        }
     } catch (...) {
         const QString message = errorText(std::current_exception());
         if (alive) {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/providers/catalogue_providers.h"
+#include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/screens/dashboard/profile_dialog.h"
 #include "app/screens/dashboard/settings_dialog.h"
@@ -295,6 +296,35 @@ TEST_F(DashboardScreenTest, AFailingPanelShowsTheRedMessageAndKeepsTheCatalogue)
     EXPECT_EQ(texts(runTask(container->read(liveStreamsByCategoryProvider("1").future()))),
               std::vector<QString>{"One"})
         << "the browsers keep what they showed";
+}
+
+// A run that kept the stored series says so in the language shown, never
+// with the text of a full refresh.
+TEST_F(DashboardScreenTest, ASyncThatKeptTheSeriesSaysSoInEitherLanguage) {
+    routeCatalogue();
+    panel.route("/player_api.php", "get_series", FakePanel::status(500));
+    savePanelAccount();
+    open();
+    control(Control::Sync)->setFocus();
+    ASSERT_TRUE(focusIs(control(Control::Sync)));
+    const std::pair<QString, QString> languages[] = {
+        {"en",
+         "Playlist synced, but the series list could not be refreshed: the previous series "
+         "were kept."},
+        {"fr", QString::fromUtf8("Playlist synchronisée, mais la liste des séries n'a pas pu être "
+                                 "actualisée : les séries précédentes ont été conservées.")},
+    };
+    for (const auto& [language, text] : languages) {
+        SCOPED_TRACE(language.toStdString());
+        if (container->read(languageProvider) != language) {
+            runTask(container->read(languageProvider.notifier())->toggleLanguage());
+        }
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitForSnack(text)) << snackTexts().join(" / ").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !screen()->isDownloading(); }));
+    }
+    EXPECT_FALSE(snackTexts().contains("Playlist Synced Successfully!"));
+    EXPECT_EQ(runTask(isar->getAllChannels()).size(), 1) << "the fresh live channel";
 }
 
 TEST_F(DashboardScreenTest, SyncDoesNothingWhileTheOverlayShows) {

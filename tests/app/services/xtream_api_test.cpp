@@ -206,6 +206,8 @@ TEST(XtreamStreamUrl, EncodesCredentialsAndIdAsSegments) {
 struct ListOperation {
     std::string name;
     std::string action;
+    // As the messages name it.
+    std::string list;
     // Series rows swallow every failure.
     bool silent;
     std::function<QCoro::Task<qsizetype>(const XtreamApi&, QString, QString, QString)> count;
@@ -219,38 +221,40 @@ QCoro::Task<qsizetype> sizeOf(QCoro::Task<QList<T>> task) {
 
 std::vector<ListOperation> listOperations() {
     return {
-        {"live categories", "get_live_categories", false,
+        {"live categories", "get_live_categories", "live categories", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(api.getLiveCategories({s, u, p}));
          }},
-        {"vod categories", "get_vod_categories", false,
+        {"vod categories", "get_vod_categories", "movie categories", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(api.getVodCategories({s, u, p}));
          }},
-        {"series categories", "get_series_categories", false,
+        {"series categories", "get_series_categories", "series categories", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(api.getSeriesCategories({s, u, p}));
          }},
-        {"live streams", "get_live_streams", false,
+        {"live streams", "get_live_streams", "live channels", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(api.getLiveStreams({s, u, p}));
          }},
-        {"vod streams", "get_vod_streams", false,
+        {"vod streams", "get_vod_streams", "movies", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(api.getVodStreams({s, u, p}));
          }},
-        {"series", "get_series", true,
+        {"series", "get_series", "series", true,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(api.getSeriesStreams({s, u, p}));
          }},
-        {"series, raising", "get_series", false,
+        {"series, raising", "get_series", "series", false,
          [](const XtreamApi& api, QString s, QString u, QString p) {
              return sizeOf(decodedStreams(api, {s, u, p}, StreamKind::Series));
          }},
     };
 }
 
-TEST_F(XtreamApiTest, ReplyShapesGiveEmptyListsOrTheClientsError) {
+// Only a JSON array is a list: any other reply would replace a stored list
+// with nothing.
+TEST_F(XtreamApiTest, OnlyAnArrayIsAListAnythingElseFails) {
     struct Shape {
         std::string name;
         FakePanel::Reply reply;
@@ -258,19 +262,31 @@ TEST_F(XtreamApiTest, ReplyShapesGiveEmptyListsOrTheClientsError) {
         // nothing when the list comes back.
         std::optional<std::string> error;
         qsizetype size = 0;
+        // The error is the reason after "The server did not send the list
+        // of <list>: ".
+        bool notAList = false;
     };
     const Shape shapes[] = {
-        {"empty object", FakePanel::json("{}"), std::nullopt},
-        {"JSON text", FakePanel::json(R"("nothing")"), std::nullopt},
-        {"JSON null", FakePanel::json("null"), std::nullopt},
-        {"JSON number", FakePanel::json("42"), std::nullopt},
+        {"empty object", FakePanel::json("{}"), "the reply is a JSON object, not a list.", 0, true},
+        {"JSON text", FakePanel::json(R"("nothing")"), "the reply is a JSON string, not a list.", 0,
+         true},
+        {"JSON null", FakePanel::json("null"), "the reply is a JSON null, not a list.", 0, true},
+        {"JSON number", FakePanel::json("42"), "the reply is a JSON number, not a list.", 0, true},
+        {"refused account", FakePanel::json(R"({"user_info":{"auth":"0","status":"Expired"}})"),
+         "The server refused the account: check its user name and password, and that its "
+         "subscription is still active."},
         {"empty array", FakePanel::json("[]"), std::nullopt},
-        {"empty body", FakePanel::json(""), std::nullopt},
-        {"HTML page", FakePanel::text("<html>Server error</html>", "text/html"), std::nullopt},
+        {"empty body", FakePanel::json(""), "the reply is empty.", 0, true},
+        {"blank body", FakePanel::text(" \r\n", "text/html"), "the reply is empty.", 0, true},
+        {"HTML page", FakePanel::text("<html>Server error</html>", "text/html"),
+         "the reply is not JSON.", 0, true},
         {"array sent as text", FakePanel::text(R"([{"category_id":"1"}])", "text/html"),
          std::nullopt, 1},
-        {"status 204", FakePanel::status(204), std::nullopt},
-        {"status 202 with an array", FakePanel::json(R"([{"name":"x"}])", 202), std::nullopt},
+        {"array sent as text, cut", FakePanel::text(R"([{"category_id":"1"},)", "text/html"),
+         "the reply is not JSON.", 0, true},
+        {"status 204", FakePanel::status(204), "it answered with status 204.", 0, true},
+        {"status 202 with an array", FakePanel::json(R"([{"name":"x"}])", 202),
+         "it answered with status 202.", 0, true},
         {"status 404", FakePanel::status(404), "HTTP 404"},
         {"status 500 with JSON", FakePanel::json(R"({"error":"x"})", 500), "HTTP 500"},
         {"broken JSON declared as JSON", FakePanel::json(R"([{"name":"x"},)"),
@@ -297,7 +313,11 @@ TEST_F(XtreamApiTest, ReplyShapesGiveEmptyListsOrTheClientsError) {
                 EXPECT_EQ(*size, shape.error ? 0 : shape.size);
             } else {
                 EXPECT_FALSE(size.has_value());
-                EXPECT_EQ(error.substr(0, shape.error->size()), *shape.error);
+                const std::string expected =
+                    shape.notAList ? "The server did not send the list of " + op.list + ": " +
+                                         *shape.error
+                                   : *shape.error;
+                EXPECT_EQ(error.substr(0, expected.size()), expected);
             }
             EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
         }

@@ -119,18 +119,27 @@ TEST(StreamListDecoding, OnePassJudgesTheTextAsTheFullParseDoes) {
         SCOPED_TRACE(text);
         const std::optional<std::string> reason =
             kit::net::json::syntaxError(simdjson::padded_string(text));
+        const bool isList = !reason && text.front() == '[';
         try {
             decodeStreamList(bytes(text), true, StreamKind::Live, kCredentials);
-            EXPECT_FALSE(reason) << "accepted broken text";
+            EXPECT_TRUE(isList) << "accepted what is no list";
+        } catch (const NotAListError& error) {
+            EXPECT_FALSE(reason) << "broken text declared as JSON is invalid JSON: " << error.what();
+            EXPECT_FALSE(isList) << "refused a list: " << error.what();
         } catch (const kit::net::BodyError& error) {
             ASSERT_TRUE(reason) << "refused sound text: " << error.what();
             EXPECT_EQ(error.what(), "Invalid JSON in reply: " + *reason);
         }
-        const QList<Channel> undeclared =
-            decodeStreamList(bytes(text), false, StreamKind::Live, kCredentials);
-        if (reason) EXPECT_TRUE(undeclared.isEmpty());
-        const QList<Category> categories = decodeCategoryList(bytes(text), false, CategoryType::Live);
-        if (reason) EXPECT_TRUE(categories.isEmpty());
+        // Undeclared, a text that is not JSON holds no list at all.
+        if (isList) {
+            EXPECT_NO_THROW(decodeStreamList(bytes(text), false, StreamKind::Live, kCredentials));
+            EXPECT_NO_THROW(decodeCategoryList(bytes(text), false, CategoryType::Live));
+        } else {
+            EXPECT_THROW(decodeStreamList(bytes(text), false, StreamKind::Live, kCredentials),
+                         NotAListError);
+            EXPECT_THROW(decodeCategoryList(bytes(text), false, CategoryType::Live),
+                         NotAListError);
+        }
     }
 }
 
@@ -147,15 +156,14 @@ TEST(StreamListDecoding, AnElementThatIsNotAnObjectFailsOnlySoundText) {
             }
         },
         kit::net::BodyError);
-    EXPECT_TRUE(
-        decodeStreamList(bytes(R"([{"name":"a"},5,)"), false, StreamKind::Live, kCredentials)
-            .isEmpty());
+    EXPECT_THROW(
+        decodeStreamList(bytes(R"([{"name":"a"},5,)"), false, StreamKind::Live, kCredentials),
+        NotAListError);
 }
 
 // Rows handed over while the list decodes come in order, in full batches but
-// the last; a text that may still turn out to be no list hands nothing over
-// before its end.
-TEST(StreamListDecoding, BatchesKeepTheOrderAndWaitWhereTheListCouldBeDropped) {
+// the last, whether the reply declared JSON or not.
+TEST(StreamListDecoding, BatchesKeepTheOrder) {
     const auto listOf = [](int rows, const std::string& tail = "]") {
         std::string text = "[";
         for (int i = 0; i < rows; ++i) {
@@ -176,14 +184,14 @@ TEST(StreamListDecoding, BatchesKeepTheOrderAndWaitWhereTheListCouldBeDropped) {
         {"one short batch", listOf(2), true, {2}},
         {"exact batches", listOf(6), true, {3, 3}},
         {"a last short batch", listOf(7), true, {3, 3, 1}},
-        {"undeclared, all at the end", listOf(7), false, {7}},
-        {"not an array", R"({"a":1})", true, {0}},
+        {"undeclared", listOf(7), false, {3, 3, 1}},
+        {"not an array", R"({"a":1})", true, {}, true},
         // The element count reads the whole array first: a broken text fails
         // before any row, a bad element only once it is reached.
         {"declared and broken", listOf(7, ","), true, {}, true},
         {"declared with a bad element late", listOf(7, ",5]"), true, {3, 3}, true},
-        {"undeclared with a bad element late", listOf(7, ",5]"), false, {}, true},
-        {"undeclared and broken", listOf(7, ","), false, {}},
+        {"undeclared with a bad element late", listOf(7, ",5]"), false, {3, 3}, true},
+        {"undeclared and broken", listOf(7, ","), false, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

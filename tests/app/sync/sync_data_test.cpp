@@ -292,6 +292,123 @@ INSTANTIATE_TEST_SUITE_P(Steps, SyncSeriesFailure, ::testing::ValuesIn(kSeriesFa
                              return name;
                          });
 
+// Each of the six list calls answered with a reply that holds no list: the
+// run fails, saying why, and the stored catalogue, its favourite flags and
+// the account's stamp stay as they were. A real array, even an empty one,
+// is that list.
+struct ListCall {
+    const char* action;
+    // As the messages name it.
+    const char* list;
+    CategoryType type;
+    // The rows of that type rather than its categories.
+    bool rows;
+};
+
+const ListCall kListCalls[] = {
+    {"get_live_categories", "live categories", CategoryType::Live, false},
+    {"get_live_streams", "live channels", CategoryType::Live, true},
+    {"get_vod_categories", "movie categories", CategoryType::Movies, false},
+    {"get_vod_streams", "movies", CategoryType::Movies, true},
+    {"get_series_categories", "series categories", CategoryType::Series, false},
+    {"get_series", "series", CategoryType::Series, true},
+};
+
+struct ListReply {
+    const char* label;
+    FakePanel::Reply reply;
+    // What the run's error says after "The server did not send the list of
+    // <list>: "; a whole message when it starts with "The"; nothing when the
+    // reply is a list.
+    const char* message;
+};
+
+const char* const kRefused =
+    "The server refused the account: check its user name and password, and that its "
+    "subscription is still active.";
+
+const ListReply kListReplies[] = {
+    {"HTML page",
+     FakePanel::text("<html><body><h1>Service Unavailable</h1></body></html>", "text/html"),
+     "the reply is not JSON."},
+    {"JSON object", FakePanel::json(R"({"error":"unknown action"})"),
+     "the reply is a JSON object, not a list."},
+    {"refused account", FakePanel::json(R"({"user_info":{"auth":0}})"), kRefused},
+    {"empty body", FakePanel::json(""), "the reply is empty."},
+    {"empty array", FakePanel::json("[]"), nullptr},
+};
+
+void PrintTo(const ListCall& c, std::ostream* out) {
+    *out << c.action;
+}
+
+void PrintTo(const ListReply& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class SyncListReply : public SyncFixture,
+                      public ::testing::WithParamInterface<std::tuple<ListCall, ListReply>> {};
+
+TEST_P(SyncListReply, OnlyAnArrayReplacesTheList) {
+    const auto& [call, reply] = GetParam();
+    routeCatalogue();
+    Account account = saveXtreamAccount();
+    backdate(account);
+    const QString id = account.playlistId();
+    storeRows({category("old-live", 0, id), category("old-movies", 1, id),
+               category("old-series", 2, id)},
+              {channel(liveUrl("101"), id, true), channel("http://old/2.ts", id),
+               channel(movieUrl("201", "mkv"), id, true), channel("4711", id, true)});
+    const auto categoriesBefore = categoriesInDb();
+    const auto channelsBefore = channelsInDb();
+    panel.route("/player_api.php", call.action, reply.reply);
+
+    const auto state = sync(id);
+
+    if (reply.message) {
+        const std::string expected = std::string(reply.message).rfind("The", 0) == 0
+                                         ? std::string(reply.message)
+                                         : std::string("The server did not send the list of ") +
+                                               call.list + ": " + reply.message;
+        EXPECT_EQ(describe(state), "error: " + expected);
+        EXPECT_EQ(categoriesInDb(), categoriesBefore);
+        EXPECT_EQ(channelsInDb(), channelsBefore) << "the same rows and favourite flags";
+        EXPECT_EQ(accountInDb(account.id)->lastUpdated, account.lastUpdated);
+        return;
+    }
+    // The good catalogue without the one list that came back empty.
+    EXPECT_EQ(describe(state), "data: Sync Complete");
+    std::vector<QString> categoryIds;
+    for (const Category& c : categoriesInDb()) categoryIds.push_back(c.apiId.value_or("-"));
+    std::vector<QString> expectedIds;
+    for (const auto& [apiId, type] : {std::pair{"1", CategoryType::Live}, {"2", CategoryType::Live},
+                                      {"10", CategoryType::Movies}, {"20", CategoryType::Series}}) {
+        if (call.rows || type != call.type) expectedIds.push_back(apiId);
+    }
+    EXPECT_EQ(categoryIds, expectedIds);
+    std::vector<QString> urls;
+    for (const Channel& c : channelsInDb()) urls.push_back(c.url);
+    std::vector<QString> expectedUrls;
+    for (const auto& [url, type] : {std::pair{liveUrl("101"), CategoryType::Live},
+                                    {liveUrl("102"), CategoryType::Live},
+                                    {movieUrl("201", "mkv"), CategoryType::Movies},
+                                    {QStringLiteral("4711"), CategoryType::Series}}) {
+        if (!call.rows || type != call.type) expectedUrls.push_back(url);
+    }
+    EXPECT_EQ(urls, expectedUrls);
+    EXPECT_GT(accountInDb(account.id)->lastUpdated, account.lastUpdated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SyncListReply,
+    ::testing::Combine(::testing::ValuesIn(kListCalls), ::testing::ValuesIn(kListReplies)),
+    [](const auto& info) {
+        std::string name = std::string(std::get<0>(info.param).action) + "_" +
+                           std::get<1>(info.param).label;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
 TEST_F(SyncFixture, PlaylistDeletedDuringItsRefreshStaysDeleted) {
     routeCatalogue();
     panel.route("/player_api.php", "get_series",
