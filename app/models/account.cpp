@@ -9,8 +9,11 @@
 #include <QSet>
 
 #include "app/models/iso_time.h"
+#include "app/models/protected_address.h"
 #include "app/models/stored_json.h"
 #include "kit/log/log.h"
+#include "kit/log/log_mask.h"
+#include "kit/net/url.h"
 #include "kit/security/data_protection.h"
 
 namespace {
@@ -55,6 +58,14 @@ std::optional<QString> readText(const QJsonObject& json, const QString& key) {
     const QJsonValue value = json.value(key);
     if (value.isNull() || value.isUndefined()) return std::nullopt;
     return textOf(value);
+}
+
+// Protected, unless it is already: a value this machine could not turn back.
+std::optional<QString> storedAddress(const std::optional<QString>& address) {
+    if (!address) return std::nullopt;
+    if (kit::security::isProtectedText(*address)) return address;
+    kit::addLogSecret(kit::net::passwordIn(*address));
+    return kit::security::protectText(*address);
 }
 
 qint64 readId(const QJsonValue& value) {
@@ -115,12 +126,14 @@ PlaylistKind Account::normalizeType(const std::optional<QString>& raw) {
 std::optional<QString> Account::storedPassword() const {
     if (unreadablePassword) return unreadablePassword;
     if (!password) return std::nullopt;
+    kit::addLogSecret(*password);
     return kit::security::protectText(*password);
 }
 
 void Account::readStoredPassword(const QString& stored) {
     try {
         password = kit::security::unprotectText(stored);
+        kit::addLogSecret(*password);
         unreadablePassword.reset();
     } catch (const kit::security::ProtectionError& e) {
         password = QString();
@@ -133,6 +146,27 @@ void Account::readStoredPassword(const QString& stored) {
     }
 }
 
+std::optional<QString> storedM3uUrl(const Account& account) {
+    return storedAddress(account.m3uUrl);
+}
+
+std::optional<QString> storedServerUrl(const Account& account) {
+    // Of the other kinds it is a panel's base address or a file path.
+    if (account.loginType != PlaylistKind::M3uUrl) return account.serverUrl;
+    return storedAddress(account.serverUrl);
+}
+
+std::optional<QString> readStoredAddress(const std::optional<QString>& stored) {
+    if (!stored) return std::nullopt;
+    try {
+        const QString address = kit::security::unprotectText(*stored);
+        kit::addLogSecret(kit::net::passwordIn(address));
+        return address;
+    } catch (const kit::security::ProtectionError&) {
+        return stored;
+    }
+}
+
 QJsonObject Account::toJson() const {
     const QString kind = playlistKindText(loginType);
     QJsonObject json;
@@ -142,8 +176,8 @@ QJsonObject Account::toJson() const {
     json.insert(QStringLiteral("loginType"), kind);
     json.insert(QStringLiteral("username"), textOrNull(username));
     json.insert(QStringLiteral("password"), textOrNull(storedPassword()));
-    json.insert(QStringLiteral("serverUrl"), textOrNull(serverUrl));
-    json.insert(QStringLiteral("m3uUrl"), textOrNull(m3uUrl));
+    json.insert(QStringLiteral("serverUrl"), textOrNull(storedServerUrl(*this)));
+    json.insert(QStringLiteral("m3uUrl"), textOrNull(storedM3uUrl(*this)));
     json.insert(QStringLiteral("filePath"), textOrNull(filePath));
     json.insert(QStringLiteral("lastUpdated"),
                 formatIsoTime(lastUpdated.value_or(QDateTime::currentDateTime())));
@@ -165,8 +199,8 @@ Account Account::fromJson(const QJsonObject& json) {
     account.id = readId(json.value(QStringLiteral("id")));
     account.name = readText(json, QStringLiteral("name"));
     account.username = readText(json, QStringLiteral("username"));
-    account.serverUrl = readText(json, QStringLiteral("serverUrl"));
-    account.m3uUrl = readText(json, QStringLiteral("m3uUrl"));
+    account.serverUrl = readStoredAddress(readText(json, QStringLiteral("serverUrl")));
+    account.m3uUrl = readStoredAddress(readText(json, QStringLiteral("m3uUrl")));
     account.filePath = readText(json, QStringLiteral("filePath"));
     std::optional<QDateTime> time;
     if (auto text = readText(json, QStringLiteral("lastUpdated"))) time = parseIsoTime(*text);

@@ -1,5 +1,6 @@
 #include "app/models/catalogue_db.h"
 
+#include "app/models/protected_address.h"
 
 using kit::storage::CollectionSchema;
 using kit::storage::IndexType;
@@ -141,10 +142,10 @@ void kit::storage::RecordAdapter<Account>::write(const Account& a, RowWriter& ro
     row.setString(AccountProp::filePath, a.filePath);
     row.setDateTime(AccountProp::lastUpdated, a.lastUpdated);
     row.setString(AccountProp::loginType, playlistKindText(a.loginType));
-    row.setString(AccountProp::m3uUrl, a.m3uUrl);
+    row.setString(AccountProp::m3uUrl, storedM3uUrl(a));
     row.setString(AccountProp::name, a.name);
     row.setString(AccountProp::password, a.storedPassword());
-    row.setString(AccountProp::serverUrl, a.serverUrl);
+    row.setString(AccountProp::serverUrl, storedServerUrl(a));
     row.setString(AccountProp::username, a.username);
 }
 
@@ -153,9 +154,9 @@ Account kit::storage::RecordAdapter<Account>::read(const Row& row) {
     a.filePath = row.getString(AccountProp::filePath);
     a.lastUpdated = row.getDateTime(AccountProp::lastUpdated);
     a.loginType = Account::normalizeType(row.getString(AccountProp::loginType));
-    a.m3uUrl = row.getString(AccountProp::m3uUrl);
+    a.m3uUrl = readStoredAddress(row.getString(AccountProp::m3uUrl));
     a.name = row.getString(AccountProp::name);
-    a.serverUrl = row.getString(AccountProp::serverUrl);
+    a.serverUrl = readStoredAddress(row.getString(AccountProp::serverUrl));
     a.username = row.getString(AccountProp::username);
     if (auto stored = row.getString(AccountProp::password)) a.readStoredPassword(*stored);
     return a;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/models/provider_credentials.h"
+#include "app/models/stream_address.h"
 #include "app/services/isar_service.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/services/xtream_api.h"
@@ -179,8 +180,11 @@ QCoro::Task<bool> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
                           Account account) {
     const QString playlistId = account.playlistId();
     const QStringList favouriteList = co_await isar.getFavoriteUrls(playlistId);
-    XtreamApi::RowsStep flag =
-        favouriteFlags(QSet<QString>(favouriteList.begin(), favouriteList.end()));
+    // Rows stored before addresses lost their password still hold it.
+    const QString secret = stream_address::playlistSecret(account);
+    QSet<QString> favourites;
+    for (const QString& url : favouriteList) favourites.insert(stream_address::stored(url, secret));
+    XtreamApi::RowsStep flag = favouriteFlags(std::move(favourites));
 
     const bool fromM3u =
         account.loginType == PlaylistKind::LocalFile ||

@@ -3,8 +3,8 @@
 #include <QJsonArray>
 
 #include "app/models/reply_json.h"
+#include "app/models/stream_address.h"
 #include "app/repositories/provider_request.h"
-#include "app/services/xtream_api.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
 
@@ -67,7 +67,9 @@ QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body,
         channel.name = members.textOr("name", QStringLiteral("Unknown"));
         // The synchronisation's address form, so favourites and recents
         // keyed by address match across both.
-        channel.url = XtreamApi::liveStreamUrl(credentials, members.textOr("stream_id", QString()));
+        channel.url = stream_address::xtream(credentials, QStringLiteral("live"),
+                                             members.textOr("stream_id", QString()),
+                                             QStringLiteral("ts"));
         channel.logo = members.text("stream_icon");
         channel.groupTitle = members.textOr("category_id", QStringLiteral("Uncategorized"));
         channels.append(std::move(channel));

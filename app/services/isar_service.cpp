@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/models/catalogue_db.h"
+#include "app/repositories/stored_addresses.h"
 #include "kit/log/log.h"
 #include "kit/storage/object_db.h"
 #include "kit/storage/preferences.h"
@@ -168,6 +169,7 @@ QCoro::Task<QList<Account>> IsarService::getAllPlaylists() {
         }
         all = co_await _readAccounts();
     }
+    for (const Account& account : all) rewriteStoredAddresses(*_preferences, account);
     co_return all;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/config/operator_settings.h"
+#include "app/models/stream_address.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
 #include "kit/net/http_client.h"
@@ -367,7 +368,14 @@ QCoro::Task<M3uPlaylist> M3uParserService::fetchAndParseM3U(QString url,
                        body.toStdString());
     }
     // The parse is a pure function of the bytes: a large playlist does not hold up the UI.
-    auto parse = [body = response.body] { return parseBody(body); };
+    // Entries of a panel's list carry the password its address holds; they
+    // are kept without it.
+    auto parse = [body = response.body, secret = kit::net::passwordIn(url)] {
+        M3uPlaylist playlist = parseBody(body);
+        for (Channel& channel : playlist.first)
+            channel.url = stream_address::stored(channel.url, secret);
+        return playlist;
+    };
     co_return co_await kit::runInBackground(std::move(parse));
 }
 

@@ -170,23 +170,6 @@ QCoro::Task<XtreamApi::ChannelStream> XtreamApi::startStreams(ProviderCredential
                           kStreamBatchRows);
 }
 
-QString XtreamApi::streamUrl(const ProviderCredentials& credentials, const QString& kind,
-                             const QString& streamId, const QString& extension) {
-    return credentials.serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') +
-           kit::net::encodePathSegment(credentials.username) + QLatin1Char('/') +
-           kit::net::encodePathSegment(credentials.password) + QLatin1Char('/') +
-           kit::net::encodePathSegment(streamId) + QLatin1Char('.') + extension;
-}
-
-QString XtreamApi::liveStreamUrl(const ProviderCredentials& credentials, const QString& streamId) {
-    return streamUrl(credentials, QStringLiteral("live"), streamId, QStringLiteral("ts"));
-}
-
-QString XtreamApi::movieStreamUrl(const ProviderCredentials& credentials, const QString& streamId,
-                                  const QString& extension) {
-    return streamUrl(credentials, QStringLiteral("movie"), streamId, extension);
-}
-
 std::shared_ptr<XtreamApi> xtreamApi(kit::state::Ref&) {
     return std::make_shared<XtreamApi>();
 }

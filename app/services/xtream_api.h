@@ -67,16 +67,6 @@ public:
     QCoro::Task<ChannelStream> startStreams(ProviderCredentials credentials, StreamKind kind,
                                             RowsStep finish = {}) const;
 
-    // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
-    // the user, password and id each percent-encoded as one path segment.
-    // kind is "live", "movie" or "series".
-    static QString streamUrl(const ProviderCredentials& credentials, const QString& kind,
-                             const QString& streamId, const QString& extension);
-    // Always ".ts", whatever formats the server offers.
-    static QString liveStreamUrl(const ProviderCredentials& credentials, const QString& streamId);
-    static QString movieStreamUrl(const ProviderCredentials& credentials, const QString& streamId,
-                                  const QString& extension);
-
 private:
     kit::net::HttpClient _client;
 };

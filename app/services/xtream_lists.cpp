@@ -8,9 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/models/stream_address.h"
 #include "kit/net/http_error.h"
 #include "kit/net/json_text.h"
-#include "kit/net/url.h"
 
 namespace {
 
@@ -136,39 +136,6 @@ private:
     std::unordered_map<std::string_view, QString> _texts;
 };
 
-void appendUtf8(QString& out, std::string_view utf8) {
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            out.append(text(utf8));
-            return;
-        }
-    }
-    out.append(QLatin1String(utf8.data(), qsizetype(utf8.size())));
-}
-
-// prefix + the encoded id + "." + extension, built in one allocation of
-// its final size.
-class StreamAddresses {
-public:
-    explicit StreamAddresses(QString prefix) : _prefix(std::move(prefix)) {}
-
-    QString operator()(std::string_view id, std::string_view extension) {
-        _id.resize(0);
-        kit::net::appendPercentEncoded(_id, id);
-        QString address;
-        address.reserve(_prefix.size() + _id.size() + 1 + qsizetype(extension.size()));
-        address.append(_prefix);
-        address.append(_id);
-        address.append(QLatin1Char('.'));
-        appendUtf8(address, extension);
-        return address;
-    }
-
-private:
-    QString _prefix;
-    QString _id;
-};
-
 }  // namespace
 
 NotAListError::NotAListError(const std::string& list, const std::string& reason)
@@ -237,12 +204,8 @@ void decodeStreamBatches(const QByteArray& body, bool declaresJson, StreamKind k
         "stream_id", "name", "stream_icon", "category_id", "container_extension"};
     static constexpr std::array<std::string_view, 4> kSeriesKeys{"series_id", "name", "cover",
                                                                  "category_id"};
-    // The credential part of every address is the same; encode it once.
-    StreamAddresses addresses(
-        credentials.serverUrl +
-        (kind == StreamKind::Live ? QStringLiteral("/live/") : QStringLiteral("/movie/")) +
-        kit::net::encodePathSegment(credentials.username) + QLatin1Char('/') +
-        kit::net::encodePathSegment(credentials.password) + QLatin1Char('/'));
+    stream_address::XtreamAddresses addresses(
+        credentials, kind == StreamKind::Live ? QStringLiteral("live") : QStringLiteral("movie"));
     SharedTexts groups;
     const QString unknown = QStringLiteral("Unknown");
     const QString uncategorized = QStringLiteral("Uncategorized");

@@ -55,8 +55,9 @@ bool acceptsCredentials(const QByteArray& body, bool declaresJson);
 // "category_id" and "category_name" ("Unknown" when missing).
 QList<Category> decodeCategoryList(const QByteArray& body, bool declaresJson, CategoryType type);
 
-// Live and movie rows get their full stream address, series rows the bare
-// series id; see XtreamApi for the defaults of missing members.
+// Live and movie rows get their stored stream address (stream_address, no
+// password in it), series rows the bare series id; see XtreamApi for the
+// defaults of missing members.
 QList<Channel> decodeStreamList(const QByteArray& body, bool declaresJson, StreamKind kind,
                                 const ProviderCredentials& credentials);
 

@@ -1,47 +1,10 @@
 #include "kit/net/url.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
+#include "kit/log/log_mask.h"
+
 namespace kit::net {
-
-namespace {
-
-const QString kMask = QStringLiteral("***");
-
-bool isCredentialKey(const QString& encodedKey) {
-    const QString key = QUrl::fromPercentEncoding(encodedKey.toUtf8()).trimmed().toLower();
-    return key == QLatin1String("username") || key == QLatin1String("password");
-}
-
-bool isStreamKind(const QString& segment) {
-    return segment == QLatin1String("live") || segment == QLatin1String("movie") ||
-           segment == QLatin1String("series");
-}
-
-QString redactQuery(const QString& query) {
-    QStringList pairs = query.split(QLatin1Char('&'));
-    for (QString& pair : pairs) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        const QString key = eq < 0 ? pair : pair.left(eq);
-        if (isCredentialKey(key) && eq >= 0) pair = key + QLatin1Char('=') + kMask;
-    }
-    return pairs.join(QLatin1Char('&'));
-}
-
-// "<kind>/<user>/<password>/<file>": the two credential segments go.
-QString redactPath(const QString& path) {
-    QStringList segments = path.split(QLatin1Char('/'));
-    for (qsizetype i = 0; i + 3 < segments.size(); ++i) {
-        if (!isStreamKind(segments[i])) continue;
-        segments[i + 1] = kMask;
-        segments[i + 2] = kMask;
-        break;
-    }
-    return segments.join(QLatin1Char('/'));
-}
-
-}  // namespace
 
 void appendPercentEncoded(QString& out, std::string_view utf8) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -92,54 +55,44 @@ QUrl urlWithQuery(const QString& base, const QueryParams& params) {
 }
 
 QString redactUrl(const QString& address) {
-    // Worked on the text rather than through QUrl, so that an address QUrl
-    // rejects is still masked.
-    QString rest = address;
-    QString fragment;
-    if (const qsizetype hash = rest.indexOf(QLatin1Char('#')); hash >= 0) {
-        fragment = rest.mid(hash);
-        rest.truncate(hash);
-    }
-    QString query;
-    bool hasQuery = false;
-    if (const qsizetype question = rest.indexOf(QLatin1Char('?')); question >= 0) {
-        query = rest.mid(question + 1);
-        rest.truncate(question);
-        hasQuery = true;
-    }
-    QString prefix;
-    if (const qsizetype scheme = rest.indexOf(QLatin1String("://")); scheme >= 0) {
-        const qsizetype authorityStart = scheme + 3;
-        qsizetype authorityEnd = rest.indexOf(QLatin1Char('/'), authorityStart);
-        if (authorityEnd < 0) authorityEnd = rest.size();
-        QString authority = rest.mid(authorityStart, authorityEnd - authorityStart);
-        if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
-            authority = kMask + authority.mid(at);
-        }
-        prefix = rest.left(authorityStart) + authority;
-        rest = rest.mid(authorityEnd);
-    }
-    QString result = prefix + redactPath(rest);
-    if (hasQuery) result += QLatin1Char('?') + redactQuery(query);
-    return result + fragment;
+    return kit::maskAddress(address);
 }
 
 QString redactUrl(const QUrl& url) {
     return redactUrl(url.toString(QUrl::FullyEncoded));
 }
 
-QString redactUrlsIn(const QString& text) {
-    // An address runs from its scheme to the next space or quote.
-    static const QRegularExpression address(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s'"<>]+)"));
-    QString result;
-    qsizetype done = 0;
-    for (auto it = address.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += text.mid(done, match.capturedStart() - done);
-        result += redactUrl(match.captured());
-        done = match.capturedEnd();
+QString displayAddress(const QString& address) {
+    return kit::maskAddress(address, {.mark = QStringLiteral("\u2022\u2022\u2022"),
+                                      .streamSegments = false});
+}
+
+QString passwordIn(const QString& address) {
+    QString rest = address.left(address.indexOf(QLatin1Char('#')));
+    if (const qsizetype question = rest.indexOf(QLatin1Char('?')); question >= 0) {
+        std::optional<QString> found;
+        for (const QString& pair : rest.mid(question + 1).split(QLatin1Char('&'))) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            if (eq < 0) continue;
+            QByteArray key = pair.left(eq).toUtf8().replace('+', ' ');
+            if (QUrl::fromPercentEncoding(key).trimmed().toLower() != QLatin1String("password"))
+                continue;
+            found = QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8().replace('+', ' '));
+        }
+        if (found) return *found;
+        rest.truncate(question);
     }
-    return result + text.mid(done);
+    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
+    if (scheme < 0) return {};
+    const qsizetype authorityStart = scheme + 3;
+    qsizetype authorityEnd = rest.indexOf(QLatin1Char('/'), authorityStart);
+    if (authorityEnd < 0) authorityEnd = rest.size();
+    const QString authority = rest.mid(authorityStart, authorityEnd - authorityStart);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at < 0) return {};
+    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
+    if (colon < 0 || colon > at) return {};
+    return QUrl::fromPercentEncoding(authority.mid(colon + 1, at - colon - 1).toUtf8());
 }
 
 }  // namespace kit::net

@@ -39,15 +39,19 @@ inline QString encodePathSegment(const QString& segment) {
 // be an http(s) address with a host. Blanks around it are dropped.
 std::optional<QUrl> webAddress(const QString& text);
 
-// The address as it may appear in a log line: the values of "username" and
-// "password" query parameters, user info before the host, and the user and
-// password segments of stream paths (".../live|movie|series/<user>/<password>/<file>")
-// are replaced by "***". Every log line that shows an address goes through this.
+// The address as it may appear in a log line (kit::maskAddress): user info,
+// every query value and the user and password segments of stream paths
+// (".../live|movie|series/<user>/<password>/<file>") are replaced by "***".
 QString redactUrl(const QString& address);
 QString redactUrl(const QUrl& url);
 
-// A free text (a media library's log line) with every address in it passed
-// through redactUrl.
-QString redactUrlsIn(const QString& text);
+// The address as a screen shows it: user info and the values of its query
+// parameters as "•••"; scheme, host and path stay readable.
+QString displayAddress(const QString& address);
+
+// The password an address carries: its "password" query parameter (the
+// last one; '+' read as a space), else the password of its user info,
+// decoded; empty without one.
+QString passwordIn(const QString& address);
 
 }  // namespace kit::net

@@ -1,7 +1,6 @@
 #include "kit/playback/player.h"
 
 #include "kit/log/log.h"
-#include "kit/net/url.h"
 #include "kit/playback/address.h"
 #include "kit/playback/core_reaper.h"
 
@@ -138,9 +137,8 @@ void Player::handleEvent(const mpv_event& event) {
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* message = static_cast<const mpv_event_log_message*>(event.data);
         const QString text = QString::fromUtf8(message->text).trimmed();
-        // Stream addresses hold the account's password.
-        log.warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix),
-                                                 kit::net::redactUrlsIn(text)));
+        // The log masks the addresses and secrets these lines may hold.
+        log.warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix), text));
         break;
     }
     case MPV_EVENT_COMMAND_REPLY: {
@@ -226,7 +224,7 @@ void Player::open(const QString& address) {
         const char* stop[] = {"stop", nullptr};
         mpv_command_async(_core, 0, stop);
         update([this] { finishFile(); });
-        log.warning(QStringLiteral("refused to open %1").arg(kit::net::redactUrl(address)));
+        log.warning(QStringLiteral("refused to open %1").arg(address));
         emit errorOccurred(QStringLiteral("unsupported address"));
         return;
     }

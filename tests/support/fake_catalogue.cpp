@@ -272,6 +272,11 @@ QString FakeCatalogue::channelUrl(const FakePanel& panel, const Item& channel) c
            QString::fromStdString(channel.id) + ".ts";
 }
 
+QString FakeCatalogue::storedChannelUrl(const FakePanel& panel, const Item& channel) const {
+    return panel.url() + "/live/" + kUsername + "/~password~/" + QString::fromStdString(channel.id) +
+           ".ts";
+}
+
 const std::vector<std::string>& FakeCatalogue::episodeIds() {
     static const std::vector<std::string> ids = {"9001", "9002", "9003"};
     return ids;

@@ -67,8 +67,11 @@ public:
 
     // The channels of one live category, in catalogue order.
     std::vector<Item> channelsOf(const std::string& category) const;
-    // The address the live repository builds for a channel.
+    // The address a channel plays from (the panel serves it).
     QString channelUrl(const FakePanel& panel, const Item& channel) const;
+    // The same address as the program keeps it (rows, favourites, recents,
+    // history): the password's segment holds the program's mark instead.
+    QString storedChannelUrl(const FakePanel& panel, const Item& channel) const;
 
     // The on-demand media at the addresses the player builds from the
     // catalogue's account: the timecoded movie (test_media.h) for every

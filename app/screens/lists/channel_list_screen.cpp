@@ -5,6 +5,7 @@
 
 #include "app/screens/lists/list_controls.h"
 #include "app/screens/open_pages.h"
+#include "app/screens/player/playable_address.h"
 #include "app/services/isar_service.h"
 #include "app/widgets/app_bar.h"
 #include "kit/async/async.h"
@@ -83,8 +84,15 @@ void ChannelListScreen::open(int index) {
         openLivePlayer(*router, _channels, index);
         return;
     }
-    const Channel& channel = _channels.at(index);
+    kit::fireAndForget(openPlain(_channels.at(index)), "opening the player");
+}
+
+QCoro::Task<void> ChannelListScreen::openPlain(Channel channel) {
+    QPointer<ChannelListScreen> alive(this);
+    const QString address = co_await playableAddress(_container, channel.url);
+    auto* router = alive ? kit::routing::Router::of(this) : nullptr;
+    if (!router || kit::routing::Router::isClosed(this)) co_return;
     router->push(QStringLiteral("/player"),
-                 QVariantMap{{QStringLiteral("url"), channel.url},
+                 QVariantMap{{QStringLiteral("url"), address},
                              {QStringLiteral("title"), lists::channelName(channel)}});
 }

@@ -35,6 +35,8 @@ public:
 
     // Plays the channel at that position of the list shown.
     void open(int index);
+    // The plain player, with the playlist's password put back in the address.
+    QCoro::Task<void> openPlain(Channel channel);
 
 private:
     QCoro::Task<void> load();

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/models/stream_address.h"
 #include "app/providers/favorites_provider.h"
 #include "app/providers/history_provider.h"
 #include "app/providers/recents_provider.h"
@@ -14,6 +15,7 @@
 #include "app/screens/live_player/programme_panel.h"
 #include "app/screens/player/focused_icon_button.h"
 #include "app/screens/player/gradient_bar.h"
+#include "app/screens/player/playable_address.h"
 #include "kit/async/async.h"
 #include "kit/playback/player.h"
 #include "kit/state/container.h"
@@ -75,7 +77,7 @@ LiveVideoPlayerScreen::LiveVideoPlayerScreen(kit::state::ProviderContainer& cont
     _programme->setChannel(_channels[_currentIndex]);
     // Recorded once per opening, after the first frame.
     kit::ui::afterFirstShow(this, [this] { _recordOpening(); });
-    mediaPlayer()->open(_channels[_currentIndex].url);
+    _openCurrent();
 }
 
 std::optional<Channel> LiveVideoPlayerScreen::currentChannel() const {
@@ -242,7 +244,27 @@ void LiveVideoPlayerScreen::_switchTo(int index) {
     _watcher->rebuild();
     _programme->setChannel(channel);
     layoutLayers();
-    mediaPlayer()->open(channel.url);
+    _openCurrent();
+}
+
+void LiveVideoPlayerScreen::_openCurrent() {
+    const QString& stored = _channels[_currentIndex].url;
+    if (_secret || !stream_address::holdsMark(stored)) {
+        mediaPlayer()->open(stream_address::playable(stored, _secret.value_or(QString())));
+    } else if (!_readingSecret) {
+        kit::fireAndForget(_openWithSecret(), "opening a channel");
+    }
+}
+
+QCoro::Task<void> LiveVideoPlayerScreen::_openWithSecret() {
+    QPointer<LiveVideoPlayerScreen> alive(this);
+    _readingSecret = true;
+    QString secret = co_await activePlaylistSecret(_container);
+    if (!alive) co_return;
+    _readingSecret = false;
+    _secret = std::move(secret);
+    // The channel shown now, also when the user switched meanwhile.
+    _openCurrent();
 }
 
 void LiveVideoPlayerScreen::_playNext() {

@@ -54,6 +54,10 @@ private:
     void _playPrev();
     QCoro::Task<void> _showChannelsList();
     void _switchTo(int index);
+    // Opens the current channel, with the playlist's password put back in
+    // its address; the secret is read once, when a first address needs it.
+    void _openCurrent();
+    QCoro::Task<void> _openWithSecret();
     void _recordOpening();
     void _toggleFavorite();
     void _back();
@@ -62,6 +66,8 @@ private:
     const QList<Channel> _channels;
     int _currentIndex = 0;
     bool _isFavorite = false;
+    std::optional<QString> _secret;
+    bool _readingSecret = false;
 
     // The controls, each a focus stop.
     player::FocusedIconButton* _backButton = nullptr;

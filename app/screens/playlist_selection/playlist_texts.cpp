@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "app/providers/language_provider.h"
+#include "kit/net/url.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ QString playlistSubtitle(const Account& account, const QString& languageCode) {
         return lastPathPiece(path);
     }
     if (account.loginType == PlaylistKind::M3uUrl) {
-        if (account.m3uUrl) return *account.m3uUrl;
-        if (account.serverUrl) return *account.serverUrl;
+        // Its query and user info may hold the password.
+        if (account.m3uUrl) return kit::net::displayAddress(*account.m3uUrl);
+        if (account.serverUrl) return kit::net::displayAddress(*account.serverUrl);
         return Translate::text(languageCode, QStringLiteral("m3u_url_label"));
     }
     const QString user = account.username.value_or(QString());

@@ -11,7 +11,7 @@
 #include "app/models/account.h"
 
 // Where the playlist comes from: a local file's name, a remote list's
-// address, or the Xtream user and server.
+// address (masked: kit::net::displayAddress), or the Xtream user and server.
 QString playlistSubtitle(const Account& account, const QString& languageCode);
 
 // How long ago the playlist was last saved: just now, minutes, hours, then

@@ -11,6 +11,7 @@
 
 #include "app/models/json_members.h"
 #include "app/models/provider_credentials.h"
+#include "app/models/stream_address.h"
 #include "app/providers/history_provider.h"
 #include "app/providers/recents_provider.h"
 #include "app/screens/player/focused_icon_button.h"
@@ -19,7 +20,6 @@
 #include "app/screens/vod_player/seek_bar.h"
 #include "app/screens/vod_player/seek_scrubber.h"
 #include "app/services/isar_service.h"
-#include "app/services/xtream_api.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
 #include "kit/playback/address.h"
@@ -100,15 +100,18 @@ VodStreamSource vodStreamSource(const VodVideoPlayerArguments& item,
     if (hasAddressScheme(item.id)) {
         if (!kit::playback::isPlayableAddress(item.id))
             return {{}, QStringLiteral("This address cannot be played.")};
-        return {item.id, {}};
+        const QString secret = account ? stream_address::playlistSecret(*account) : QString();
+        return {stream_address::playable(item.id, secret), {}};
     }
     if (item.id.isEmpty()) return {{}, QStringLiteral("Nothing to play: the item has no id.")};
     if (!account) return {{}, QStringLiteral("No playlist is active to play this item from.")};
     if (!account->hasXtreamCredentials())
         return {{}, QStringLiteral("The active playlist has no Xtream account to play this item from.")};
     if (account->unreadablePassword) return {{}, QString::fromUtf8(UnreadablePasswordError().what())};
-    return {XtreamApi::streamUrl(ProviderCredentials(*account), item.streamType, item.id,
-                                 item.containerExtension),
+    const ProviderCredentials credentials(*account);
+    return {stream_address::playable(stream_address::xtream(credentials, item.streamType, item.id,
+                                                            item.containerExtension),
+                                     credentials.password),
             {}};
 }
 
@@ -344,7 +347,10 @@ bool VodVideoPlayerScreen::rootKey(QKeyEvent* event) {
 
 QCoro::Task<void> VodVideoPlayerScreen::_initVideo() {
     std::optional<Account> account;
-    if (!hasAddressScheme(_item.id) && !_item.id.isEmpty()) {
+    // A bare id is played from the account; a stored address may need its
+    // password back.
+    if ((!hasAddressScheme(_item.id) && !_item.id.isEmpty()) ||
+        stream_address::holdsMark(_item.id)) {
         QPointer<VodVideoPlayerScreen> alive(this);
         try {
             auto isar = _container.read(isarServiceProvider);

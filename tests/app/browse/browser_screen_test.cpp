@@ -205,7 +205,7 @@ TEST_F(LiveBrowser, GridSearchFiltersTheCategoryAndOpensTheShownList) {
     const auto channels = arguments.value("channels").value<QList<Channel>>();
     EXPECT_EQ(channelNames(channels), (QStringList{"Sports Arena 1", "Sports Arena 2"}));
     EXPECT_EQ(arguments.value("initialIndex").toInt(), 1);
-    EXPECT_EQ(channels[1].url, catalogue->channelUrl(panel, catalogue->channels()[5]));
+    EXPECT_EQ(channels[1].url, catalogue->storedChannelUrl(panel, catalogue->channels()[5]));
 
     // Back from the player finds the browser as it was.
     router().pop();
@@ -251,7 +251,7 @@ TEST_F(LiveBrowser, HeartsToggleByKeyAndClickAndLeaveTheFavouritesAtOnce) {
     press(Qt::Key_Right);
     ASSERT_TRUE(focusIs(card(0)->heart()));
     press(Qt::Key_Space);
-    const QString first = catalogue->channelUrl(panel, catalogue->channels()[0]);
+    const QString first = catalogue->storedChannelUrl(panel, catalogue->channels()[0]);
     ASSERT_TRUE(waitUntil([&] { return favourites() == QStringList{first}; }));
     ASSERT_TRUE(waitUntil([&] { return card(0)->heart()->isFavorite(); }));
     EXPECT_FALSE(playerMatch) << "the heart does not open the channel";
@@ -269,7 +269,7 @@ TEST_F(LiveBrowser, HeartsToggleByKeyAndClickAndLeaveTheFavouritesAtOnce) {
 }
 
 TEST_F(LiveBrowser, FavouritesArePerPlaylistAndSurviveARestart) {
-    const QString url = catalogue->channelUrl(panel, catalogue->channels()[4]);
+    const QString url = catalogue->storedChannelUrl(panel, catalogue->channels()[4]);
     runTask(container->read(favoritesProvider.notifier())->toggleFavorite(url));
     restart();
     openLive();

@@ -185,7 +185,7 @@ protected:
 TEST_F(BrowseProgramJourney, LiveBrowserWithKeysThenMoviesAndSeries) {
     ASSERT_NO_FATAL_FAILURE(startAndSync());
     const std::string news = "101", sports = "105", hits = "111", jazz = "113";
-    const QString hitsUrl = catalogue.channelUrl(panel, catalogue.channels()[10]);
+    const QString hitsUrl = catalogue.storedChannelUrl(panel, catalogue.channels()[10]);
 
     // From Sync down to Series, left past Movies to Live TV. The browser
     // opens on the favourites: none yet.

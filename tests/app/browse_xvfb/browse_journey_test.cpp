@@ -143,7 +143,7 @@ TEST_F(BrowseOnScreen, LiveJourneyWithKeysOnly) {
     EXPECT_EQ(payload.value("initialIndex").toInt(), 0);
 
     // After a restart the favourite is still there.
-    const QString url = catalogue->channelUrl(panel, catalogue->channelsOf("4")[1]);
+    const QString url = catalogue->storedChannelUrl(panel, catalogue->channelsOf("4")[1]);
     restart();
     open(QStringLiteral("/live_tv_dashboard"), QSize(1280, 720));
     ASSERT_TRUE(waitForRows());

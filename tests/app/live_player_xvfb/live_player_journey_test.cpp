@@ -74,7 +74,8 @@ protected:
                                     QString::fromStdString(kPassword));
     }
 
-    QString channelUrl(int id) const { return panel.liveUrl(kUser, kPassword, id); }
+    // A channel's address as the program keeps it: the mark in the password's place.
+    QString storedChannelUrl(int id) const { return panel.liveUrl(kUser, "~password~", id); }
 
     // A point and an area of the window on the screen.
     QPoint at(int x, int y) const { return origin + QPoint(x, y); }
@@ -261,11 +262,11 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
     keep(*left, "live_back_in_browser");
 
     // The first channel only, in the recents and the history.
-    EXPECT_EQ(stored("recents_live_").toArray(), QJsonArray{channelUrl(1)});
+    EXPECT_EQ(stored("recents_live_").toArray(), QJsonArray{storedChannelUrl(1)});
     const QJsonArray history =
         QJsonDocument::fromJson(stored("user_watch_history").toString().toUtf8()).array();
     ASSERT_EQ(history.size(), 1);
-    EXPECT_EQ(history[0]["id"].toString(), channelUrl(1));
+    EXPECT_EQ(history[0]["id"].toString(), storedChannelUrl(1));
     EXPECT_EQ(history[0]["name"].toString(), "Channel 1");
     EXPECT_EQ(history[0]["streamType"].toString(), "live");
     EXPECT_FALSE(program.log().contains(QByteArray::fromStdString(kPassword))) << "no password in the log";

@@ -16,6 +16,7 @@
 #include "app/services/m3u_parser_service.h"
 #include "tests/support/run_task.h"
 #include "kit/net/http_error.h"
+#include "kit/net/url.h"
 #include "kit/state/container.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/log_capture.h"
@@ -714,6 +715,24 @@ TEST(M3uDownloadRequest, SendsItsHeadersAndLogsWithoutCredentials) {
     EXPECT_TRUE(lines[start + 3].endsWith(QStringLiteral("HTTP Status Code: 200")));
     EXPECT_TRUE(lines[start + 4].endsWith(
         QStringLiteral("HTTP Body Length: %1 bytes").arg(qstrlen(kPlaylist))));
+}
+
+// A panel's list carries the password of its address in every entry.
+TEST(M3uDownloadRequest, EntriesAreKeptWithoutThePasswordTheAddressHolds) {
+    FakePanel panel;
+    const QString secret = QString::fromUtf8("p/w #ü+");
+    const QString encoded = kit::net::percentEncode(secret);
+    const QString list = "#EXTM3U\n#EXTINF:-1,One\nhttp://h/viewer/" + encoded +
+                         "/1.ts\n#EXTINF:-1,Two\nhttp://h/live/viewer/" + encoded +
+                         "/2.ts\n#EXTINF:-1,Three\nhttp://h/play?u=viewer&p=" + encoded +
+                         "&id=3\n#EXTINF:-1,Other\nhttp://cdn/x.ts\n";
+    panel.route("/get.php", FakePanel::text(list.toStdString()));
+    const M3uPlaylist parsed = runTask(M3uParserService().fetchAndParseM3U(
+        panel.url() + "/get.php?username=viewer&password=" + encoded + "&type=m3u_plus"));
+    QStringList urls;
+    for (const Channel& channel : parsed.first) urls << channel.url;
+    EXPECT_EQ(urls, (QStringList{"http://h/viewer/~password~/1.ts", "http://h/live/viewer/~password~/2.ts",
+                                 "http://h/play?u=viewer&p=~password~&id=3", "http://cdn/x.ts"}));
 }
 
 TEST(M3uDownloadRequest, AddressesThatCannotBeFetched) {

@@ -112,7 +112,8 @@ TEST_F(AccountTest, ToJsonWritesEveryKeyInOrder) {
     for (const char* key : {"username", "password", "serverUrl", "filePath"}) {
         EXPECT_TRUE(json.value(key).isNull()) << key;
     }
-    EXPECT_EQ(json.value("m3uUrl").toString(), "http://lists/x.m3u");
+    EXPECT_TRUE(kit::security::isProtectedText(json.value("m3uUrl").toString()));
+    EXPECT_EQ(Account::fromJson(json).m3uUrl, "http://lists/x.m3u");
     EXPECT_EQ(json.value("lastUpdated").toString(), "2024-03-05T06:07:08.009Z");
 
     const QByteArray text = a.toJsonText();
@@ -160,6 +161,61 @@ TEST_F(AccountTest, PlainPasswordFromOlderDataIsReadUnchanged) {
     const Account a = Account::fromJson(QJsonObject{{"id", 1}, {"password", "old-plain"}});
     EXPECT_EQ(a.password, "old-plain");
     EXPECT_TRUE(kit::security::isProtectedText(a.toJson().value("password").toString()));
+}
+
+// An M3U address may carry the password in its query or user info.
+TEST_F(AccountTest, AnM3uAddressGoesOutProtectedAndComesBack) {
+    const QString address = "http://alice:s3cr%23t@panel.test/get.php?username=alice&password=s3cr%23t";
+    struct Case {
+        const char* label;
+        PlaylistKind kind;
+        std::optional<QString> serverUrl;
+        std::optional<QString> m3uUrl;
+        bool serverProtected;
+    };
+    const Case cases[] = {
+        {"m3u address", PlaylistKind::M3uUrl, address, address, true},
+        {"panel behind an m3u address", PlaylistKind::M3uUrl, "http://panel.test", address, true},
+        {"xtream", PlaylistKind::Xtream, "http://panel.test", std::nullopt, false},
+        {"local file", PlaylistKind::LocalFile, "/home/me/list.m3u", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        Account a;
+        a.id = 4;
+        a.loginType = c.kind;
+        a.serverUrl = c.serverUrl;
+        a.m3uUrl = c.m3uUrl;
+        a.lastUpdated = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::LocalTime);
+        const QJsonObject json = a.toJson();
+        const QString server = json.value("serverUrl").toString();
+        EXPECT_EQ(kit::security::isProtectedText(server), c.serverProtected) << c.label;
+        if (!c.serverProtected) EXPECT_EQ(server, *c.serverUrl) << c.label;
+        EXPECT_EQ(kit::security::isProtectedText(json.value("m3uUrl").toString()),
+                  c.m3uUrl.has_value())
+            << c.label;
+        EXPECT_FALSE(a.toJsonText().contains("s3cr")) << c.label;
+        EXPECT_EQ(Account::fromJson(json), a) << c.label;
+    }
+}
+
+TEST_F(AccountTest, AnAddressFromOlderDataOrAnotherMachineIsKept) {
+    // Plain from older data: read unchanged, protected on the next save.
+    const Account older = Account::fromJson(
+        QJsonObject{{"id", 1}, {"type", "m3u_url"}, {"m3uUrl", "http://h/get.php?password=x"}});
+    EXPECT_EQ(older.m3uUrl, "http://h/get.php?password=x");
+    EXPECT_TRUE(kit::security::isProtectedText(older.toJson().value("m3uUrl").toString()));
+
+    // Protected under a key this machine does not have: kept as it came and
+    // written back unchanged, so the right key can still read it.
+    Account elsewhere;
+    elsewhere.loginType = PlaylistKind::M3uUrl;
+    elsewhere.m3uUrl = "http://h/list.m3u";
+    const QString sealed = elsewhere.toJson().value("m3uUrl").toString();
+    QTemporaryDir otherKeys;
+    kit::security::setKeyFolder(otherKeys.path());
+    const Account read = Account::fromJson(QJsonObject{{"id", 2}, {"type", "m3u_url"}, {"m3uUrl", sealed}});
+    EXPECT_EQ(read.m3uUrl, sealed);
+    EXPECT_EQ(read.toJson().value("m3uUrl").toString(), sealed);
 }
 
 TEST_F(AccountTest, FromJsonId) {

@@ -328,7 +328,7 @@ TEST(RepositoryHttp, StreamListsDecodeOnTheWorkerAndKeepReplyOrder) {
         kit::testing::runTask(LiveRepository().getAllLiveStreams({panel.url(), kUser, kPassword}));
     ASSERT_EQ(live.size(), 2);
     EXPECT_EQ(live[0].name, "B");
-    EXPECT_EQ(live[0].url, panel.url() + "/live/user%261/s3cr%23t%2Fpw/2.ts");
+    EXPECT_EQ(live[0].url, panel.url() + "/live/user%261/~password~/2.ts");
 
     const auto movies =
         kit::testing::runTask(VodRepository().getAllMovies({panel.url(), kUser, kPassword}));

@@ -144,13 +144,13 @@ TEST(StreamListParse, LiveStreamsBecomeChannelsWithEncodedAddresses) {
         {"http://panel:8080", "us/er", "p#ss w"});
     ASSERT_EQ(channels.size(), 2);
     EXPECT_EQ(channels[0].name, "One");
-    EXPECT_EQ(channels[0].url, "http://panel:8080/live/us%2Fer/p%23ss%20w/123.ts");
+    EXPECT_EQ(channels[0].url, "http://panel:8080/live/us%2Fer/~password~/123.ts");
     EXPECT_EQ(channels[0].logo, "http://l/1.png");
     EXPECT_EQ(channels[0].groupTitle, "7");
     EXPECT_FALSE(channels[0].isFavorite);
     EXPECT_EQ(channels[0].id, kit::storage::kAutoIncrement);
     EXPECT_EQ(channels[1].name, "Unknown");
-    EXPECT_EQ(channels[1].url, "http://panel:8080/live/us%2Fer/p%23ss%20w/9.ts");
+    EXPECT_EQ(channels[1].url, "http://panel:8080/live/us%2Fer/~password~/9.ts");
     EXPECT_EQ(channels[1].logo, std::nullopt);
     EXPECT_EQ(channels[1].groupTitle, "Uncategorized");
     EXPECT_EQ(channels[1].tvgId, std::nullopt);

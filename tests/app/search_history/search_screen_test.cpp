@@ -164,7 +164,7 @@ TEST_F(SearchScreenTest, TheBackButtonAndTheClearButtonEmptyTheText) {
 
 TEST_F(SearchScreenTest, EachKindOfHitOpensItsPage) {
     const Account account = saveCataloguePlaylist();
-    const QString liveUrl = catalogue->channelUrl(panel, catalogue->channels()[1]);
+    const QString liveUrl = catalogue->storedChannelUrl(panel, catalogue->channels()[1]);
     struct Case {
         const char* text;
         const char* page;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/models/stream_address.h"
 #include "app/services/epg_service.h"
 #include "tests/support/run_task.h"
 #include "kit/net/http_error.h"
@@ -116,15 +117,15 @@ TEST_F(XtreamApiTest, LiveStreamsBecomeChannelsWithLiveAddresses) {
 
     const QList<Channel> channels = runTask(api.getLiveStreams({server, kUser, kPassword}));
 
-    const QString prefix = server + "/live/" + QString::fromStdString(kUserQuery) + "/" +
-                           QString::fromStdString(kPasswordQuery) + "/";
+    // The password stays out of every stored address.
+    const QString prefix = server + "/live/" + QString::fromStdString(kUserQuery) + "/~password~/";
     const QList<Channel> expected = {
         channel("One", prefix + "123.ts", "http://img/1.png", "5"),
         channel("Unknown", prefix + "77.ts", std::nullopt, "Uncategorized"),
         channel("Big", prefix + "12345678901234567890.ts", std::nullopt, "3"),
     };
     EXPECT_EQ(channels, expected);
-    EXPECT_EQ(channels[0].url, XtreamApi::liveStreamUrl({server, kUser, kPassword}, "123"));
+    EXPECT_EQ(channels[0].url, stream_address::xtream({server, kUser, kPassword}, "live", "123", "ts"));
     EXPECT_EQ(panel.requests().at(0).query, expectedQuery("get_live_streams"));
 }
 
@@ -137,8 +138,7 @@ TEST_F(XtreamApiTest, MoviesTakeTheirExtensionOrMp4) {
 
     const QList<Channel> movies = runTask(api.getVodStreams({server, kUser, kPassword}));
 
-    const QString prefix = server + "/movie/" + QString::fromStdString(kUserQuery) + "/" +
-                           QString::fromStdString(kPasswordQuery) + "/";
+    const QString prefix = server + "/movie/" + QString::fromStdString(kUserQuery) + "/~password~/";
     const QList<Channel> expected = {
         channel("Plain", prefix + "1.mp4", std::nullopt, "2"),
         channel("Matroska", prefix + "2.mkv", "http://i/2", "Uncategorized"),
@@ -146,7 +146,7 @@ TEST_F(XtreamApiTest, MoviesTakeTheirExtensionOrMp4) {
         channel("Null", prefix + "4.mp4", std::nullopt, "Uncategorized"),
     };
     EXPECT_EQ(movies, expected);
-    EXPECT_EQ(movies[1].url, XtreamApi::movieStreamUrl({server, kUser, kPassword}, "2", "mkv"));
+    EXPECT_EQ(movies[1].url, stream_address::xtream({server, kUser, kPassword}, "movie", "2", "mkv"));
 }
 
 TEST_F(XtreamApiTest, SeriesRowsCarryTheBareSeriesId) {
@@ -188,19 +188,10 @@ TEST_F(XtreamApiTest, LargeStreamListKeepsReplyOrder) {
     for (int i = 0; i < 5000; i += 499) {
         EXPECT_EQ(channels[i].name, QStringLiteral("C%1").arg(i));
         EXPECT_EQ(channels[i].url,
-                  XtreamApi::liveStreamUrl({server, "u", "p"}, QString::number(5000 - i)));
+                  stream_address::xtream({server, "u", "p"}, "live", QString::number(5000 - i), "ts"));
         EXPECT_EQ(channels[i].groupTitle, QString::number(i % 7));
     }
     EXPECT_EQ(streamed, channels);
-}
-
-TEST(XtreamStreamUrl, EncodesCredentialsAndIdAsSegments) {
-    EXPECT_EQ(XtreamApi::liveStreamUrl({"http://h:8080", "us/er", "p#w d"}, "1/2"),
-              "http://h:8080/live/us%2Fer/p%23w%20d/1%2F2.ts");
-    EXPECT_EQ(XtreamApi::movieStreamUrl({"http://h/", "u", QString::fromUtf8("pä+&")}, "9", "mkv"),
-              "http://h//movie/u/p%C3%A4%2B%26/9.mkv");
-    EXPECT_EQ(XtreamApi::streamUrl({"http://h", "u", "p"}, "series", "31", "mp4"),
-              "http://h/series/u/p/31.mp4");
 }
 
 struct ListOperation {

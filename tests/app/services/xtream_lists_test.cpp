@@ -12,8 +12,9 @@
 namespace {
 
 const ProviderCredentials kCredentials{"http://h:1", "u/1", "p w"};
-const QString kLive = "http://h:1/live/u%2F1/p%20w/";
-const QString kMovie = "http://h:1/movie/u%2F1/p%20w/";
+// Stored addresses: the password's place holds the mark.
+const QString kLive = "http://h:1/live/u%2F1/~password~/";
+const QString kMovie = "http://h:1/movie/u%2F1/~password~/";
 
 Channel row(std::optional<QString> name, QString url, std::optional<QString> logo,
             std::optional<QString> group) {

@@ -44,8 +44,10 @@ protected:
     void awaitRecents(const QString& kind, const QStringList& expected) {
         awaitUserList(recentsProvider(kind), expected);
     }
+    // A channel's key: its address as the program keeps it, the password's
+    // place holding the mark.
     QString liveUrl(const Account& account, const QString& id) const {
-        return panel.url() + "/live/" + *account.username + "/secret/" + id + ".ts";
+        return panel.url() + "/live/" + *account.username + "/~password~/" + id + ".ts";
     }
 };
 

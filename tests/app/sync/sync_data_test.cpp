@@ -2,15 +2,19 @@
 // states and messages of a run, what is stored, what a failed run keeps,
 // favourites across a refresh, overlapping requests and M3U sources.
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 
 #include "tests/support/run_task.h"
+#include "app/models/stream_address.h"
 #include "kit/net/url.h"
 #include "sync_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace {
 
+using kit::storage::WriteTxn;
 using kit::testing::runTask;
 using tavrin::testing::FakePanel;
 using tavrin::testing::LogCapture;
@@ -467,6 +471,75 @@ TEST_F(SyncFixture, FavouritesFollowTheirAddress) {
 
     EXPECT_EQ(favouriteUrlsOf(channelsInDb()), (std::vector<QString>{liveUrl("101"), "4711"}));
     EXPECT_EQ(channelsInDb().size(), 4u);
+}
+
+// A stored address holds no password, so the favourites, recents and
+// history keyed by it outlive a new password.
+TEST_F(SyncFixture, FavouritesSurviveAPasswordChange) {
+    routeCatalogue();
+    Account account = saveXtreamAccount();
+    const QString id = account.playlistId();
+    EXPECT_EQ(describe(sync(id)), "data: Sync Complete");
+    const QString favourite = liveUrl("101");
+    runTask(db->writeTxn([&](WriteTxn& txn) {
+        for (Channel c : txn.getAll<Channel>()) {
+            if (c.url != favourite) continue;
+            c.isFavorite = true;
+            txn.put(c);
+        }
+    }));
+    prefs->setStringList("favorite_stream_ids_" + id, {favourite});
+
+    account.password = QStringLiteral("n3w/pa ss");
+    account = saveAccount(account);
+    EXPECT_EQ(describe(sync(id)), "data: Sync Complete");
+
+    EXPECT_EQ(favouriteUrlsOf(channelsInDb()), std::vector<QString>{favourite});
+    EXPECT_EQ(prefs->getStringList("favorite_stream_ids_" + id), QStringList{favourite});
+    EXPECT_EQ(stream_address::playable(favourite, *account.password),
+              panel.url() + "/live/user/n3w%2Fpa%20ss/101.ts");
+    EXPECT_EQ(panel.requests("/player_api.php", "get_live_streams").back().query,
+              "username=user&password=n3w%2Fpa%20ss&action=get_live_streams");
+}
+
+// Data of an earlier version: rows, favourites, recents and history hold
+// the full address with the password.
+TEST_F(SyncFixture, AnEarlierVersionsDataIsRewrittenAndStillPlays) {
+    routeCatalogue();
+    const Account account = saveXtreamAccount();
+    const QString id = account.playlistId();
+    const QString earlier = earlierLiveUrl("101");
+    storeRows({}, {channel(earlier, id, true), channel(earlierLiveUrl("102"), id)});
+    prefs->setStringList("favorite_stream_ids_" + id, {earlier, "http://other/1.ts"});
+    prefs->setStringList("favorite_vod_ids_" + id, {"201"});
+    prefs->setStringList("recents_live_" + id, {earlierLiveUrl("102"), earlier});
+    prefs->setStringList("recents_series_" + id, {"4711"});
+    const QString history =
+        R"([{"id":")" + earlier + R"(","name":"One","streamType":"live","coverUrl":null,)"
+        R"("containerExtension":null,"viewedAt":"2024-03-05T06:07:08.009"},)"
+        R"({"id":"201","name":"Movie","streamType":"movie","coverUrl":null,)"
+        R"("containerExtension":"mkv","viewedAt":"2024-03-04T06:07:08.009"}])";
+    prefs->setString("user_watch_history_" + id, history);
+
+    // Until the next sync the old rows play as they are.
+    EXPECT_EQ(stream_address::playable(earlier, kSyncPassword), earlier);
+
+    // The first read of the playlists rewrites the lists.
+    runTask(isar->getAllPlaylists());
+    EXPECT_EQ(prefs->getStringList("favorite_stream_ids_" + id),
+              (QStringList{liveUrl("101"), "http://other/1.ts"}));
+    EXPECT_EQ(prefs->getStringList("favorite_vod_ids_" + id), QStringList{"201"});
+    EXPECT_EQ(prefs->getStringList("recents_live_" + id), (QStringList{liveUrl("102"), liveUrl("101")}));
+    EXPECT_EQ(prefs->getStringList("recents_series_" + id), QStringList{"4711"});
+    QStringList historyIds;
+    const QJsonArray entries =
+        QJsonDocument::fromJson(prefs->getString("user_watch_history_" + id)->toUtf8()).array();
+    for (const QJsonValue& entry : entries) historyIds << entry["id"].toString();
+    EXPECT_EQ(historyIds, (QStringList{liveUrl("101"), "201"}));
+
+    // The sync rewrites the rows; the favourite flag follows.
+    EXPECT_EQ(describe(sync(id)), "data: Sync Complete");
+    EXPECT_EQ(favouriteUrlsOf(channelsInDb()), (std::vector<QString>{liveUrl("101")}));
 }
 
 TEST_F(SyncFixture, OverlappingRequestsShareOneRun) {

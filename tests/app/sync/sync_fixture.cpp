@@ -116,13 +116,16 @@ Category SyncFixture::category(const QString& apiId, qint64 type, const QString&
 }
 
 QString SyncFixture::liveUrl(const QString& streamId) const {
-    return panel.url() + "/live/user/" + kit::net::percentEncode(kSyncPassword) + "/" + streamId +
-           ".ts";
+    return panel.url() + "/live/user/~password~/" + streamId + ".ts";
 }
 
 QString SyncFixture::movieUrl(const QString& streamId, const QString& extension) const {
-    return panel.url() + "/movie/user/" + kit::net::percentEncode(kSyncPassword) + "/" + streamId +
-           "." + extension;
+    return panel.url() + "/movie/user/~password~/" + streamId + "." + extension;
+}
+
+QString SyncFixture::earlierLiveUrl(const QString& streamId) const {
+    return panel.url() + "/live/user/" + kit::net::percentEncode(kSyncPassword) + "/" + streamId +
+           ".ts";
 }
 
 std::string describe(const kit::state::AsyncValue<QString>& state) {

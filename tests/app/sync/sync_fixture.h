@@ -50,8 +50,12 @@ protected:
     static Channel channel(const QString& url, const QString& owner, bool favorite = false);
     static Category category(const QString& apiId, qint64 type, const QString& owner);
 
+    // The addresses of the panel's streams as the program stores them: the
+    // password's place holds the mark.
     QString liveUrl(const QString& streamId) const;
     QString movieUrl(const QString& streamId, const QString& extension) const;
+    // A live address as an earlier version stored it, password included.
+    QString earlierLiveUrl(const QString& streamId) const;
 
     QTemporaryDir dir;
     std::unique_ptr<kit::storage::Preferences> prefs;

@@ -126,6 +126,8 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
     Account m3u;
     m3u.loginType = PlaylistKind::M3uUrl;
     m3u.m3uUrl = QStringLiteral("http://lists.test/a.m3u");
+    Account panelList = m3u;
+    panelList.m3uUrl = QStringLiteral("http://lists.test/get.php?username=u&password=l%2Fp");
     Account unreadable = xtream;
     unreadable.password = QString();
     unreadable.unreadablePassword = QStringLiteral("protected-elsewhere");
@@ -143,6 +145,11 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
         {"movie id", "42", "movie", xtream, "http://panel.test:8080/movie/al%20ice/p%2Fw%231/42.mp4"},
         {"episode id", "7 b/c", "series", xtream,
          "http://panel.test:8080/series/al%20ice/p%2Fw%231/7%20b%2Fc.mp4"},
+        // A stored address gets the playlist's password back.
+        {"stored address", "http://panel.test:8080/movie/al%20ice/~password~/42.mp4", "movie", xtream,
+         "http://panel.test:8080/movie/al%20ice/p%2Fw%231/42.mp4"},
+        {"stored m3u entry", "http://lists.test/u/~password~/5.mkv", "movie", panelList,
+         "http://lists.test/u/l%2Fp/5.mkv"},
         {"pseudo-protocol", "lavfi://sine", "movie", xtream, ""},
         {"no account", "42", "movie", std::nullopt, ""},
         {"account without Xtream credentials", "42", "movie", m3u, ""},

@@ -60,54 +60,39 @@ TEST(UrlWithQuery, AppendsToAnExistingQuery) {
     EXPECT_EQ(urlWithQuery("http://h/x", {}).toString(), "http://h/x");
 }
 
-struct RedactCase {
-    QString address;
-    QString redacted;
-};
+// Log lines mask every query value; screens show the address with its
+// secrets as bullets.
+TEST(RedactUrl, MasksUserInfoAndEveryQueryValueOfABuiltUrl) {
+    const QUrl url = urlWithQuery("http://bob:pw@h/player_api.php",
+                                  {{"username", QString::fromUtf8("bö")}, {"password", "p&w+d"}});
+    EXPECT_EQ(redactUrl(url), "http://***@h/player_api.php?username=***&password=***");
+    EXPECT_EQ(redactUrl(QStringLiteral("http://h/live/bob/s3cret/12.ts")), "http://h/live/***/***/12.ts");
+}
 
-TEST(RedactUrl, MasksCredentialsInQueriesPathsAndUserInfo) {
-    const RedactCase cases[] = {
-        {"http://h:80/player_api.php?username=bob&password=s3cret&action=get_live_streams",
-         "http://h:80/player_api.php?username=***&password=***&action=get_live_streams"},
-        {"http://h/get.php?USERNAME=bob&Password=s3cret&type=m3u",
-         "http://h/get.php?USERNAME=***&Password=***&type=m3u"},
-        {"http://h/x?password=&b=1", "http://h/x?password=***&b=1"},
-        {"http://h/live/bob/s3cret/12.ts", "http://h/live/***/***/12.ts"},
-        {"http://h/movie/bob/s%2F3cret/12.mkv", "http://h/movie/***/***/12.mkv"},
-        {"http://h/series/bob/s3cret/7.mp4", "http://h/series/***/***/7.mp4"},
-        {"http://h/panel/live/bob/s3cret/12.ts", "http://h/panel/live/***/***/12.ts"},
-        {"http://bob:s3cret@h/list.m3u", "http://***@h/list.m3u"},
-        {"no scheme?password=s3cret", "no scheme?password=***"},
-        {"http://h/list.m3u", "http://h/list.m3u"},
-        {"http://h/live/only.ts", "http://h/live/only.ts"},
-        {"http://h/p?user=x#frag", "http://h/p?user=x#frag"},
+TEST(DisplayAddress, ShowsHostAndPathAndHidesQueryValuesAndUserInfo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://panel.test:8080/get.php?username=alice&password=s%2F3&type=m3u_plus",
+         "http://panel.test:8080/get.php?username=•••&password=•••&type=•••"},
+        {"https://alice:s3@cdn.test/lists/alice/a.m3u", "https://•••@cdn.test/lists/alice/a.m3u"},
+        {"http://cdn.test/a.m3u", "http://cdn.test/a.m3u"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(redactUrl(c.address), c.redacted) << c.address.toStdString();
+    for (const auto& [address, shown] : cases) {
+        EXPECT_EQ(kit::net::displayAddress(QString::fromUtf8(address)), QString::fromUtf8(shown)) << address;
     }
 }
 
-TEST(RedactUrl, MasksEncodedCredentialsOfABuiltUrl) {
-    const QUrl url = urlWithQuery("http://h/player_api.php",
-                                  {{"username", QString::fromUtf8("bö")}, {"password", "p&w+d"}});
-    const QString line = redactUrl(url);
-    EXPECT_EQ(line, "http://h/player_api.php?username=***&password=***");
-}
-
-TEST(RedactUrl, MasksEveryAddressInsideAText) {
-    const struct {
-        const char* text;
-        const char* redacted;
-    } cases[] = {
-        {"Failed to open http://h/live/bob/s3cret/1.ts.", "Failed to open http://h/live/***/***/1.ts."},
-        {"Opening 'https://bob:s3cret@h/a.m3u8' for reading", "Opening 'https://***@h/a.m3u8' for reading"},
-        {"a http://h/x?password=s3cret b rtmp://h/live/u/p/2.ts",
-         "a http://h/x?password=*** b rtmp://h/live/***/***/2.ts"},
-        {"no address here", "no address here"},
-        {"", ""},
+TEST(PasswordIn, TheQueryParameterOrTheUserInfo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/get.php?username=a&password=p%2Fw+x%2B&type=m3u", "p/w x+"},
+        {"http://h/get.php?PASSWORD=first&password=last", "last"},
+        {"http://alice:p%C3%A4ss@h/list.m3u", "päss"},
+        {"http://alice:u@h/get.php?password=q", "q"},
+        {"http://alice@h/list.m3u", ""},
+        {"http://h/list.m3u?passwords=x", ""},
+        {"/home/me/list.m3u", ""},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(kit::net::redactUrlsIn(QString::fromUtf8(c.text)), QString::fromUtf8(c.redacted)) << c.text;
+    for (const auto& [address, password] : cases) {
+        EXPECT_EQ(kit::net::passwordIn(address), QString::fromUtf8(password)) << address;
     }
 }
 
