@@ -182,6 +182,7 @@ TEST_F(AccountTest, AnM3uAddressGoesOutProtectedAndComesBack) {
     for (const Case& c : cases) {
         Account a;
         a.id = 4;
+        a.name = QStringLiteral("List");
         a.loginType = c.kind;
         a.serverUrl = c.serverUrl;
         a.m3uUrl = c.m3uUrl;
@@ -189,7 +190,9 @@ TEST_F(AccountTest, AnM3uAddressGoesOutProtectedAndComesBack) {
         const QJsonObject json = a.toJson();
         const QString server = json.value("serverUrl").toString();
         EXPECT_EQ(kit::security::isProtectedText(server), c.serverProtected) << c.label;
-        if (!c.serverProtected) EXPECT_EQ(server, *c.serverUrl) << c.label;
+        if (!c.serverProtected) {
+            EXPECT_EQ(server, *c.serverUrl) << c.label;
+        }
         EXPECT_EQ(kit::security::isProtectedText(json.value("m3uUrl").toString()),
                   c.m3uUrl.has_value())
             << c.label;

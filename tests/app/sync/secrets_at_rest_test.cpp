@@ -1,5 +1,5 @@
 // Looked at from outside, as someone reading the user's files and the log
-// would: after syncs of a large panel catalogue and of a panel's M3U list,
+// would: after syncs of a panel catalogue and of a panel's M3U list,
 // favourites, recents and history of each kind and a stream that fails to
 // open, no file under the test's home and no log line holds a password.
 
@@ -64,20 +64,21 @@ protected:
         kit::storage::Preferences::openInstance(dir.filePath("home/preferences.json"));
     }
 
-    // 100 000 channels, 50 000 movies, 20 000 series.
+    // 10 000 channels, 5 000 movies, 2 000 series: the proportions of a
+    // large panel (sync_bench runs the full size).
     void routeLargeCatalogue() {
         panel.route("/player_api.php", "get_live_categories",
                     FakePanel::json(R"([{"category_id":"1","category_name":"News"}])"));
         panel.route("/player_api.php", "get_live_streams",
-                    FakePanel::json(generated(100000, "stream_id", 1, "")));
+                    FakePanel::json(generated(10000, "stream_id", 1, "")));
         panel.route("/player_api.php", "get_vod_categories",
                     FakePanel::json(R"([{"category_id":"2","category_name":"Films"}])"));
         panel.route("/player_api.php", "get_vod_streams",
-                    FakePanel::json(generated(50000, "stream_id", 200001, R"(,"container_extension":"mkv")")));
+                    FakePanel::json(generated(5000, "stream_id", 200001, R"(,"container_extension":"mkv")")));
         panel.route("/player_api.php", "get_series_categories",
                     FakePanel::json(R"([{"category_id":"3","category_name":"Shows"}])"));
         panel.route("/player_api.php", "get_series",
-                    FakePanel::json(generated(20000, "series_id", 300001, "")));
+                    FakePanel::json(generated(2000, "series_id", 300001, "")));
     }
 
     Account saveM3uListAccount() {
@@ -123,7 +124,7 @@ TEST_F(SecretsAtRest, NoFileAndNoLogLineHoldsAPassword) {
     const Account list = saveM3uListAccount();
     ASSERT_EQ(describe(sync(xtream.playlistId())), "data: Sync Complete");
     ASSERT_EQ(describe(sync(list.playlistId())), "data: Sync Complete");
-    ASSERT_EQ(channelsInDb().size(), 170002u);
+    ASSERT_EQ(channelsInDb().size(), 17002u);
 
     // What the players and the browsers keep, of each kind, for both.
     const QString live = liveUrl("7");
