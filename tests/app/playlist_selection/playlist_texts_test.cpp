@@ -48,6 +48,11 @@ TEST(PlaylistSubtitle, NamesTheSourceOfEachKind) {
         a.serverUrl = "https://other";
         cases.push_back(
             {"remote list", a, "https://lists.example/a.m3u", "https://lists.example/a.m3u"});
+        // A panel's list address: its query values and user info are secrets.
+        a.m3uUrl = "http://ana:pw@panel.tv/get.php?username=ana&password=s%2F3&type=m3u_plus";
+        cases.push_back({"masked address", a,
+                         "http://•••@panel.tv/get.php?username=•••&password=•••&type=•••",
+                         "http://•••@panel.tv/get.php?username=•••&password=•••&type=•••"});
         a.m3uUrl = "";
         cases.push_back({"empty address stays empty", a, "", ""});
         a.m3uUrl.reset();

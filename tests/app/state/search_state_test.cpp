@@ -154,7 +154,7 @@ TEST_F(SearchState, NeverSynchronisedXtreamPlaylistTakesLiveHitsFromTheApi) {
     type("one");
     const QList<SearchResultItem> hits = settledResults();
     ASSERT_EQ(describe(hits), QStringList({"live:u One"}));
-    EXPECT_EQ(hits[0].id, panel.url() + "/live/u/secret/101.ts");
+    EXPECT_EQ(hits[0].id, panel.url() + "/live/u/~password~/101.ts");
     EXPECT_EQ(requests("get_live_streams", "u"), 1u);
 }
 
