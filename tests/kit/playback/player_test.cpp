@@ -86,12 +86,16 @@ TEST_F(PlayerTest, PlaysAFileAndShowsItsPicture) {
 }
 
 TEST_F(PlayerTest, OneCoreServesEveryOpen) {
-    const int before = kit::playback::livePlayerCores();
+    // Cores of earlier cases in this process are destroyed on the reaper's
+    // thread, so a count read at once may still hold them: wait until only
+    // this player's core is left.
+    ASSERT_TRUE(waitUntil([] { return kit::playback::livePlayerCores() == 1; }))
+        << kit::playback::livePlayerCores();
     for (int id : {2, 3, 2}) {
         player->open(fileAddress(channelClip(channelLook(id))));
         ASSERT_TRUE(waitForColour(channelLook(id).colour)) << id;
     }
-    EXPECT_EQ(kit::playback::livePlayerCores(), before);
+    EXPECT_EQ(kit::playback::livePlayerCores(), 1);
     EXPECT_TRUE(record->lastError.isEmpty());
 }
 
