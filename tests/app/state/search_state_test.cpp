@@ -143,7 +143,7 @@ TEST_F(SearchState, SynchronisedXtreamPlaylistFindsEachItemInItsOwnSectionOnly) 
     const QList<SearchResultItem> live = settledResults();
     ASSERT_EQ(live.size(), 1);
     ASSERT_TRUE(live[0].channel);
-    EXPECT_EQ(live[0].id, panel.url() + "/live/u/secret/101.ts");
+    EXPECT_EQ(live[0].id, panel.url() + "/live/u/~password~/101.ts");
     // The stored channels stand in for the provider's live list.
     EXPECT_EQ(requests("get_live_streams", "u"), 0u);
 }
