@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <array>
@@ -16,13 +17,17 @@
 #include <cstring>
 #include <optional>
 
+#include "kit/log/log.h"
 #include "kit/security/data_protection.h"
+#include "kit/storage/private_files.h"
 
 namespace kit::security {
 
 namespace {
 
 constexpr const char* kKeyFileName = "data_protection.key";
+
+const kit::Log securityLog("security");
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
@@ -76,54 +81,35 @@ std::optional<Key> readKeyFile(const QString& path) {
     return key;
 }
 
-[[noreturn]] void abandonKeyFile(int fd, const QByteArray& tmpName, const char* what,
-                                 const QString& path) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(tmpName.constData());
-    throw ProtectionError(systemError(what, path, error));
-}
-
-// Writes a new random key under a temporary name and links it into place, so
-// the key file appears complete or not at all, and a key written meanwhile
-// by another process wins instead of being replaced.
+// Writes a new random key and links it into place (createFileAtomically),
+// so the key file appears complete or not at all, and a key written
+// meanwhile by another process wins instead of being replaced.
 void createKeyFile(const QString& folder, const QString& path) {
-    if (!QDir().mkpath(folder)) {
-        throw ProtectionError("Cannot create the key folder " + folder.toStdString());
+    QString problem;
+    if (!kit::storage::ensurePrivateFolder(folder, &problem)) {
+        throw ProtectionError("Cannot create the key folder " + folder.toStdString() + ": " +
+                              problem.toStdString());
     }
-    QByteArray tmpl = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) throw ProtectionError(systemError("Cannot create the key file", path, errno));
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        abandonKeyFile(fd, tmpl, "Cannot restrict the key file", path);
     Key key;
     randombytes_buf(key.data(), key.size());
-    std::size_t written = 0;
-    while (written < key.size()) {
-        const ssize_t n = ::write(fd, key.data() + written, key.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            sodium_memzero(key.data(), key.size());
-            abandonKeyFile(fd, tmpl, "Cannot write the key file", path);
-        }
-        written += std::size_t(n);
+    try {
+        kit::storage::createFileAtomically(
+            path, QByteArrayView(reinterpret_cast<const char*>(key.data()), qsizetype(key.size())));
+    } catch (const kit::storage::FileWriteError& e) {
+        sodium_memzero(key.data(), key.size());
+        throw ProtectionError("Cannot create the key file " + path.toStdString() + ": " +
+                              e.reason().toStdString());
     }
     sodium_memzero(key.data(), key.size());
-    if (::fsync(fd) != 0) abandonKeyFile(fd, tmpl, "Cannot write the key file", path);
-    ::close(fd);
-    const QByteArray native = QFile::encodeName(path);
-    const int linked = ::link(tmpl.constData(), native.constData());
-    const int error = errno;
-    ::unlink(tmpl.constData());
-    if (linked != 0 && error != EEXIST) {
-        throw ProtectionError(systemError("Cannot create the key file", path, error));
-    }
-    const int dirFd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+}
+
+// A key folder and file left by an earlier start may still be readable by
+// everyone; a failure to fix that is logged, the key still works.
+void restrictToOwner(const QString& folder, const QString& path) {
+    QString problem;
+    if (QFileInfo(folder).isDir() && !kit::storage::ensurePrivateFolder(folder, &problem))
+        securityLog.warning(problem);
+    if (!kit::storage::restrictFileToOwner(path, &problem)) securityLog.warning(problem);
 }
 
 QMutex keyMutex;
@@ -137,6 +123,7 @@ Key currentKey() {
     QMutexLocker lock(&keyMutex);
     if (cachedKey && cachedFolder == folder) return *cachedKey;
     const QString path = QDir(folder).filePath(QLatin1String(kKeyFileName));
+    restrictToOwner(folder, path);
     std::optional<Key> key = readKeyFile(path);
     if (!key) {
         createKeyFile(folder, path);

@@ -1,5 +1,13 @@
 #include "kit/storage/object_db.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -8,12 +16,6 @@
 #include <QPromise>
 #include <QStringEncoder>
 #include <QThread>
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
-#include <xxhash.h>
-
 #include <bit>
 #include <condition_variable>
 #include <deque>
@@ -21,9 +23,14 @@
 #include <map>
 #include <mutex>
 
+#include "kit/log/log.h"
+#include "kit/storage/private_files.h"
+
 namespace kit::storage {
 
 namespace {
+
+const Log dbLog("database");
 
 const char* typeName(PropertyType type) {
     switch (type) {
@@ -672,7 +679,7 @@ Cursor ReadScope::select(const CollectionSchema& schema, const Filter& filter, b
 }
 
 std::vector<QString> ReadScope::distinctStringValues(const CollectionSchema& schema,
-                                                    const QString& name) {
+                                                     const QString& name) {
     Connection::Collection& c = _connection.collection(schema);
     const int ordinal = c.schema->ordinalOf(name);
     if (ordinal < 0)
@@ -782,6 +789,7 @@ struct ObjectDb::Engine {
         if (!QDir().mkpath(file.absolutePath())) {
             fail(QStringLiteral("Cannot open database %1: cannot create its folder").arg(path));
         }
+        keepPrivate(path);
         auto connection = std::make_unique<Connection>(
             path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLITE_OPEN_NOMUTEX, schemas);
         sqlite3* db = connection->handle();
@@ -812,6 +820,19 @@ struct ObjectDb::Engine {
             throw;
         }
         writer = std::move(connection);
+    }
+
+    // The catalogue is the user's alone. SQLite creates its journal files
+    // with the database file's mode, so a new file is made 0600 before SQLite
+    // opens it; files an earlier start left readable are restricted again.
+    static void keepPrivate(const QString& path) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QString problem;
+            if (!restrictFileToOwner(path + suffix, &problem)) dbLog.warning(problem);
+        }
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0) ::close(fd);
     }
 
     static void createCollection(Connection& connection, const CollectionSchema& schema) {

@@ -1,7 +1,5 @@
 #include "kit/storage/preferences.h"
 
-#include "kit/log/log.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,10 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
-
 #include <memory>
+
+#include "kit/log/log.h"
+#include "kit/storage/private_files.h"
 
 namespace kit::storage {
 
@@ -103,6 +102,7 @@ void Preferences::load() {
     _loadProblem.reset();
     _writesBlocked = false;
 
+    restrictToOwner();
     QFile file(_filePath);
     if (!file.exists()) return;
 
@@ -143,6 +143,14 @@ void Preferences::load() {
     }
     log.warning(problem.message);
     _loadProblem = std::move(problem);
+}
+
+void Preferences::restrictToOwner() const {
+    // Files kept by an earlier start may still be readable by everyone.
+    const QString folder = QFileInfo(_filePath).absolutePath();
+    QString problem;
+    if (QFileInfo(folder).isDir() && !ensurePrivateFolder(folder, &problem)) log.warning(problem);
+    if (!restrictFileToOwner(_filePath, &problem)) log.warning(problem);
 }
 
 std::optional<QString> Preferences::getString(const QString& key) const {
@@ -213,20 +221,14 @@ void Preferences::store(const QHash<QString, Value>& values) const {
         throw PreferencesWriteError(
             QStringLiteral("Cannot save preferences to %1: %2").arg(_filePath, why).toStdString());
     };
-    const QString folder = QFileInfo(_filePath).absolutePath();
-    if (!QDir().mkpath(folder)) fail(QStringLiteral("cannot create folder %1").arg(folder));
-
-    // QSaveFile writes a temporary file and renames it over the old one on
-    // commit, so a failure at any step leaves the previous file in place.
-    QSaveFile file(_filePath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        fail(why);
+    QString folderProblem;
+    if (!ensurePrivateFolder(QFileInfo(_filePath).absolutePath(), &folderProblem))
+        fail(folderProblem);
+    try {
+        writeFileAtomically(_filePath, bytes);
+    } catch (const FileWriteError& e) {
+        fail(e.reason());
     }
-    if (!file.commit()) fail(file.errorString());
 }
 
 }  // namespace kit::storage

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -28,8 +27,10 @@ struct PreferencesLoadProblem {
 
 // Per-user store of texts and text lists, held in memory and persisted as one
 // JSON object ({"key": "text", "other": ["a", "b"]}). Every change is written
-// atomically (write a temporary file, then rename) before the setter returns,
-// so a crash leaves either the old or the new file, never a torn one.
+// atomically and durably (writeFileAtomically) before the setter returns, so
+// a crash or a full disk leaves either the old or the new file, never a torn
+// one. The file is the user's alone: mode 0600, its folder 0700, set again at
+// load for files an earlier start left readable.
 //
 // A value keeps its type: a one-element list stays a list, and reading a key
 // as the other type gives nothing. Not thread-safe: use it from one thread
@@ -79,6 +80,7 @@ private:
     using Value = std::variant<QString, QStringList>;
 
     void load();
+    void restrictToOwner() const;
     void store(const QHash<QString, Value>& values) const;
     void change(const QString& key, std::optional<Value> value);
 

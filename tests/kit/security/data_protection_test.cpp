@@ -1,4 +1,5 @@
 #include "kit/security/data_protection.h"
+#include "tests/support/small_filesystem.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -103,6 +104,41 @@ TEST_F(DataProtectionTest, DamagedKeyFileIsAnErrorAndStaysUntouched) {
         }
         EXPECT_EQ(readAll(path), bytes) << "a damaged key file must never be replaced";
     }
+}
+
+TEST_F(DataProtectionTest, KeyLeftReadableByAnEarlierStartIsRestrictedAtItsFirstUse) {
+    // A key as an earlier version wrote it, in a folder every user can read.
+    QTemporaryDir earlier;
+    const QString path = earlier.filePath("data_protection.key");
+    writeAll(path, QByteArray(32, 'k'));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(earlier.path()).constData(), 0755), 0);
+    kit::security::setKeyFolder(earlier.path());
+    EXPECT_EQ(kit::security::unprotect(kit::security::protect("kept")), "kept");
+    EXPECT_EQ(readAll(path), QByteArray(32, 'k')) << "the key itself is kept";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(earlier.path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(DataProtectionTest, KeyThatCannotBeWrittenOnAFullDiskIsAnErrorAndLeavesNoFile) {
+    kit::testing::SmallFilesystem disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    ASSERT_TRUE(disk.fill());
+    kit::security::setKeyFolder(disk.path());
+    try {
+        kit::security::protect("x");
+        FAIL() << "no error";
+    } catch (const ProtectionError& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".filler"});
+    // With room again a key is made and works.
+    disk.unfill();
+    EXPECT_EQ(kit::security::unprotect(kit::security::protect("x")), "x");
 }
 
 TEST_F(DataProtectionTest, KeyFolderThatCannotBeCreatedIsAnError) {

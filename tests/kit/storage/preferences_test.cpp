@@ -1,4 +1,5 @@
 #include "kit/storage/preferences.h"
+#include "tests/support/small_filesystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,6 +183,49 @@ TEST_F(PreferencesTest, FailedWriteKeepsTheOldValueInMemoryAndOnDisk) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("preferences.json")});
         EXPECT_EQ(Preferences(path).getString(QStringLiteral("k")), QStringLiteral("old"));
+    }
+}
+
+// A full disk, for real: the small change of a heart click fits in a write
+// buffer, so the failure shows only when the bytes reach the disk.
+TEST_F(PreferencesTest, FullDiskKeepsTheFileByteForByte) {
+    kit::testing::SmallFilesystem disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    const std::vector<std::pair<const char*, std::function<void(Preferences&)>>> changes = {
+        {"one favourite more",
+         [](Preferences& p) {
+             p.setStringList(QStringLiteral("favorite_stream_ids_1"),
+                             {QStringLiteral("101"), QStringLiteral("102")});
+         }},
+        {"a new key", [](Preferences& p) { p.setString(QStringLiteral("app_lang"), QStringLiteral("fr")); }},
+        {"a removed key", [](Preferences& p) { p.remove(QStringLiteral("active_playlist_id")); }},
+        {"a large value",
+         [](Preferences& p) { p.setString(QStringLiteral("big"), QString(100000, QLatin1Char('x'))); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QString path = disk.filePath(QStringLiteral("preferences.json"));
+        QFile::remove(path);
+        Preferences prefs(path);
+        prefs.setStringList(QStringLiteral("favorite_stream_ids_1"), {QStringLiteral("101")});
+        prefs.setString(QStringLiteral("active_playlist_id"), QStringLiteral("1"));
+        const QByteArray before = readAll(path);
+        ASSERT_TRUE(disk.fill());
+
+        EXPECT_THROW(change(prefs), PreferencesWriteError);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(prefs.getStringList(QStringLiteral("favorite_stream_ids_1")),
+                  QStringList{QStringLiteral("101")});
+        EXPECT_EQ(prefs.getString(QStringLiteral("active_playlist_id")), QStringLiteral("1"));
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral(".filler"), QStringLiteral("preferences.json")}))
+            << "no temporary file is left behind";
+
+        // With room again the same change goes through.
+        disk.unfill();
+        change(prefs);
+        EXPECT_NE(readAll(path), before);
+        EXPECT_FALSE(Preferences(path).loadProblem());
     }
 }
 

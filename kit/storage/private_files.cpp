@@ -1,0 +1,133 @@
+#include "kit/storage/private_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "kit/log/log.h"
+
+namespace kit::storage {
+
+namespace {
+
+const Log log("files");
+
+constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
+constexpr mode_t kPrivateFolder = S_IRWXU;
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void fail(const QString& path, const char* step, int error) {
+    throw FileWriteError(path, QLatin1String(step) + QStringLiteral(": ") + systemReason(error));
+}
+
+// A temporary file beside `path` holding `bytes`, on disk and closed; its
+// name is returned. Removed again when any step fails.
+QByteArray writeTemporary(const QString& path, QByteArrayView bytes) {
+    QByteArray name = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    // mkostemp creates the file 0600.
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) fail(path, "cannot create a temporary file", errno);
+    const auto abandon = [&](const char* step) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(name.constData());
+        fail(path, step, error);
+    };
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, std::size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) abandon("write failed");
+        data += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0) abandon("sync failed");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(name.constData());
+        fail(path, "close failed", error);
+    }
+    return name;
+}
+
+// The new name is only durable once its folder is; the content is already
+// in place, so a failure here is logged rather than reported as a lost write.
+void syncFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        log.warning(
+            QStringLiteral("Cannot sync the folder %1: %2").arg(folder, systemReason(errno)));
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+void writeFileAtomically(const QString& path, QByteArrayView bytes) {
+    const QByteArray temporary = writeTemporary(path, bytes);
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        fail(path, "cannot replace it", error);
+    }
+    syncFolderOf(path);
+}
+
+bool createFileAtomically(const QString& path, QByteArrayView bytes) {
+    const QByteArray temporary = writeTemporary(path, bytes);
+    // link() never replaces: a file that appeared meanwhile wins.
+    const int linked = ::link(temporary.constData(), QFile::encodeName(path).constData());
+    const int error = errno;
+    ::unlink(temporary.constData());
+    if (linked != 0 && error == EEXIST) return false;
+    if (linked != 0) fail(path, "cannot create it", error);
+    syncFolderOf(path);
+    return true;
+}
+
+bool ensurePrivateFolder(const QString& folder, QString* error) {
+    if (!QDir().mkpath(folder)) {
+        if (error) *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 ||
+        ((st.st_mode & 07777) != kPrivateFolder &&
+         ::chmod(native.constData(), kPrivateFolder) != 0)) {
+        if (error)
+            *error = QStringLiteral("cannot make the folder %1 private: %2")
+                         .arg(folder, systemReason(errno));
+        return false;
+    }
+    return true;
+}
+
+bool restrictFileToOwner(const QString& path, QString* error) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+    } else if (!S_ISREG(st.st_mode) || (st.st_mode & 07777) == kPrivateFile ||
+               ::chmod(native.constData(), kPrivateFile) == 0) {
+        return true;
+    }
+    if (error)
+        *error =
+            QStringLiteral("cannot make the file %1 private: %2").arg(path, systemReason(errno));
+    return false;
+}
+
+}  // namespace kit::storage
