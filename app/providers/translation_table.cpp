@@ -91,6 +91,8 @@ const QList<TranslationEntry>& translationEntries() {
         {u"required_field"_s, u"Required"_s, u"Requis"_s},
         {u"save_and_connect"_s, u"Save & Connect"_s, u"Enregistrer et connecter"_s},
         {u"invalid_credentials_error"_s, u"Invalid username, password, or URL"_s, u"Nom d'utilisateur, mot de passe ou URL invalide"_s},
+        {u"settings_unreadable"_s, u"Your settings could not be read, so they start empty. The unreadable file was kept as {path}"_s, u"Vos paramètres n'ont pas pu être lus : ils repartent de zéro. Le fichier illisible a été conservé sous {path}"_s},
+        {u"settings_unreadable_not_saved"_s, u"Your settings could not be read and will not be saved until the unreadable file is moved away: {path}"_s, u"Vos paramètres n'ont pas pu être lus et ne seront pas enregistrés tant que le fichier illisible n'est pas déplacé : {path}"_s},
         {u"url_http_error"_s, u"URL must start with http:// or https://"_s, u"L'URL doit commencer par http:// ou https://"_s},
     };
     return entries;

@@ -6,12 +6,15 @@
 #include <QTimer>
 #include <exception>
 
+#include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/widgets/brand_logo.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
 #include "kit/routing/router.h"
 #include "kit/state/container.h"
+#include "kit/storage/preferences.h"
+#include "kit/ui/snack_bar.h"
 #include "kit/ui/spinner.h"
 #include "kit/ui/theme.h"
 
@@ -81,7 +84,29 @@ QCoro::Task<void> SplashScreen::_initializeApp() {
     if (!self) co_return;
     kit::routing::Router* router = kit::routing::Router::of(self);
     if (!router || router->topPage() != self) co_return;
+    QWidget* window = self->window();
     router->go(hasPlaylists ? QStringLiteral("/dashboard") : QStringLiteral("/"));
+    // On the first screen, once: the snack bar belongs to the window, not
+    // to this page, which the go has just replaced.
+    const QString notice =
+        preferencesNotice(_container.read(languageProvider), kit::storage::Preferences::instance());
+    if (!notice.isEmpty()) {
+        splashLog.info(QStringLiteral("telling the user that the settings could not be read"));
+        kit::ui::showSnackBar(window, notice, {.durationMs = kNoticeDuration});
+    }
+}
+
+QString SplashScreen::preferencesNotice(const QString& language,
+                                        const kit::storage::Preferences& preferences) {
+    const auto& problem = preferences.loadProblem();
+    if (!problem) return {};
+    // Not moved aside, the unreadable file stays where it was and nothing is saved.
+    const bool kept = !problem->movedAsidePath.isEmpty();
+    const QString text =
+        Translate::text(language, kept ? QStringLiteral("settings_unreadable")
+                                       : QStringLiteral("settings_unreadable_not_saved"));
+    return QString(text).replace(QStringLiteral("{path}"),
+                                 kept ? problem->movedAsidePath : preferences.filePath());
 }
 
 QCoro::Task<bool> SplashScreen::_syncAndCheckSavedPlaylists() {

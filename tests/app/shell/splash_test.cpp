@@ -7,8 +7,15 @@
 #include "app/providers/playlist_provider.h"
 #include "app/screens/splash_screen.h"
 #include "tests/support/run_task.h"
+#include "app/providers/language_provider.h"
 #include "kit/routing/router.h"
+#include "kit/routing/router_view.h"
+#include "kit/storage/preferences.h"
+#include "kit/ui/snack_bar.h"
 #include "tests/support/app/shell_fixture.h"
+#include "tests/support/small_filesystem.h"
+
+#include <QFile>
 
 using namespace std::chrono_literals;
 using kit::routing::Route;
@@ -150,4 +157,68 @@ TEST_F(Splash, DrawsTheLogoCentredOnTheDarkPageAndFadesIn) {
         }
     }
     EXPECT_TRUE(ring);
+}
+
+TEST_F(Splash, TheFirstScreenTellsOnceThatTheSettingsCouldNotBeRead) {
+    struct Case {
+        const char* label;
+        QByteArray content;
+        bool french;
+        bool readOnlyFolder;  // the file cannot be moved aside either
+        const char* expected;  // "{path}": where the unreadable file is
+    };
+    const std::vector<Case> cases = {
+        {"readable", R"({"k":"v"})", false, false, ""},
+        {"moved aside", "{\"k\": broken", false, false,
+         "Your settings could not be read, so they start empty. The unreadable file was kept "
+         "as {path}"},
+        {"moved aside, in French", "{\"k\": broken", true, false,
+         "Vos paramètres n'ont pas pu être lus : ils repartent de zéro. Le fichier illisible a "
+         "été conservé sous {path}"},
+        {"left in place", "{\"k\": broken", false, true,
+         "Your settings could not be read and will not be saved until the unreadable file is "
+         "moved away: {path}"},
+    };
+    QString skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<kit::testing::SmallFilesystem> disk;
+        if (c.readOnlyFolder) {
+            disk.emplace();
+            if (!disk->mounted()) {
+                skipped = disk->whyNot();
+                continue;
+            }
+        }
+        const QString path = disk ? disk->filePath("preferences.json") : prefsPath();
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.content);
+        }
+        if (disk) {
+            ASSERT_TRUE(disk->makeReadOnly());
+        }
+        const auto& problem = kit::storage::Preferences::openInstance(path).loadProblem();
+        const QString shownPath = !problem                         ? QString()
+                                  : problem->movedAsidePath.isEmpty() ? path
+                                                                      : problem->movedAsidePath;
+        if (c.french) kit::testing::runTask(container->read(languageProvider.notifier())->toggleLanguage());
+
+        std::shared_ptr<Router> router = start(100ms);
+        kit::routing::RouterView window;
+        window.setRouter(router);
+        window.show();
+        EXPECT_EQ(decided(*router), "/");
+        kit::ui::SnackBarHost* bars = kit::ui::SnackBarHost::find(&window);
+        if (*c.expected == '\0') {
+            EXPECT_TRUE(!bars || !bars->isShowing()) << "nothing to tell";
+            continue;
+        }
+        ASSERT_TRUE(bars && bars->isShowing());
+        EXPECT_EQ(bars->currentText(), QString::fromUtf8(c.expected).replace("{path}", shownPath));
+        EXPECT_TRUE(bars->queuedTexts().isEmpty()) << "told once";
+        if (c.french) kit::testing::runTask(container->read(languageProvider.notifier())->toggleLanguage());
+    }
+    if (!skipped.isEmpty()) GTEST_SKIP() << "the read-only case: " << skipped.toStdString();
 }
