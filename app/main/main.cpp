@@ -1,6 +1,13 @@
 #include "app/main/main.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
+
 #include "app/main/my_app.h"
+#include "app/main/single_instance.h"
 #include "app/main/startup_failure_page.h"
 #include "app/main/window_manager.h"
 #include "app/services/isar_service.h"
@@ -8,11 +15,6 @@
 #include "kit/log/log.h"
 #include "kit/playback/media_library.h"
 #include "runtime/include/tavrin_app_api.h"
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QTimer>
-#include <QWidget>
 
 namespace {
 
@@ -42,7 +44,9 @@ QCoro::Task<void> leaveFullScreenAndMinimize() {
 
 }  // namespace
 
-QCoro::Task<void> enableImmersiveMode() { co_return; }
+QCoro::Task<void> enableImmersiveMode() {
+    co_return;
+}
 
 void exitApplication() {
     mainLog.info(QStringLiteral("exit requested"));
@@ -71,8 +75,47 @@ bool GlobalKeyHandler::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+QCoro::Task<void> showRunningWindow() {
+    auto show = windowManager::show();
+    co_await std::move(show);
+    auto focus = windowManager::focus();
+    co_await std::move(focus);
+}
+
+// Before anything of the user's is read: a second copy reads and writes
+// nothing. False when this start ends here.
+QCoro::Task<bool> claimDataFolder() {
+    auto* instance =
+        new SingleInstance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), qApp);
+    auto claim = instance->claim();
+    const SingleInstance::Claim outcome = co_await std::move(claim);
+    switch (outcome) {
+        case SingleInstance::Claim::First:
+            QObject::connect(instance, &SingleInstance::showRequested, instance, [] {
+                kit::fireAndForget(showRunningWindow(), "show for another start");
+            });
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, instance,
+                             [instance] { instance->release(); });
+            co_return true;
+        case SingleInstance::Claim::HandedOver:
+            // Its own window never had a frame, so the host never showed it.
+            exitApplication();
+            co_return false;
+        case SingleInstance::Claim::Unreachable:
+        case SingleInstance::Claim::Failed:
+            mainLog.warning(QStringLiteral("start-up failed: ") + instance->problem());
+            StartupFailurePage::show(
+                QString::fromLatin1(StartupFailurePage::runningCopyExplanation),
+                instance->problem());
+            co_return false;
+    }
+    co_return false;
+}
+
 QCoro::Task<void> appMain() {
     kit::playback::initializeMediaLibrary();
+    auto claim = claimDataFolder();
+    if (!co_await std::move(claim)) co_return;
     try {
         auto open = IsarService::initIsar();
         co_await std::move(open);
@@ -82,7 +125,8 @@ QCoro::Task<void> appMain() {
         const QString reason = kit::errorMessage(std::current_exception());
         mainLog.warning(QStringLiteral("start-up failed: the database cannot be opened: ") +
                         reason);
-        StartupFailurePage::show(reason);
+        StartupFailurePage::show(QString::fromLatin1(StartupFailurePage::databaseExplanation),
+                                 reason);
         co_return;
     }
     auto init = windowManager::ensureInitialized();

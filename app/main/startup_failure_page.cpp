@@ -39,7 +39,9 @@ protected:
 
 }  // namespace
 
-StartupFailurePage::StartupFailurePage(const QString& reason, QWidget* parent) : QWidget(parent) {
+StartupFailurePage::StartupFailurePage(const QString& explanation, const QString& reason,
+                                       QWidget* parent)
+    : QWidget(parent) {
     using namespace kit::ui::theme;
     setObjectName(QStringLiteral("StartupFailurePage"));
     setWindowTitle(QString::fromLatin1(title));
@@ -54,18 +56,18 @@ StartupFailurePage::StartupFailurePage(const QString& reason, QWidget* parent) :
     layout->addStretch();
     layout->addWidget(
         line(QString::fromLatin1(title), 32, QFont::Bold, white, QStringLiteral("failure_title")));
-    layout->addWidget(line(QString::fromLatin1(explanation), 20, QFont::Normal, white,
-                           QStringLiteral("failure_explanation")));
+    layout->addWidget(
+        line(explanation, 20, QFont::Normal, white, QStringLiteral("failure_explanation")));
     layout->addWidget(line(reason, 20, QFont::Normal, redAccent, QStringLiteral("failure_reason")));
     layout->addWidget(line(QString::fromLatin1(closeHint), 18, QFont::Normal, 0xB3FFFFFF,
                            QStringLiteral("failure_hint")));
     layout->addStretch();
 }
 
-void StartupFailurePage::show(const QString& reason) {
+void StartupFailurePage::show(const QString& explanation, const QString& reason) {
     // Closing the window ends the process here, with the failure's status.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    tavrin::runtime::runApp(new StartupFailurePage(reason));
+    tavrin::runtime::runApp(new StartupFailurePage(explanation, reason));
     if (QWidget* view = tavrin::runtime::rootView()) {
         QWidget* window = view->window();
         window->installEventFilter(new ExitOnClose(window));

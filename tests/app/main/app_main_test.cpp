@@ -10,6 +10,7 @@
 #include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_channels.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,8 +171,11 @@ TEST(AppMain, StartsInOrderAndRunsTheReadyChain) {
     IsolatedApp isolated;
     QTemporaryDir dir;
     IsarService::setDatabaseFolder(dir.path());
+    // The data folder claimed at start-up: the test's own, not the machine user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
     FakeWindowManager wm(false);
     kit::testing::runTask(appMain());
+    qunsetenv("XDG_DATA_HOME");
     ASSERT_NE(IsarService::openDatabase(), nullptr) << "database opened before the window";
     EXPECT_TRUE(waitUntil([&] { return wm.calls.size() == 5; }));
     EXPECT_EQ(wm.calls, (QStringList{"ensureInitialized", "waitUntilReadyToShow",

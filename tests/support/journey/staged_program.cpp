@@ -123,7 +123,7 @@ void StagedProgram::storeXtreamPlaylist(const QString& name, const QString& serv
     kit::security::setKeyFolder(QString());
 }
 
-bool StagedProgram::start(const QProcessEnvironment& environment) {
+QProcessEnvironment StagedProgram::environment(const QProcessEnvironment& extra) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), _home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.filePath(QStringLiteral("config")));
@@ -131,10 +131,19 @@ bool StagedProgram::start(const QProcessEnvironment& environment) {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), _home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("TAVRIN_PORTAL_URL"),
                QStringLiteral("http://127.0.0.1:9/api/playlist_portal.php"));
-    env.insert(environment);
-    _process.setProcessEnvironment(env);
+    env.insert(extra);
+    return env;
+}
+
+QString StagedProgram::programPath() {
+    return QDir(QStringLiteral(TAVRIN_STAGE_DIR)).filePath(QStringLiteral("ondrel"));
+}
+
+bool StagedProgram::start(const QProcessEnvironment& environment) {
+    _log.clear();
+    _process.setProcessEnvironment(this->environment(environment));
     _process.setWorkingDirectory(QDir::rootPath());
-    _process.start(QDir(QStringLiteral(TAVRIN_STAGE_DIR)).filePath(QStringLiteral("ondrel")));
+    _process.start(programPath());
     return _process.waitForStarted();
 }
 

@@ -72,8 +72,13 @@ public:
     void storeXtreamPlaylist(const QString& name, const QString& serverUrl,
                              const QString& username, const QString& password);
 
-    // Starts the program; the operator portal refuses connections unless
-    // `environment` names another TAVRIN_PORTAL_URL.
+    // What the program runs with: its home folder, and the operator portal
+    // refusing connections unless `extra` names another TAVRIN_PORTAL_URL.
+    QProcessEnvironment environment(const QProcessEnvironment& extra = {}) const;
+    // The staged program file.
+    static QString programPath();
+
+    // Starts the program with environment(extra).
     bool start(const QProcessEnvironment& environment = {});
 
     // Waits for a line of the program's log (its standard error).

@@ -14,3 +14,17 @@ QRect windowTitledGeometry(const QString& title);
 
 // Whether a window with this title is mapped.
 bool windowTitledIsMapped(const QString& title);
+
+// Minimises the window as a window manager does: unmaps it and sets its
+// WM_STATE to iconic, which the program sees as minimised. False when there
+// is no such window.
+bool iconifyWindowTitled(const QString& title);
+
+// Whether the window is mapped and above every other mapped top-level window.
+bool windowTitledIsOnTop(const QString& title);
+
+// Windows of one process (by its _NET_WM_PID), for two programs whose windows
+// share a title.
+bool windowOfProcessIsMapped(qint64 pid);
+// As closeWindowTitled. False when the process has no window.
+bool closeWindowOfProcess(qint64 pid);
