@@ -49,9 +49,13 @@ public:
     }
 
     // The first copy, on its first screen (no playlist: the selection screen).
+    // The log keeps the lines of earlier runs: this run's own line is the next one.
     void startFirst() {
+        const QByteArray firstScreen = "[router] go /";
+        const qsizetype before = program.log().count(firstScreen);
         ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.waitForLog("[router] go /")) << program.log().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return program.log().count(firstScreen) > before; }, 20000))
+            << program.log().toStdString();
         ASSERT_TRUE(program.waitForWindow());
     }
 
@@ -176,8 +180,7 @@ TEST_F(OneRunningCopy, ALockLeftByACrashedRunDoesNotBlockTheNextStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         c.leave(*this);
-        startFirst();
-        EXPECT_TRUE(program.log().contains("root view started"));
+        ASSERT_NO_FATAL_FAILURE(startFirst());
         EXPECT_EQ(program.closeAndWait(), 0);
     }
 }

@@ -140,7 +140,6 @@ QString StagedProgram::programPath() {
 }
 
 bool StagedProgram::start(const QProcessEnvironment& environment) {
-    _log.clear();
     _process.setProcessEnvironment(this->environment(environment));
     _process.setWorkingDirectory(QDir::rootPath());
     _process.start(programPath());
