@@ -113,7 +113,6 @@ QCoro::Task<bool> claimDataFolder() {
 }
 
 QCoro::Task<void> appMain() {
-    kit::playback::initializeMediaLibrary();
     auto claim = claimDataFolder();
     if (!co_await std::move(claim)) co_return;
     try {
@@ -134,5 +133,8 @@ QCoro::Task<void> appMain() {
     kit::fireAndForget(readyChain(), "window ready chain");
     GlobalKeyHandler::install();
     tavrin::runtime::runApp(new MyApp());
+    // libmpv and FFmpeg are loaded in the background once the first screen
+    // shows, so that neither the start nor the first player waits for them.
+    tavrin::runtime::afterFirstFrame(&kit::playback::preloadMediaLibrary);
     mainLog.info(QStringLiteral("root view started"));
 }

@@ -1,6 +1,6 @@
 #include "kit/playback/core_reaper.h"
 
-#include <mpv/client.h>
+#include "kit/playback/media_library.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -43,7 +43,7 @@ private:
             mpv_handle* core = _cores.front();
             _cores.pop_front();
             lock.unlock();
-            mpv_terminate_destroy(core);
+            mpv().terminate_destroy(core);
             liveCores.fetch_sub(1);
             lock.lock();
         }

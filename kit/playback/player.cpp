@@ -3,8 +3,7 @@
 #include "kit/log/log.h"
 #include "kit/playback/address.h"
 #include "kit/playback/core_reaper.h"
-
-#include <mpv/client.h>
+#include "kit/playback/media_library.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -49,7 +48,9 @@ qint64 entryIdOf(const mpv_node& result) {
 mpv_handle* createCore(const PlayerOptions& options) {
     // mpv_create refuses to start unless numbers are written the C way.
     if (std::strcmp(std::setlocale(LC_NUMERIC, nullptr), "C") != 0) std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* core = mpv_create();
+    const MediaLibrary* library = loadMediaLibrary();
+    if (library == nullptr) return nullptr;
+    mpv_handle* core = library->create();
     if (core == nullptr) return nullptr;
     const std::pair<const char*, const char*> settings[] = {
         // Nothing from the user's mpv set-up, no scripts, no key bindings and no
@@ -73,14 +74,14 @@ mpv_handle* createCore(const PlayerOptions& options) {
         // frame's display time (mpv's default waits up to 50 ms).
         {"video-timing-offset", "0"},
     };
-    for (const auto& [name, value] : settings) mpv_set_option_string(core, name, value);
-    if (!options.audioOutput) mpv_set_option_string(core, "ao", "null");
+    for (const auto& [name, value] : settings) mpv().set_option_string(core, name, value);
+    if (!options.audioOutput) mpv().set_option_string(core, "ao", "null");
     if (options.untimed) {
-        mpv_set_option_string(core, "untimed", "yes");
-        mpv_set_option_string(core, "ao-null-untimed", "yes");
+        mpv().set_option_string(core, "untimed", "yes");
+        mpv().set_option_string(core, "ao-null-untimed", "yes");
     }
-    if (mpv_initialize(core) < 0) {
-        mpv_terminate_destroy(core);
+    if (mpv().initialize(core) < 0) {
+        mpv().terminate_destroy(core);
         return nullptr;
     }
     detail::coreCreated();
@@ -94,11 +95,11 @@ Player::Player(PlayerOptions options, QObject* parent) : QObject(parent), _core(
         log.warning(QStringLiteral("the media library could not start a player"));
         return;
     }
-    mpv_request_log_messages(_core, "warn");
-    mpv_observe_property(_core, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(_core, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_core, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_set_wakeup_callback(_core, &Player::wakeup, this);
+    mpv().request_log_messages(_core, "warn");
+    mpv().observe_property(_core, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv().observe_property(_core, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(_core, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv().set_wakeup_callback(_core, &Player::wakeup, this);
 }
 
 Player::~Player() {
@@ -117,7 +118,7 @@ void Player::wakeup(void* self) {
 void Player::drainEvents() {
     _drainQueued.store(false);
     while (_core != nullptr) {
-        const mpv_event* event = mpv_wait_event(_core, 0);
+        const mpv_event* event = mpv().wait_event(_core, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
         handleEvent(*event);
     }
@@ -144,7 +145,7 @@ void Player::handleEvent(const mpv_event& event) {
     case MPV_EVENT_COMMAND_REPLY: {
         if (event.reply_userdata != kOpenReplyBase + _openSerial) break;
         if (event.error < 0) {
-            const QString reason = QString::fromUtf8(mpv_error_string(event.error));
+            const QString reason = QString::fromUtf8(mpv().error_string(event.error));
             update([this] { finishFile(); });
             emit errorOccurred(reason);
             break;
@@ -168,7 +169,7 @@ void Player::handleEvent(const mpv_event& event) {
         if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
             _currentEntry = kFollowNextEntry;
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            const QString reason = QString::fromUtf8(mpv_error_string(end->error));
+            const QString reason = QString::fromUtf8(mpv().error_string(end->error));
             update([this] { finishFile(); });
             emit errorOccurred(reason);
         } else if (end->reason == MPV_END_FILE_REASON_EOF) {
@@ -222,7 +223,7 @@ void Player::open(const QString& address) {
     _currentEntry = -1;
     if (!isPlayableAddress(address)) {
         const char* stop[] = {"stop", nullptr};
-        mpv_command_async(_core, 0, stop);
+        mpv().command_async(_core, 0, stop);
         update([this] { finishFile(); });
         log.warning(QStringLiteral("refused to open %1").arg(address));
         emit errorOccurred(QStringLiteral("unsupported address"));
@@ -247,7 +248,7 @@ void Player::startLoading(const QString& address) {
     const QByteArray url = address.toUtf8();
     // An argument array: the address is never parsed as part of a command.
     const char* command[] = {"loadfile", url.constData(), "replace", nullptr};
-    mpv_command_async(_core, kOpenReplyBase + _openSerial, command);
+    mpv().command_async(_core, kOpenReplyBase + _openSerial, command);
 }
 
 void Player::finishFile() {
@@ -259,7 +260,7 @@ void Player::finishFile() {
 
 void Player::setPausedProperty(bool paused) {
     int flag = paused ? 1 : 0;
-    mpv_set_property_async(_core, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    mpv().set_property_async(_core, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void Player::play() {
@@ -286,14 +287,14 @@ void Player::seek(qint64 positionMs) {
     if (_core == nullptr || !_active) return;
     const QByteArray seconds = QByteArray::number(static_cast<double>(positionMs) / 1000.0, 'f', 3);
     const char* command[] = {"seek", seconds.constData(), "absolute", nullptr};
-    mpv_command_async(_core, 0, command);
+    mpv().command_async(_core, 0, command);
 }
 
 void Player::setVolume(double volume) {
     if (_core == nullptr) return;
     _volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 100.0) : _volume;
     double value = _volume;
-    mpv_set_property_async(_core, 0, "volume", MPV_FORMAT_DOUBLE, &value);
+    mpv().set_property_async(_core, 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
 void Player::holdOpensForVideo() {
@@ -312,7 +313,7 @@ void Player::dispose() {
     _disposed = true;
     if (_core == nullptr) return;
     emit aboutToDispose();
-    mpv_set_wakeup_callback(_core, nullptr, nullptr);
+    mpv().set_wakeup_callback(_core, nullptr, nullptr);
     destroyCoreLater(std::exchange(_core, nullptr));
     _active = false;
     _loading = false;

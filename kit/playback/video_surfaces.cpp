@@ -1,9 +1,9 @@
 #include "kit/playback/video_surfaces.h"
 
 #include "kit/log/log.h"
+#include "kit/playback/media_library.h"
 #include "kit/playback/player.h"
 
-#include <mpv/render.h>
 #include <mpv/render_gl.h>
 
 #include <QMetaObject>
@@ -31,26 +31,26 @@ RenderContext::RenderContext(QObject* receiver, std::function<void()> onUpdate)
 
 bool RenderContext::create(mpv_handle* core, mpv_render_param* params) {
     if (core == nullptr || _context != nullptr) return _context != nullptr;
-    if (mpv_render_context_create(&_context, core, params) < 0) {
+    if (mpv().render_context_create(&_context, core, params) < 0) {
         _context = nullptr;
         return false;
     }
-    mpv_render_context_set_update_callback(_context, &RenderContext::updateRequested, this);
+    mpv().render_context_set_update_callback(_context, &RenderContext::updateRequested, this);
     return true;
 }
 
 void RenderContext::free() {
     if (_context == nullptr) return;
     // Unhooked first: mpv serialises this against a running callback.
-    mpv_render_context_set_update_callback(_context, nullptr, nullptr);
-    mpv_render_context_free(_context);
+    mpv().render_context_set_update_callback(_context, nullptr, nullptr);
+    mpv().render_context_free(_context);
     _context = nullptr;
 }
 
 bool RenderContext::takeNewFrame() {
     _queued.store(false);
     if (_context == nullptr) return false;
-    return (mpv_render_context_update(_context) & MPV_RENDER_UPDATE_FRAME) != 0;
+    return (mpv().render_context_update(_context) & MPV_RENDER_UPDATE_FRAME) != 0;
 }
 
 void RenderContext::updateRequested(void* self) {
@@ -98,7 +98,7 @@ void SoftwareSurface::render() {
         {MPV_RENDER_PARAM_SW_POINTER, _pixels.get()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(_context.get(), params) < 0) return;
+    if (mpv().render_context_render(_context.get(), params) < 0) return;
     update();
     _onFrame();
 }
@@ -164,7 +164,7 @@ void OpenGlSurface::paintGL() {
         {MPV_RENDER_PARAM_FLIP_Y, &flipY},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(_context.get(), params);
+    mpv().render_context_render(_context.get(), params);
     if (_frameDue) {
         _frameDue = false;
         _onFrame();

@@ -1,10 +1,9 @@
 #include "kit/playback/video_view.h"
 
 #include "kit/playback/aspect_box.h"
+#include "kit/playback/media_library.h"
 #include "kit/playback/player.h"
 #include "kit/playback/video_surfaces.h"
-
-#include <mpv/client.h>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,7 +20,7 @@ bool openGlAvailable() {
 }
 
 void setCoreOption(mpv_handle* core, const char* name, const char* value) {
-    mpv_set_property_async(core, 0, name, MPV_FORMAT_STRING, &value);
+    mpv().set_property_async(core, 0, name, MPV_FORMAT_STRING, &value);
 }
 
 }  // namespace

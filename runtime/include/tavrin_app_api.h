@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace tavrin::runtime {
@@ -19,6 +21,11 @@ TAVRIN_RUNTIME_CXX_EXPORT QWidget* rootView();
 // and keeps it filling the view. The first frame is drawn from here on; until
 // then the host keeps its window hidden. Without a view the widget is deleted.
 TAVRIN_RUNTIME_CXX_EXPORT void runApp(QWidget* root);
+
+// Runs the action on the UI thread once the view has drawn its first frame
+// (on the next turn of the event loop when it has already), for work that
+// the first screen does not need. Without a view it runs on the next turn.
+TAVRIN_RUNTIME_CXX_EXPORT void afterFirstFrame(std::function<void()> action);
 
 // The absolute path of a file in the runtime's asset folder, such as
 // "images/logo_transparent.png"; empty while no engine exists.

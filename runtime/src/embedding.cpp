@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QtDebug>
 
 #include <cmath>
@@ -134,6 +135,15 @@ void runApp(QWidget* root) {
         return;
     }
     static_cast<View*>(view)->setRoot(root);
+}
+
+void afterFirstFrame(std::function<void()> action) {
+    auto* view = static_cast<View*>(rootView());
+    if (view == nullptr) {
+        QTimer::singleShot(0, qApp, std::move(action));
+        return;
+    }
+    view->afterFirstFrame(std::move(action));
 }
 
 QString assetPath(const QString& relativePath) {

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <memory>
+
 namespace tavrin::runtime {
 
 View::View(QSize size) {
@@ -47,7 +49,22 @@ void View::drawFrame() {
         grab();
     }
     // Reported on the next turn, after the paint has fully ended.
-    QTimer::singleShot(0, this, &View::frameDrawn);
+    QTimer::singleShot(0, this, [this] {
+        _firstFrameDrawn = true;
+        emit frameDrawn();
+    });
+}
+
+void View::afterFirstFrame(std::function<void()> action) {
+    if (_firstFrameDrawn) {
+        QTimer::singleShot(0, this, std::move(action));
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &View::frameDrawn, this, [once, action = std::move(action)] {
+        QObject::disconnect(*once);
+        action();
+    });
 }
 
 }  // namespace tavrin::runtime

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace tavrin::runtime {
 
 // The runtime's view: the widget that holds the application's root widget.
@@ -21,6 +23,10 @@ public:
     // one turn give one frame. Without content the request waits for it.
     void requestFrame();
 
+    // Runs the action once the first frame has been drawn, or on the next
+    // turn when it has.
+    void afterFirstFrame(std::function<void()> action);
+
 signals:
     void frameDrawn();
 
@@ -30,6 +36,7 @@ private:
     QPointer<QWidget> _root;
     bool _framePending = false;
     bool _frameScheduled = false;
+    bool _firstFrameDrawn = false;
 };
 
 }  // namespace tavrin::runtime

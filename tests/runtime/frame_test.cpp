@@ -1,3 +1,4 @@
+#include "runtime/include/tavrin_app_api.h"
 #include "runtime/include/tavrin_runtime.h"
 #include "tests/support/project_fixture.h"
 
@@ -92,6 +93,31 @@ TEST_F(NextFrame, ShownWindowDrawsTheFrameOnScreen) {
     const QImage frame = log.view->window()->grab().toImage();
     EXPECT_EQ(frame.pixelColor(frame.width() / 2, frame.height() / 2), QColor(255, 0, 255));
     EXPECT_EQ(frame.pixelColor(frame.width() - 2, frame.height() - 2), QColor(255, 0, 255));
+}
+
+TEST_F(NextFrame, WorkAfterTheFirstFrameRunsOnceItIsDrawnAndOnlyOnce) {
+    int early = 0;
+    int framesSeenEarly = -1;
+    startHidden();
+    // Asked before the application has a page: waits for the frame.
+    tavrin::runtime::afterFirstFrame([&] {
+        ++early;
+        framesSeenEarly = log.calls;
+    });
+    ASSERT_TRUE(waitUntil([&] { return early > 0; }));
+    EXPECT_EQ(framesSeenEarly, 1) << "after the frame, never before it";
+    // Asked once the frame is drawn: on the next turn, not inside the call.
+    int late = 0;
+    tavrin::runtime::afterFirstFrame([&] { ++late; });
+    EXPECT_EQ(late, 0);
+    ASSERT_TRUE(waitUntil([&] { return late > 0; }));
+    // Later frames run neither again.
+    tavrinEngineSetNextFrameCallback(tavrinViewControllerGetEngine(controller), onFrame, &log);
+    tavrinViewControllerForceRedraw(controller);
+    ASSERT_TRUE(waitUntil([&] { return log.calls == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(late, 1);
 }
 
 TEST_F(NextFrame, ClearedCallbackDoesNotRun) {
