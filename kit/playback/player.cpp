@@ -23,7 +23,7 @@ const kit::Log log("mpv");
 // Property observers, told apart by their reply id.
 // Pause is not observed: only this class pauses the core (no key bindings,
 // no scripts), and late echoes of quick toggles would flip the state back.
-enum Observed : quint64 { PausedForCache = 1, TimePos, Duration };
+enum Observed : quint64 { PausedForCache = 1, TimePos, Duration, EofReached };
 
 // Loadfile replies carry the open's serial, offset so they never meet an
 // observer id.
@@ -62,7 +62,6 @@ mpv_handle* createCore(const PlayerOptions& options) {
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},
         {"idle", "yes"},
-        {"keep-open", "no"},
         // Frames go to the video view's render context.
         {"vo", "libmpv"},
         {"hwdec", "no"},
@@ -75,6 +74,9 @@ mpv_handle* createCore(const PlayerOptions& options) {
         {"video-timing-offset", "0"},
     };
     for (const auto& [name, value] : settings) mpv().set_option_string(core, name, value);
+    // Held at the end without pausing, so the pause stays this class's own.
+    mpv().set_option_string(core, "keep-open", options.stayAtEnd ? "yes" : "no");
+    mpv().set_option_string(core, "keep-open-pause", "no");
     if (!options.audioOutput) mpv().set_option_string(core, "ao", "null");
     if (options.untimed) {
         mpv().set_option_string(core, "untimed", "yes");
@@ -90,7 +92,8 @@ mpv_handle* createCore(const PlayerOptions& options) {
 
 }  // namespace
 
-Player::Player(PlayerOptions options, QObject* parent) : QObject(parent), _core(createCore(options)) {
+Player::Player(PlayerOptions options, QObject* parent)
+    : QObject(parent), _core(createCore(options)), _stayAtEnd(options.stayAtEnd) {
     if (_core == nullptr) {
         log.warning(QStringLiteral("the media library could not start a player"));
         return;
@@ -99,6 +102,7 @@ Player::Player(PlayerOptions options, QObject* parent) : QObject(parent), _core(
     mpv().observe_property(_core, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv().observe_property(_core, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv().observe_property(_core, Duration, "duration", MPV_FORMAT_DOUBLE);
+    if (_stayAtEnd) mpv().observe_property(_core, EofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv().set_wakeup_callback(_core, &Player::wakeup, this);
 }
 
@@ -128,9 +132,11 @@ template <typename Change>
 void Player::update(Change change) {
     const bool wasPlaying = isPlaying();
     const bool wasBuffering = isBuffering();
+    const bool wasStarted = isStarted();
     change();
     if (isBuffering() != wasBuffering) emit bufferingChanged(isBuffering());
     if (isPlaying() != wasPlaying) emit playingChanged(isPlaying());
+    if (isStarted() != wasStarted) emit startedChanged(isStarted());
 }
 
 void Player::handleEvent(const mpv_event& event) {
@@ -145,9 +151,7 @@ void Player::handleEvent(const mpv_event& event) {
     case MPV_EVENT_COMMAND_REPLY: {
         if (event.reply_userdata != kOpenReplyBase + _openSerial) break;
         if (event.error < 0) {
-            const QString reason = QString::fromUtf8(mpv().error_string(event.error));
-            update([this] { finishFile(); });
-            emit errorOccurred(reason);
+            fail(QString::fromUtf8(mpv().error_string(event.error)));
             break;
         }
         _currentEntry = entryIdOf(static_cast<const mpv_event_command*>(event.data)->result);
@@ -169,9 +173,7 @@ void Player::handleEvent(const mpv_event& event) {
         if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
             _currentEntry = kFollowNextEntry;
         } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            const QString reason = QString::fromUtf8(mpv().error_string(end->error));
-            update([this] { finishFile(); });
-            emit errorOccurred(reason);
+            fail(QString::fromUtf8(mpv().error_string(end->error)));
         } else if (end->reason == MPV_END_FILE_REASON_EOF) {
             update([this] { finishFile(); });
             emit endOfFile();
@@ -189,7 +191,8 @@ void Player::handleEvent(const mpv_event& event) {
         }
         case TimePos: {
             const qint64 ms = known ? toMs(*static_cast<const double*>(property->data)) : 0;
-            if (ms != _positionMs && (_active || ms == 0)) {
+            // At the end the position is the duration, whatever frame shows.
+            if (ms != _positionMs && !_ended && (_active || ms == 0)) {
                 _positionMs = ms;
                 emit positionChanged(ms);
             }
@@ -203,6 +206,9 @@ void Player::handleEvent(const mpv_event& event) {
             }
             break;
         }
+        case EofReached:
+            reachEnd(known && *static_cast<const int*>(property->data) != 0);
+            break;
         default:
             break;
         }
@@ -234,6 +240,7 @@ void Player::open(const QString& address) {
         _paused = false;
         _loading = true;
         _waitingForData = false;
+        _ended = false;
     });
     if (_videoHeld) {
         _heldAddress = address;
@@ -255,7 +262,40 @@ void Player::finishFile() {
     _active = false;
     _loading = false;
     _waitingForData = false;
+    _ended = false;
     _hasHeldAddress = false;
+}
+
+void Player::fail(const QString& reason) {
+    update([this] { finishFile(); });
+    // What a user who sees nothing play can find in the log.
+    log.warning(QStringLiteral("playback failed: %1").arg(reason));
+    emit errorOccurred(reason);
+}
+
+void Player::reachEnd(bool reached) {
+    if (!reached) {
+        // A seek made just as the end came: mpv plays on from there.
+        if (_ended) update([this] { _ended = false; });
+        return;
+    }
+    // Only the last open's file, once it plays: an earlier file's end may
+    // still be on its way.
+    if (_ended || !_active || _loading || _currentEntry < 0) return;
+    update([this] { _ended = true; });
+    if (_durationMs > 0 && _positionMs != _durationMs) {
+        _positionMs = _durationMs;
+        emit positionChanged(_positionMs);
+    }
+    emit endOfFile();
+}
+
+void Player::leaveEnd() {
+    setPausedProperty(false);
+    update([this] {
+        _ended = false;
+        _paused = false;
+    });
 }
 
 void Player::setPausedProperty(bool paused) {
@@ -265,6 +305,11 @@ void Player::setPausedProperty(bool paused) {
 
 void Player::play() {
     if (_core == nullptr || !_active) return;
+    if (_ended) {
+        // Again from the start.
+        seek(0);
+        return;
+    }
     setPausedProperty(false);
     update([this] { _paused = false; });
 }
@@ -288,6 +333,8 @@ void Player::seek(qint64 positionMs) {
     const QByteArray seconds = QByteArray::number(static_cast<double>(positionMs) / 1000.0, 'f', 3);
     const char* command[] = {"seek", seconds.constData(), "absolute", nullptr};
     mpv().command_async(_core, 0, command);
+    // From the end, a seek plays from its new position.
+    if (_ended) leaveEnd();
 }
 
 void Player::setVolume(double volume) {
@@ -318,6 +365,7 @@ void Player::dispose() {
     _active = false;
     _loading = false;
     _waitingForData = false;
+    _ended = false;
 }
 
 }  // namespace kit::playback

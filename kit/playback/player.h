@@ -15,6 +15,10 @@ struct PlayerOptions {
     bool audioOutput = true;
     // Frames and samples as fast as they decode, for headless runs of files.
     bool untimed = false;
+    // A file that plays to its end stays open on its last picture: play()
+    // starts it again from the start and seek() plays from the new position.
+    // Without it the end closes the stream, as for live channels.
+    bool stayAtEnd = false;
 };
 
 // One libmpv core for the player's whole life, reused by every open. mpv's
@@ -45,10 +49,14 @@ public:
     // Clamped to 0..100.
     void setVolume(double volume);
 
-    // Playing: a stream is open (or opening) and not paused.
-    bool isPlaying() const { return _active && !_paused; }
+    // Playing: a stream is open (or opening), not paused and not at its end.
+    bool isPlaying() const { return _active && !_paused && !_ended; }
     // Buffering: opening, or waiting for data.
-    bool isBuffering() const { return _active && (_loading || _waitingForData); }
+    bool isBuffering() const { return _active && !_ended && (_loading || _waitingForData); }
+    // Started: the last open's stream has begun to play, and is still open
+    // (paused, waiting for data or held at its end). Not while it opens, nor
+    // after it failed or closed.
+    bool isStarted() const { return _active && !_loading; }
     qint64 position() const { return _positionMs; }
     // 0 while unknown (live streams have none).
     qint64 duration() const { return _durationMs; }
@@ -69,6 +77,7 @@ public:
 signals:
     void bufferingChanged(bool buffering);
     void playingChanged(bool playing);
+    void startedChanged(bool started);
     void positionChanged(qint64 positionMs);
     void durationChanged(qint64 durationMs);
     void endOfFile();
@@ -83,8 +92,13 @@ private:
     void handleEvent(const mpv_event& event);
     void startLoading(const QString& address);
     void finishFile();
+    void fail(const QString& reason);
+    void reachEnd(bool reached);
+    // Leaves the end: the next position plays.
+    void leaveEnd();
     void setPausedProperty(bool paused);
-    // Runs a state change and emits the playing and buffering changes it made.
+    // Runs a state change and emits the playing, buffering and started
+    // changes it made.
     template <typename Change>
     void update(Change change);
 
@@ -92,6 +106,7 @@ private:
     static constexpr qint64 kFollowNextEntry = -2;
 
     mpv_handle* _core = nullptr;
+    const bool _stayAtEnd;
     bool _disposed = false;
     std::atomic<bool> _drainQueued{false};
     bool _videoHeld = false;
@@ -107,6 +122,7 @@ private:
     bool _paused = false;
     bool _loading = false;
     bool _waitingForData = false;
+    bool _ended = false;
     qint64 _positionMs = 0;
     qint64 _durationMs = 0;
     double _volume = 100.0;

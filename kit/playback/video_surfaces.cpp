@@ -24,6 +24,17 @@ void* procAddress(void*, const char* name) {
     return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
 }
 
+// Takes mpv's due frame without drawing it.
+void skipFrame(mpv_render_context* context) {
+    if (context == nullptr) return;
+    int skip = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv().render_context_render(context, params);
+}
+
 }  // namespace
 
 RenderContext::RenderContext(QObject* receiver, std::function<void()> onUpdate)
@@ -61,7 +72,12 @@ void RenderContext::updateRequested(void* self) {
 
 SoftwareSurface::SoftwareSurface(Player* player, std::function<void()> onFrame, QWidget* parent)
     : QWidget(parent), _onFrame(std::move(onFrame)), _context(this, [this] {
-          if (_context.takeNewFrame()) render();
+          if (!_context.takeNewFrame()) return;
+          if (_blank) {
+              skipFrame(_context.get());
+          } else {
+              render();
+          }
       }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     char api[] = MPV_RENDER_API_TYPE_SW;
@@ -74,6 +90,23 @@ SoftwareSurface::SoftwareSurface(Player* player, std::function<void()> onFrame, 
 
 void SoftwareSurface::release() {
     _context.free();
+}
+
+QImage SoftwareSurface::frame() {
+    if (!_blank || _image.isNull()) return _image;
+    QImage black(_image.size(), _image.format());
+    black.fill(Qt::black);
+    return black;
+}
+
+void SoftwareSurface::setBlank(bool blank) {
+    if (blank == _blank) return;
+    _blank = blank;
+    if (_blank) {
+        update();
+    } else {
+        render();
+    }
 }
 
 void SoftwareSurface::render() {
@@ -105,7 +138,7 @@ void SoftwareSurface::render() {
 
 void SoftwareSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (_image.isNull()) {
+    if (_image.isNull() || _blank) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
@@ -114,7 +147,7 @@ void SoftwareSurface::paintEvent(QPaintEvent*) {
 
 void SoftwareSurface::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    render();
+    if (!_blank) render();
 }
 
 OpenGlSurface::OpenGlSurface(Player* player, std::function<void()> onFrame, QWidget* parent)
@@ -150,7 +183,9 @@ void OpenGlSurface::initializeGL() {
 }
 
 void OpenGlSurface::paintGL() {
-    if (_context.get() == nullptr) {
+    if (_context.get() == nullptr || _blank) {
+        skipFrame(_context.get());
+        _frameDue = false;
         context()->functions()->glClearColor(0, 0, 0, 1);
         context()->functions()->glClear(GL_COLOR_BUFFER_BIT);
         return;
@@ -169,6 +204,14 @@ void OpenGlSurface::paintGL() {
         _frameDue = false;
         _onFrame();
     }
+}
+
+void OpenGlSurface::setBlank(bool blank) {
+    if (blank == _blank) return;
+    _blank = blank;
+    // The current frame is news once it shows again.
+    _frameDue = !blank;
+    update();
 }
 
 void OpenGlSurface::release() {

@@ -55,6 +55,9 @@ public:
     virtual void release() = 0;
     // The last frame drawn.
     virtual QImage frame() = 0;
+    // Blank: black, while mpv's frames are still taken (its video output
+    // waits for each one). Unblanked, the current frame is drawn at once.
+    virtual void setBlank(bool blank) = 0;
 };
 
 class SoftwareSurface : public QWidget, public VideoSurface {
@@ -63,7 +66,8 @@ public:
     QWidget* widget() override { return this; }
     bool usesOpenGL() const override { return false; }
     void release() override;
-    QImage frame() override { return _image; }
+    QImage frame() override;
+    void setBlank(bool blank) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +80,7 @@ private:
     RenderContext _context;
     std::unique_ptr<uchar, void (*)(void*)> _pixels{nullptr, std::free};
     QImage _image;
+    bool _blank = false;
 };
 
 class OpenGlSurface : public QOpenGLWidget, public VideoSurface {
@@ -86,6 +91,7 @@ public:
     bool usesOpenGL() const override { return true; }
     void release() override;
     QImage frame() override { return grabFramebuffer(); }
+    void setBlank(bool blank) override;
 
 protected:
     void initializeGL() override;
@@ -96,6 +102,7 @@ private:
     std::function<void()> _onFrame;
     RenderContext _context;
     bool _frameDue = false;
+    bool _blank = false;
 };
 
 }  // namespace detail

@@ -41,6 +41,11 @@ VideoView::VideoView(Player* player, QWidget* parent) : QWidget(parent), _player
     surface->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(player, &Player::aboutToDispose, this, &VideoView::releaseSurface, Qt::DirectConnection);
     connect(player, &Player::playingChanged, this, &VideoView::updateKeepAwake);
+    // Only the last open's picture shows: black from an open until its
+    // stream has begun, and after it failed or closed.
+    _surface->setBlank(!player->isStarted());
+    connect(player, &Player::startedChanged, this,
+            [this](bool started) { _surface->setBlank(!started); });
     applyFit();
     layoutSurface();
 }

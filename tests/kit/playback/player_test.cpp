@@ -124,8 +124,43 @@ TEST_F(PlayerTest, EndOfFileStopsPlaying) {
     ASSERT_TRUE(waitUntil([&] { return record->endOfFile; }));
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->isBuffering());
+    EXPECT_FALSE(player->isStarted()) << "the stream is closed";
     EXPECT_EQ(record->events.last(), "eof");
     EXPECT_TRUE(record->lastError.isEmpty());
+}
+
+TEST_F(PlayerTest, AFileThatStaysAtItsEndPlaysAgainFromTheStartOrFromASeek) {
+    build({.audioOutput = false, .stayAtEnd = true});
+    const auto& look = channelLook(3);
+    player->open(fileAddress(channelClip(look)));
+    const auto reachesEnd = [&] {
+        record->endOfFile = false;
+        return waitUntil([&] { return record->endOfFile; });
+    };
+    ASSERT_TRUE(reachesEnd());
+    // Held on its last picture, the position at the end.
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->isBuffering());
+    EXPECT_TRUE(player->isStarted());
+    ASSERT_GT(player->duration(), 0);
+    EXPECT_EQ(player->position(), player->duration());
+    EXPECT_TRUE(nearColour(centre(), look.colour));
+    EXPECT_TRUE(record->lastError.isEmpty());
+
+    // A seek plays on from its position, to the end again.
+    player->seek(1000);
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(waitUntil([&] { return player->position() >= 1000 && player->position() < 2500; }))
+        << player->position();
+    ASSERT_TRUE(reachesEnd());
+
+    // Play: again from the start.
+    player->play();
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(waitUntil([&] { return player->position() > 0 && player->position() < 1000; }))
+        << player->position();
+    ASSERT_TRUE(reachesEnd());
+    EXPECT_EQ(player->position(), player->duration());
 }
 
 TEST_F(PlayerTest, PauseResumeAndToggle) {

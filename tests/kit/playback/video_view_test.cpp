@@ -1,6 +1,7 @@
 #include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_channels.h"
 #include "tests/kit/playback/playback_fixture.h"
+#include "tests/support/fake_panel.h"
 
 #include <QApplication>
 #include <QVariant>
@@ -69,6 +70,41 @@ TEST_F(VideoViewTest, PausesWhenTheWindowIsMinimisedOrHiddenButNotOnFocusLoss) {
 
 // A picture wider than the view (blue band at its left edge) shows where
 // each fit puts it: letterboxed, stretched, or cropped at the sides.
+TEST_F(VideoViewTest, OnlyTheLastOpensPictureShows) {
+    FakePanel panel;
+    panel.route("/held.ts", FakePanel::status(404).heldBack());
+    const QColor black(Qt::black);
+    player->open(fileAddress(channelClip(channelLook(1))));
+    ASSERT_TRUE(waitForColour(channelLook(1).colour));
+
+    // Black from the open on, while the new stream is not answered, and
+    // after it failed.
+    player->open(panel.url() + "/held.ts");
+    EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !panel.requests("/held.ts").empty(); }));
+    EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
+    panel.release();
+    ASSERT_TRUE(waitUntil([&] { return !record->lastError.isEmpty(); }));
+    EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
+
+    // The next stream that plays shows.
+    player->open(fileAddress(channelClip(channelLook(2))));
+    EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
+    ASSERT_TRUE(waitForColour(channelLook(2).colour));
+
+    // Straight from one playing stream to the next: no frame of the old one
+    // shows after the open.
+    QList<QColor> drawn;
+    const auto watch = QObject::connect(view.get(), &VideoView::frameRendered, [&] { drawn << centre(); });
+    player->open(fileAddress(channelClip(channelLook(3))));
+    const bool shows = waitForColour(channelLook(3).colour);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(shows);
+    for (const QColor& colour : drawn) {
+        EXPECT_FALSE(nearColour(colour, channelLook(2).colour)) << "an old frame was drawn";
+    }
+}
+
 TEST_F(VideoViewTest, FitsThePictureAsAsked) {
     window->resize(200, 200);
     view->setGeometry(0, 0, 200, 200);
