@@ -48,7 +48,8 @@ LiveVideoPlayerScreen::LiveVideoPlayerScreen(kit::state::ProviderContainer& cont
                                              QWidget* parent)
     : PlayerScreen(container, {.name = QStringLiteral("Live"),
                                .settingsLabelPrefix = QStringLiteral("Live"),
-                               .spinnerDiameter = 48},
+                               .spinnerDiameter = 48,
+                               .spinsWhileStopped = true},
                    parent),
       _channels(std::move(channels)) {
     // Left only through the Back control: the page's pop guard refuses the
@@ -69,7 +70,7 @@ LiveVideoPlayerScreen::LiveVideoPlayerScreen(kit::state::ProviderContainer& cont
     _startOverlayTimer();
     focusPlayPauseLater();
     _currentIndex = std::clamp(initialIndex, 0, int(_channels.size()) - 1);
-    createPlayer();
+    createPlayer({});
 
     _watcher = new kit::state::ProviderWatcher(
         container, this, [this](kit::state::ProviderWatcher& w) { build(w); });
@@ -131,6 +132,8 @@ void LiveVideoPlayerScreen::buildControls() {
     bottom->setContentsMargins(48, 40, 48, 20);
     bottom->setSpacing(10);
     _programme = new live_player::ProgrammePanel(_container, _bottomArea);
+    connect(_programme, &live_player::ProgrammePanel::rowsChanged, this,
+            &LiveVideoPlayerScreen::layoutLayers);
     auto* divider = new QWidget(_bottomArea);
     divider->setFixedHeight(1);
     divider->setAttribute(Qt::WA_StyledBackground);

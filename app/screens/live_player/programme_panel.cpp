@@ -87,6 +87,7 @@ void ProgrammePanel::refresh() {
 }
 
 void ProgrammePanel::build(kit::state::ProviderWatcher& watcher) {
+    const QSize before = sizeHint();
     _programmes.clear();
     _progress = 0;
     if (!_key) {
@@ -113,6 +114,7 @@ void ProgrammePanel::build(kit::state::ProviderWatcher& watcher) {
     updateGeometry();
     resizeEvent(nullptr);
     update();
+    if (sizeHint() != before) emit rowsChanged();
 }
 
 QString ProgrammePanel::nowText() const {

@@ -61,6 +61,11 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // The rows changed their number, so the panel's height changed: the
+    // screen places its parts again (they lie in no layout).
+    void rowsChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -105,10 +105,12 @@ void PlayerScreen::adoptControls(Controls controls) {
     connect(_controls.lock, &kit::ui::FocusableControl::activated, this, &PlayerScreen::_lock);
 }
 
-void PlayerScreen::createPlayer() {
-    _player = new kit::playback::Player({}, this);
+void PlayerScreen::createPlayer(const kit::playback::PlayerOptions& options) {
+    _player = new kit::playback::Player(options, this);
     _video = new kit::playback::VideoView(_player, _videoLayer);
     connect(_player, &kit::playback::Player::bufferingChanged, this, &PlayerScreen::setBuffering);
+    if (_traits.spinsWhileStopped)
+        connect(_player, &kit::playback::Player::startedChanged, this, &PlayerScreen::showSpinner);
     connect(_player, &kit::playback::Player::playingChanged, this, [this](bool playing) {
         _isPlaying = playing;
         _controls.playPause->setIcon(playing ? _controls.playingIcon : _controls.pausedIcon);
@@ -120,7 +122,12 @@ void PlayerScreen::createPlayer() {
 
 void PlayerScreen::setBuffering(bool buffering) {
     _isBuffering = buffering;
-    _spinner->setVisible(buffering);
+    showSpinner();
+}
+
+void PlayerScreen::showSpinner() {
+    const bool stopped = _traits.spinsWhileStopped && _player && !_player->isStarted();
+    _spinner->setVisible(_isBuffering || stopped);
 }
 
 void PlayerScreen::showEvent(QShowEvent* event) {

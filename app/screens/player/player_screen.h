@@ -20,6 +20,7 @@
 
 namespace kit::playback {
 class Player;
+struct PlayerOptions;
 class VideoView;
 }  // namespace kit::playback
 namespace kit::routing {
@@ -75,6 +76,9 @@ protected:
         // A tap that shows the controls focuses Play/Pause at once rather
         // than after the next frame.
         bool tapFocusesAtOnce = false;
+        // The spinner shows whenever no stream plays (one that failed or
+        // closed included), not only while the player buffers.
+        bool spinsWhileStopped = false;
     };
 
     struct Controls {
@@ -97,7 +101,7 @@ protected:
                                      QWidget* parent);
     void adoptControls(Controls controls);
     // The player and its view, with the levels read at start.
-    void createPlayer();
+    void createPlayer(const kit::playback::PlayerOptions& options);
 
     // The arrow map: where `direction` goes from `control`; nullptr stays.
     virtual QWidget* neighbour(QWidget* control, kit::ui::Direction direction) const = 0;
@@ -141,6 +145,7 @@ protected:
 
 private:
     void placeVideo();
+    void showSpinner();
     void _lock();
     void _unlock();
     void _showUnlockHint();

@@ -136,7 +136,8 @@ VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& contai
 
     _startOverlayTimer();
     focusPlayPauseLater();
-    createPlayer();
+    // At the end the picture stays and Play starts it again.
+    createPlayer({.stayAtEnd = true});
     // Recorded once per opening, after the first frame.
     kit::ui::afterFirstShow(this, [this] { _recordOpening(); });
     kit::playback::Player* player = mediaPlayer();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -54,24 +56,36 @@ protected:
     void SetUp() override {
         TAVRIN_REQUIRE_X_DISPLAY();
         panel.serveLiveChannels(kUser, kPassword, kChannels);
-        std::string streams = "[";
-        for (int id = 1; id <= kChannels; ++id) {
-            if (id > 1) streams += ",";
-            streams += R"({"stream_id":)" + std::to_string(id) + R"(,"name":"Channel )" +
-                       std::to_string(id) + R"(","category_id":"1"})";
-        }
-        streams += "]";
+        std::vector<int> ids;
+        for (int id = 1; id <= kChannels; ++id) ids.push_back(id);
+        listChannels(ids);
         panel.route("/player_api.php", FakePanel::kNoAction,
                     FakePanel::json(R"({"user_info":{"auth":1,"status":"Active"},"server_info":{}})"));
         panel.route("/player_api.php", "get_live_categories",
                     FakePanel::json(R"([{"category_id":"1","category_name":"Everything"}])"));
-        panel.route("/player_api.php", "get_live_streams", FakePanel::json(streams));
         for (const char* empty : {"get_vod_categories", "get_vod_streams", "get_series_categories",
                                   "get_series"}) {
             panel.route("/player_api.php", empty, FakePanel::json("[]"));
         }
         program.storeXtreamPlaylist("Journey", panel.url(), QString::fromStdString(kUser),
                                     QString::fromStdString(kPassword));
+    }
+
+    // The playlist's channels, "Channel <id>" in this order.
+    void listChannels(const std::vector<int>& ids) {
+        std::string streams = "[";
+        for (const int id : ids) {
+            if (streams.size() > 1) streams += ",";
+            streams += R"({"stream_id":)" + std::to_string(id) + R"(,"name":"Channel )" +
+                       std::to_string(id) + R"(","category_id":"1"})";
+        }
+        streams += "]";
+        panel.route("/player_api.php", "get_live_streams", FakePanel::json(streams));
+    }
+
+    QString channelUrl(int id) const { return panel.liveUrl(kUser, kPassword, id); }
+    std::string streamPath(int id) const {
+        return channelUrl(id).mid(panel.url().size()).toStdString();
     }
 
     // A channel's address as the program keeps it: the mark in the password's place.
@@ -90,6 +104,24 @@ protected:
     // The top bar's gradient darkens the top of the picture.
     bool layerShown(const QImage& shot) const {
         return brightness(shot.pixelColor(at(640, 4))) + 60 < brightness(picture(shot));
+    }
+    // Over a black picture the layer shows by the top bar's white icons and name.
+    bool layerShownOnBlack(const QImage& shot) const {
+        return pixelsNear(shot, area(0, 0, 1280, 90), white, 60) > 100;
+    }
+    // Black but for the spinner in the middle: no picture and no controls.
+    bool blackWithSpinner(const QImage& shot) const {
+        const QRect window = area(0, 0, 1280, 720) & shot.rect();
+        const QRect middle = area(600, 320, 80, 80);
+        const auto lit = [&](const QRect& r) { return r.width() * r.height() - pixelsNear(shot, r, Qt::black, 24); };
+        return lit(window) - lit(middle) < 20 && pixelsNear(shot, middle, cyan, 60) > 40;
+    }
+    // The bottom area: the programme panel and the Channels List control.
+    QImage bottomArea(const QImage& shot) const { return shot.copy(area(0, 520, 1280, 200)); }
+    // The panel's ring while the guide loads, where the bar's cyan part
+    // (the programmes below have barely begun) does not reach.
+    bool guideLoading(const QImage& shot) const {
+        return pixelsNear(shot, area(600, 580, 80, 60), cyan, 60) > 0;
     }
     bool settingsShown(const QImage& shot) const {
         // The header between the title and the close button.
@@ -270,5 +302,128 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
     EXPECT_EQ(history[0]["name"].toString(), "Channel 1");
     EXPECT_EQ(history[0]["streamType"].toString(), "live");
     EXPECT_FALSE(program.log().contains(QByteArray::fromStdString(kPassword))) << "no password in the log";
+    EXPECT_EQ(program.closeAndWait(), 0);
+}
+
+TEST_F(LivePlayerJourney, TheGuideShowsNowAndNextWhenItArrivesWithTheControlsShown) {
+    // Now and next for every channel, each answer held until the test lets
+    // it go. The programmes are long, so the bar does not move meanwhile.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 switchover = now + 100000;
+    const auto programme = [](const std::string& title, qint64 start, qint64 stop) {
+        return R"({"title":")" + title + R"(","start_timestamp":")" + std::to_string(start) +
+               R"(","stop_timestamp":")" + std::to_string(stop) + R"("})";
+    };
+    panel.route("/player_api.php", "get_short_epg",
+                FakePanel::json(R"({"epg_listings":[)" +
+                                programme("Morning News", now - 3600, switchover) + "," +
+                                programme("Weather Tonight", switchover, switchover + 3600) + "]}")
+                    .heldBack());
+    const auto guideAsked = [&](int streamId) {
+        return waitUntil([&] {
+            for (const auto& request : panel.requests("/player_api.php", "get_short_epg")) {
+                if (request.param("stream_id") == std::to_string(streamId)) return true;
+            }
+            return false;
+        });
+    };
+    // The guide's answer comes while the controls are shown, the focus on
+    // `focusKey`'s target (a key also restarts their hide timer); the bottom
+    // area must be as it is when the controls are shown again later.
+    const auto answerWhileShown = [&](int streamId, const char* focusKey) {
+        ASSERT_TRUE(guideAsked(streamId)) << shown(QStringLiteral("guide_asked_%1").arg(streamId));
+        ASSERT_TRUE(waitForScreen([&](const QImage& s) { return playing(s, streamId) && layerShown(s); }))
+            << shown(QStringLiteral("guide_loading_%1").arg(streamId));
+        xKey(focusKey);
+        panel.release();
+        const auto arrived = settledScreen([&](const QImage& s) {
+            return playing(s, streamId) && layerShown(s) && !guideLoading(s);
+        });
+        ASSERT_TRUE(arrived) << shown(QStringLiteral("guide_arrives_%1").arg(streamId));
+        keep(*arrived, QStringLiteral("live_guide_arrives_%1").arg(streamId));
+        ASSERT_NO_FATAL_FAILURE(wakeOnPlayPause(streamId));
+        const auto again = settledScreen([&](const QImage& s) {
+            return playing(s, streamId) && layerShown(s) && !guideLoading(s);
+        });
+        ASSERT_TRUE(again) << shown(QStringLiteral("guide_shown_again_%1").arg(streamId));
+        const QImage first = bottomArea(*arrived);
+        const QImage later = bottomArea(*again);
+        int differing = 0;
+        for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x) {
+                if (colourDistance(first.pixelColor(x, y), later.pixelColor(x, y)) > 40) ++differing;
+            }
+        }
+        EXPECT_LT(differing, 20) << "channel " << streamId << ": the rows as first shown differ";
+    };
+
+    // The first opening.
+    openFirstChannel();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(answerWhileShown(1, "Up"));
+
+    // A switch to a channel whose guide was not fetched yet.
+    panel.hold();
+    xKey("Right");
+    xKey("Return");
+    ASSERT_NO_FATAL_FAILURE(answerWhileShown(2, "Left"));
+    EXPECT_EQ(program.closeAndWait(), 0);
+}
+
+TEST_F(LivePlayerJourney, AChannelThatCannotPlayShowsBlackWithTheSpinnerAndTheControlsStillWork) {
+    // Between two channels that play: one whose server answers, once let go,
+    // with bytes that are no video, and one it does not know (404).
+    constexpr int garbled = kChannels + 1;
+    listChannels({1, garbled, FakePanel::kMissingStreamId});
+    panel.route(streamPath(garbled), FakePanel::text("no video here", "video/mp2t").heldBack());
+    const auto failures = [&] { return program.log().count("[mpv] playback failed"); };
+
+    openFirstChannel();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitForScreen([&](const QImage& s) { return playing(s, 1); })) << shown("first_frame");
+    wakeOnPlayPause(1);
+    xKey("Right");
+    xKey("Return");
+    // The old picture goes at once, while the new channel is not answered.
+    ASSERT_TRUE(waitUntil([&] { return !panel.requests(streamPath(garbled)).empty(); }));
+    const auto switched = waitForScreen([&](const QImage& s) {
+        return pixelsNear(s, area(0, 100, 1280, 450), channelLook(1).colour, 40) == 0 && layerShownOnBlack(s);
+    });
+    ASSERT_TRUE(switched) << shown("old_picture_gone");
+    keep(*switched, "live_switch_unanswered");
+    const auto waiting = waitForScreen([&](const QImage& s) { return blackWithSpinner(s); });
+    ASSERT_TRUE(waiting) << shown("unanswered_spinner");
+    keep(*waiting, "live_unanswered_spinner");
+
+    // Answered with no video: still black with the spinner, also once the
+    // controls have been woken and have hidden again.
+    panel.release();
+    ASSERT_TRUE(waitUntil([&] { return failures() == 1; })) << shown("garbled_fails");
+    const auto wakeAndHide = [&](const QString& step) {
+        xKey("Return");
+        ASSERT_TRUE(waitForScreen([&](const QImage& s) { return layerShownOnBlack(s); }))
+            << shown(step + "_woken");
+        const auto hidden = waitForScreen([&](const QImage& s) { return blackWithSpinner(s); });
+        ASSERT_TRUE(hidden) << shown(step + "_spinner");
+        keep(*hidden, "live_" + step);
+    };
+    ASSERT_NO_FATAL_FAILURE(wakeAndHide("garbled"));
+
+    // Next works from there: the unknown channel, just the same.
+    xKey("Return");
+    ASSERT_TRUE(waitForScreen([&](const QImage& s) { return layerShownOnBlack(s); })) << shown("woken");
+    xKey("Right");
+    xKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return failures() == 2; })) << shown("missing_fails");
+    ASSERT_NO_FATAL_FAILURE(wakeAndHide("missing"));
+
+    // Back: Up to Settings, left three times.
+    xKey("Return");
+    ASSERT_TRUE(waitForScreen([&](const QImage& s) { return layerShownOnBlack(s); })) << shown("woken_for_back");
+    for (const char* key : {"Up", "Left", "Left", "Left", "Return"}) xKey(key);
+    const auto left = settledScreen([&](const QImage& s) {
+        return pixelsNear(s, area(460, 100, 120, 100), white, 8) > 5000;
+    });
+    ASSERT_TRUE(left) << shown("back_in_browser");
     EXPECT_EQ(program.closeAndWait(), 0);
 }

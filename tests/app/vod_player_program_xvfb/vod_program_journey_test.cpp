@@ -68,12 +68,18 @@ protected:
     // The movie fills the window; without the control layer's gradients
     // its background shows at the top and at the foot.
     bool movieBare(const QImage& shot) const {
-        return colourDistance(shot.pixelColor(at(100, 300)), movieBackground) <= 30 &&
-               colourDistance(shot.pixelColor(at(100, 690)), movieBackground) <= 30;
+        return colourDistance(shot.pixelColor(at(100, 300)), background) <= 30 &&
+               colourDistance(shot.pixelColor(at(100, 690)), background) <= 30;
     }
     bool layerShown(const QImage& shot) const {
-        return colourDistance(shot.pixelColor(at(100, 300)), movieBackground) <= 30 &&
-               colourDistance(shot.pixelColor(at(100, 690)), movieBackground) > 30;
+        return colourDistance(shot.pixelColor(at(100, 300)), background) <= 30 &&
+               colourDistance(shot.pixelColor(at(100, 690)), background) > 30;
+    }
+    // The share of the seek bar's track (x 103 to 1178 along y 620) that is
+    // filled, the focus elsewhere.
+    double seekBarFilled(const QImage& shot) const {
+        const QRect track = area(103, 619, 1075, 2);
+        return double(pixelsNear(shot, track, cyan, 50)) / double(track.width() * track.height());
     }
     std::optional<int> second(const QImage& shot) const {
         if (!movieBare(shot)) return std::nullopt;
@@ -121,6 +127,8 @@ protected:
             << shown(name + "_details");
     }
 
+    // What the playing media shows below its timecode band.
+    QColor background = movieBackground;
     FakePanel panel;
     std::optional<FakeCatalogue> catalogue;
     StagedProgram program;
@@ -293,5 +301,70 @@ TEST_F(VodProgramJourney, NextEpisodeAndBackToTheSeries) {
     EXPECT_EQ(history[0]["id"].toString(), "90102") << "newest first";
     EXPECT_EQ(history[1]["id"].toString(), "90101");
     EXPECT_EQ(history[0]["streamType"].toString(), "series");
+    EXPECT_EQ(program.closeAndWait(), 0);
+}
+
+TEST_F(VodProgramJourney, AtTheEndTheMovieStaysAndPlaysAgainFromASeekOrFromTheStart) {
+    // A movie of 20 s: the first timecoded episode.
+    const FakeCatalogue::Item& film = catalogue->movies().front();
+    const QString movieUrl = catalogue->movieUrl(panel, film);
+    panel.serveFile(movieUrl.mid(panel.url().size()).toStdString(),
+                    tavrin::testing::timecodedEpisode(1), "video/mp4");
+    background = tavrin::testing::episodeLook(1).colour;
+    constexpr int lastSecond = tavrin::testing::kEpisodeSeconds - 1;
+
+    ASSERT_NO_FATAL_FAILURE(openFirstCardOfAll(1, "/movies_dashboard", "get_vod_streams", "get_vod_info", "movies"));
+    const QRect playButton = area(265, 332, 100, 50);
+    ASSERT_TRUE(settledScreen([](const QImage&) { return true; }));
+    xKey("Down");
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return pixelsNear(s, playButton, cyan, 40) > 2000; }))
+        << shown("end_details_play");
+    xKey("Return");
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(movieUrl) > 0; })) << shown("end_movie_requested");
+    ASSERT_TRUE(waitUntil([&] { return second(screenShot()).value_or(0) >= 1; }, 20000)) << shown("end_movie_plays");
+
+    // At the end: the controls show the seek bar at its end, Play/Pause focused.
+    const auto ended = [&](const QString& step) {
+        ASSERT_TRUE(waitUntil([&] { return second(screenShot()) == lastSecond; }, 40000)) << shown(step + "_last_second");
+        xKey("Down");
+        const auto shot = settledScreen([&](const QImage& s) { return layerShown(s) && seekBarFilled(s) > 0.97; });
+        ASSERT_TRUE(shot) << shown(step + "_seek_bar_at_end") << " filled " << seekBarFilled(screenShot());
+        keep(*shot, "movie_" + step);
+    };
+    ASSERT_NO_FATAL_FAILURE(ended("ended"));
+    // The last picture stays once the controls have gone.
+    ASSERT_TRUE(showsSecond(lastSecond)) << shown("end_last_picture");
+    keep(screenShot(), "movie_ended_picture");
+
+    // A seek from the end plays from there: Left on the seek bar, 10 s back.
+    const std::size_t seeksBefore = seeksIn(program.log()).size();
+    xKey("Down");
+    ASSERT_TRUE(settledScreen([&](const QImage& s) { return layerShown(s); })) << shown("end_layer_for_seek");
+    xKey("Down");
+    xKey("Left");
+    ASSERT_TRUE(waitUntil([&] { return seeksIn(program.log()).size() == seeksBefore + 1; })) << shown("end_seek");
+    EXPECT_EQ(seeksIn(program.log()).back(), lastSecond + 1 - 10);
+    std::optional<int> from;
+    ASSERT_TRUE(waitUntil([&] {
+        from = second(screenShot());
+        return from.has_value();
+    }, 15000)) << shown("end_after_seek");
+    EXPECT_GE(*from, lastSecond + 1 - 10);
+    EXPECT_LT(*from, lastSecond);
+    ASSERT_TRUE(waitUntil([&] { return second(screenShot()).value_or(0) > *from; }, 15000)) << shown("end_seek_plays");
+
+    // At the end again, Play starts it from the start.
+    ASSERT_NO_FATAL_FAILURE(ended("ended_again"));
+    xKey("Return");
+    std::optional<int> restarted;
+    ASSERT_TRUE(waitUntil([&] {
+        restarted = second(screenShot());
+        return restarted.has_value() && *restarted < lastSecond;
+    }, 15000)) << shown("end_play_again");
+    EXPECT_LE(*restarted, 8) << "from the start";
+    ASSERT_TRUE(waitUntil([&] { return second(screenShot()).value_or(0) > *restarted; }, 15000))
+        << shown("end_plays_again");
+    keep(screenShot(), "movie_plays_again");
     EXPECT_EQ(program.closeAndWait(), 0);
 }
