@@ -75,10 +75,10 @@ protected:
         return colourDistance(shot.pixelColor(at(100, 300)), background) <= 30 &&
                colourDistance(shot.pixelColor(at(100, 690)), background) > 30;
     }
-    // The share of the seek bar's track (x 103 to 1178 along y 620) that is
+    // The share of the seek bar's track (x 103 to 1178 along y 623) that is
     // filled, the focus elsewhere.
     double seekBarFilled(const QImage& shot) const {
-        const QRect track = area(103, 619, 1075, 2);
+        const QRect track = area(103, 623, 1075, 2);
         return double(pixelsNear(shot, track, cyan, 50)) / double(track.width() * track.height());
     }
     std::optional<int> second(const QImage& shot) const {
