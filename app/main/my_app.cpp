@@ -31,7 +31,7 @@ QPalette darkPalette() {
 }  // namespace
 
 MyApp::MyApp(kit::state::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _scope(container), _view(new kit::routing::RouterView(this)) {
+    : QWidget(parent), _view(new kit::routing::RouterView(this)) {
     setObjectName(QStringLiteral("MyApp"));
     setWindowTitle(QString::fromLatin1(title));
     setPalette(darkPalette());

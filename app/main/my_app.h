@@ -15,7 +15,8 @@ class ProviderWatcher;
 }  // namespace kit::state
 
 // The root view: the theme, and the page the router of goRouterProvider
-// shows, filling the window. Its screens use the given container.
+// shows, filling the window. The router comes from the given container, and
+// builds its screens over it.
 class MyApp : public QWidget {
     Q_OBJECT
 
@@ -34,7 +35,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    PageContainerScope _scope;
     kit::routing::RouterView* _view;
     kit::state::ProviderWatcher* _watcher;
 };

@@ -22,8 +22,6 @@ using kit::routing::RouteMatch;
 
 namespace {
 
-kit::state::ProviderContainer* currentPageContainer = nullptr;
-
 int wholeNumber(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -61,52 +59,75 @@ std::optional<int> wholeNumberValue(const QVariant& value) {
     }
 }
 
-QList<Route> routes() {
-    return {
-        {"/splash",
-         [](const RouteMatch&) -> QWidget* { return new SplashScreen(pageContainer()); }},
-        {"/",
-         [](const RouteMatch&) -> QWidget* {
-             return new PlaylistSelectionScreen(pageContainer());
-         }},
-        {"/playlists",
-         [](const RouteMatch&) -> QWidget* {
-             return new PlaylistSelectionScreen(pageContainer());
-         }},
-        {"/login", [](const RouteMatch&) -> QWidget* { return new LoginScreen(pageContainer()); }},
-        {"/m3u_login",
-         [](const RouteMatch&) -> QWidget* { return new M3uLoginScreen(pageContainer()); }},
-        {"/dashboard",
-         [](const RouteMatch&) -> QWidget* { return new DashboardScreen(pageContainer()); }},
-        {"/live_tv_dashboard",
-         [](const RouteMatch&) -> QWidget* { return new LiveTvDashboardScreen(pageContainer()); }},
-        {"/movies_dashboard",
-         [](const RouteMatch&) -> QWidget* { return new MoviesDashboardScreen(pageContainer()); }},
-        {"/series_dashboard",
-         [](const RouteMatch&) -> QWidget* { return new SeriesDashboardScreen(pageContainer()); }},
-        {"/history",
-         [](const RouteMatch&) -> QWidget* { return new HistoryScreen(pageContainer()); }},
-        {"/categories/:type",
-         [](const RouteMatch& m) -> QWidget* {
-             return new CategoryListScreen(pageContainer(), categoryListType(m));
-         }},
-        {"/channels/:apiId/:type",
-         [](const RouteMatch& m) -> QWidget* {
-             ChannelListArguments a = channelListArguments(m);
-             return new ChannelListScreen(pageContainer(), std::move(a.apiId), a.type,
-                                          std::move(a.title));
-         }},
-        {"/player",
-         [](const RouteMatch& m) -> QWidget* {
-             const auto a = videoPlayerArguments(m);
-             return new VideoPlayerScreen(a.url, a.title);
-         }},
-        {"/live_player",
-         [](const RouteMatch& m) -> QWidget* {
-             const auto a = liveVideoPlayerArguments(m);
-             return new LiveVideoPlayerScreen(pageContainer(), a.channels, a.initialIndex);
-         }},
-    };
+using kit::state::ProviderContainer;
+
+// A route's screen, built over the container of the view that shows the router.
+struct AppRoute {
+    const char* pattern;
+    QWidget* (*build)(ProviderContainer& container, const RouteMatch& match);
+};
+
+const AppRoute appRoutes[] = {
+    {"/splash",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new SplashScreen(c); }},
+    {"/",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
+         return new PlaylistSelectionScreen(c);
+     }},
+    {"/playlists",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
+         return new PlaylistSelectionScreen(c);
+     }},
+    {"/login",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new LoginScreen(c); }},
+    {"/m3u_login",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new M3uLoginScreen(c); }},
+    {"/dashboard",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new DashboardScreen(c); }},
+    {"/live_tv_dashboard",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
+         return new LiveTvDashboardScreen(c);
+     }},
+    {"/movies_dashboard",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
+         return new MoviesDashboardScreen(c);
+     }},
+    {"/series_dashboard",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
+         return new SeriesDashboardScreen(c);
+     }},
+    {"/history",
+     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new HistoryScreen(c); }},
+    {"/categories/:type",
+     [](ProviderContainer& c, const RouteMatch& m) -> QWidget* {
+         return new CategoryListScreen(c, categoryListType(m));
+     }},
+    {"/channels/:apiId/:type",
+     [](ProviderContainer& c, const RouteMatch& m) -> QWidget* {
+         ChannelListArguments a = channelListArguments(m);
+         return new ChannelListScreen(c, std::move(a.apiId), a.type, std::move(a.title));
+     }},
+    {"/player",
+     [](ProviderContainer&, const RouteMatch& m) -> QWidget* {
+         const auto a = videoPlayerArguments(m);
+         return new VideoPlayerScreen(a.url, a.title);
+     }},
+    {"/live_player",
+     [](ProviderContainer& c, const RouteMatch& m) -> QWidget* {
+         const auto a = liveVideoPlayerArguments(m);
+         return new LiveVideoPlayerScreen(c, a.channels, a.initialIndex);
+     }},
+};
+
+QList<Route> routes(ProviderContainer& container) {
+    QList<Route> table;
+    for (const AppRoute& route : appRoutes) {
+        table.append({QString::fromLatin1(route.pattern),
+                      [&container, build = route.build](const RouteMatch& match) {
+                          return build(container, match);
+                      }});
+    }
+    return table;
 }
 
 }  // namespace
@@ -140,23 +161,11 @@ LiveVideoPlayerArguments liveVideoPlayerArguments(const RouteMatch& match) {
     return a;
 }
 
-std::shared_ptr<kit::routing::Router> goRouter(kit::state::Ref&) {
-    return std::make_shared<kit::routing::Router>(routes(), QStringLiteral("/splash"));
+std::shared_ptr<kit::routing::Router> goRouter(kit::state::Ref& ref) {
+    return std::make_shared<kit::routing::Router>(routes(ref.container()),
+                                                  QStringLiteral("/splash"));
 }
 
 const kit::state::Provider<std::shared_ptr<kit::routing::Router>> goRouterProvider{
     [](kit::state::Ref& ref) { return goRouter(ref); }, kit::state::Lifetime::AutoDispose,
     "goRouterProvider"};
-
-kit::state::ProviderContainer& pageContainer() {
-    return currentPageContainer ? *currentPageContainer : kit::state::rootContainer();
-}
-
-PageContainerScope::PageContainerScope(kit::state::ProviderContainer& container)
-    : _previous(currentPageContainer) {
-    currentPageContainer = &container;
-}
-
-PageContainerScope::~PageContainerScope() {
-    currentPageContainer = _previous;
-}

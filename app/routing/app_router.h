@@ -51,21 +51,8 @@ LiveVideoPlayerArguments liveVideoPlayerArguments(const kit::routing::RouteMatch
 
 // The fourteen routes, starting at "/splash". An entry of the wrong type in
 // a payload, or a payload of the wrong form, gives that argument's default.
+// The screens are built over the container the router's provider lives in:
+// the one of the root view that shows the router.
 std::shared_ptr<kit::routing::Router> goRouter(kit::state::Ref& ref);
 
 extern const kit::state::Provider<std::shared_ptr<kit::routing::Router>> goRouterProvider;
-
-// The container the routes' screens watch and read: the innermost live
-// scope's (the root view opens one), else the root container.
-kit::state::ProviderContainer& pageContainer();
-
-class PageContainerScope {
-public:
-    explicit PageContainerScope(kit::state::ProviderContainer& container);
-    ~PageContainerScope();
-    PageContainerScope(const PageContainerScope&) = delete;
-    PageContainerScope& operator=(const PageContainerScope&) = delete;
-
-private:
-    kit::state::ProviderContainer* _previous;
-};

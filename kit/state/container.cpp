@@ -8,7 +8,7 @@
 namespace kit::state {
 
 ProviderContainer::ProviderContainer(std::vector<Override> overrides)
-    : _core(std::make_shared<detail::ContainerCore>(std::move(overrides))) {}
+    : _core(std::make_shared<detail::ContainerCore>(*this, std::move(overrides))) {}
 
 ProviderContainer::~ProviderContainer() {
     _core->close();

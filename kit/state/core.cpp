@@ -82,6 +82,10 @@ std::shared_ptr<detail::ElementBase> Ref::currentElement() const {
     return element;
 }
 
+ProviderContainer& Ref::container() const {
+    return lockCore()->owner();
+}
+
 void Ref::invalidateSelf() const {
     if (auto element = currentElement()) element->core().invalidate(*element);
 }
@@ -114,7 +118,8 @@ void ElementBase::noteChange() {
 
 // --- ContainerCore -----------------------------------------------------------
 
-ContainerCore::ContainerCore(std::vector<Override> overrides) : _context(new QObject) {
+ContainerCore::ContainerCore(ProviderContainer& owner, std::vector<Override> overrides)
+    : _owner(owner), _context(new QObject) {
     for (auto& o : overrides) {
         if (o._wholeFamily) {
             _familyOverrides[o._target.origin] = std::move(o._factory);

@@ -28,6 +28,7 @@ enum class Lifetime {
     AutoDispose,  // released on the next event-loop turn once nothing listens to or watches it
 };
 
+class ProviderContainer;
 class Ref;
 
 namespace detail {
@@ -194,6 +195,10 @@ public:
     // Runs when this build is discarded (rebuild, invalidation or disposal).
     void onDispose(std::function<void()> callback) const;
 
+    // The container this provider's instance lives in (a provider that
+    // builds pages hands it to them).
+    ProviderContainer& container() const;
+
 private:
     std::shared_ptr<detail::ContainerCore> lockCore() const;
     // The element while this Ref's build is its current one.
@@ -328,7 +333,7 @@ private:
 // running computations hold it weakly.
 class ContainerCore : public std::enable_shared_from_this<ContainerCore> {
 public:
-    explicit ContainerCore(std::vector<Override> overrides);
+    ContainerCore(ProviderContainer& owner, std::vector<Override> overrides);
     ~ContainerCore();
     ContainerCore(const ContainerCore&) = delete;
     ContainerCore& operator=(const ContainerCore&) = delete;
@@ -336,6 +341,7 @@ public:
     // Disposes every element; later use throws.
     void close();
     bool closed() const { return _closed; }
+    ProviderContainer& owner() const { return _owner; }
 
     template <typename P>
     std::shared_ptr<typename P::Element> obtain(const P& provider) {
@@ -402,6 +408,7 @@ private:
     std::map<quint64, std::shared_ptr<ListenerBase>> _listeners;
     std::vector<std::weak_ptr<ElementBase>> _retireQueue;
     std::vector<std::weak_ptr<ElementBase>> _disposeCandidates;
+    ProviderContainer& _owner;
     std::unique_ptr<QObject> _context;
     quint64 _nextListenerId = 1;
     bool _flushScheduled = false;

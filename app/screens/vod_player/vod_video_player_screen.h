@@ -12,7 +12,7 @@
 //   VodVideoPlayerArguments movie{.id = movie.streamId, .title = movie.name,
 //                                 .containerExtension = movie.containerExtension,
 //                                 .streamType = "movie", .coverUrl = movie.streamIcon};
-//   router->pushPage(new VodVideoPlayerScreen(pageContainer(), movie));
+//   router->pushPage(new VodVideoPlayerScreen(container, movie));
 
 #include <QCoroTask>
 #include <QJsonArray>

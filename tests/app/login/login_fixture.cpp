@@ -35,13 +35,11 @@ void LoginFixture::SetUp() {
     std::vector<kit::state::Override> overrides;
     overrides.push_back(isarServiceProvider.overrideWithValue(isar));
     container = std::make_unique<kit::state::ProviderContainer>(std::move(overrides));
-    scope.emplace(*container);
 }
 
 void LoginFixture::TearDown() {
     window.reset();
     router.reset();
-    scope.reset();
     container.reset();
     // A login still running holds the service; the database must outlive it.
     EXPECT_TRUE(waitUntil([&] { return isar.use_count() == 1; }, 15000));

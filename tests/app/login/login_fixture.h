@@ -9,7 +9,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/models/account.h"
@@ -69,7 +68,6 @@ protected:
     std::unique_ptr<kit::storage::ObjectDb> db;
     std::shared_ptr<IsarService> isar;
     std::unique_ptr<kit::state::ProviderContainer> container;
-    std::optional<PageContainerScope> scope;
     std::shared_ptr<kit::routing::Router> router;
     std::unique_ptr<kit::routing::RouterView> window;
     tavrin::testing::FakePanel panel;

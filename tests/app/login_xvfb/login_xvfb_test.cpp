@@ -55,12 +55,10 @@ protected:
         std::vector<kit::state::Override> overrides;
         overrides.push_back(isarServiceProvider.overrideWithValue(isar));
         container = std::make_unique<kit::state::ProviderContainer>(std::move(overrides));
-        scope.emplace(*container);
     }
     void TearDown() override {
         window.reset();
         router.reset();
-        scope.reset();
         container.reset();
         waitUntil([&] { return !isar || isar.use_count() == 1; }, 5000);
         isar.reset();
@@ -100,7 +98,6 @@ protected:
     std::unique_ptr<kit::storage::ObjectDb> db;
     std::shared_ptr<IsarService> isar;
     std::unique_ptr<kit::state::ProviderContainer> container;
-    std::optional<PageContainerScope> scope;
     std::shared_ptr<kit::routing::Router> router;
     std::unique_ptr<kit::routing::RouterView> window;
 };

@@ -108,12 +108,10 @@ TEST_F(Splash, FailingPortalAnswerIsIgnored) {
 
 TEST_F(Splash, AFailingLoadCountsAsNoPlaylist) {
     // The database service is not there: every read fails.
-    scope.reset();
     container = std::make_unique<kit::state::ProviderContainer>(std::vector<kit::state::Override>{
         isarServiceProvider.overrideWith([](kit::state::Ref&) -> std::shared_ptr<IsarService> {
             throw std::runtime_error("database gone");
         })});
-    scope.emplace(*container);
     auto router = start(100ms);
     EXPECT_EQ(decided(*router), "/");
     EXPECT_TRUE(container->read(savedPlaylistsProvider).hasError());

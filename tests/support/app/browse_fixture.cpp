@@ -16,13 +16,11 @@ using kit::testing::waitUntil;
 
 void BrowseFixture::restart() {
     closeWindow();
-    scope.reset();
     container.reset();
     kit::storage::Preferences::openInstance(prefsPath());
     std::vector<kit::state::Override> overrides;
     overrides.push_back(isarServiceProvider.overrideWithValue(isar));
     container = std::make_unique<kit::state::ProviderContainer>(std::move(overrides));
-    scope.emplace(*container);
 }
 
 void BrowseFixture::open(const QString& location, QSize size) {

@@ -30,12 +30,10 @@ void ShellFixture::SetUp() {
     std::vector<kit::state::Override> overrides;
     overrides.push_back(isarServiceProvider.overrideWithValue(isar));
     container = std::make_unique<kit::state::ProviderContainer>(std::move(overrides));
-    scope.emplace(*container);
     portalUnreachable();
 }
 
 void ShellFixture::TearDown() {
-    scope.reset();
     container.reset();
     // Work still running (a splash's import or load) holds the service; the
     // database must outlive it.

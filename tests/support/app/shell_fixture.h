@@ -3,14 +3,13 @@
 // The application's state in a temporary folder: a real database and
 // preference file, the device identity already stored, the portal pointed at
 // a fake on 127.0.0.1 (or at a closed port), and a provider container whose
-// database service is the one over that database. Route builders hand the
-// container to their screens while the fixture lives.
+// database service is the one over that database. The router read from that
+// container builds its screens over it.
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 #include <memory>
-#include <optional>
 
 #include "app/routing/app_router.h"
 #include "app/services/isar_service.h"
@@ -37,7 +36,6 @@ protected:
     std::unique_ptr<kit::storage::ObjectDb> db;
     std::shared_ptr<IsarService> isar;
     std::unique_ptr<kit::state::ProviderContainer> container;
-    std::optional<PageContainerScope> scope;
     tavrin::testing::FakePanel portal;
 };
 
