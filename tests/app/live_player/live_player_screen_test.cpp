@@ -538,7 +538,9 @@ TEST_F(LiveStreams, ClosingWhileOpeningLeavesNoCoreOrThreadBehind) {
         const std::size_t asked = panel.requests(path).size();
         ASSERT_TRUE(open(channels, 0));
         // Half the rounds close before mpv asks, half once the request is out.
-        if (i % 2) ASSERT_TRUE(waitUntil([&] { return panel.requests(path).size() > asked; }));
+        if (i % 2) {
+            ASSERT_TRUE(waitUntil([&] { return panel.requests(path).size() > asked; }));
+        }
         router->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -49,13 +49,8 @@ public:
     }
 
     // The first copy, on its first screen (no playlist: the selection screen).
-    // The log keeps the lines of earlier runs: this run's own line is the next one.
     void startFirst() {
-        const QByteArray firstScreen = "[router] go /";
-        const qsizetype before = program.log().count(firstScreen);
-        ASSERT_TRUE(program.start());
-        ASSERT_TRUE(waitUntil([&] { return program.log().count(firstScreen) > before; }, 20000))
-            << program.log().toStdString();
+        ASSERT_TRUE(program.startAndWaitForLog("[router] go /")) << program.log().toStdString();
         ASSERT_TRUE(program.waitForWindow());
     }
 

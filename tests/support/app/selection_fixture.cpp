@@ -37,7 +37,9 @@ void SelectionFixture::open(const QString& location, QSize size, Settled settled
         return !screen() ||
                screen()->tiles().size() == container->read(savedPlaylistsProvider).value().size();
     }));
-    if (settled == Settled::StartUpEnded) ASSERT_TRUE(kit::testing::waitForTasks());
+    if (settled == Settled::StartUpEnded) {
+        ASSERT_TRUE(kit::testing::waitForTasks());
+    }
     // The first focus has been given.
     kit::testing::handlePostedEvents();
 }

@@ -56,12 +56,7 @@ void CatalogueJourney::SetUp() {
 }
 
 void CatalogueJourney::startAtHome() {
-    // The log keeps the lines of earlier runs: this run's own line is the next one.
-    const QByteArray home = "[router] go /dashboard";
-    const qsizetype homesBefore = program.log().count(home);
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(waitUntil([&] { return program.log().count(home) > homesBefore; }, 20000))
-        << program.log().toStdString();
+    ASSERT_TRUE(program.startAndWaitForLog("[router] go /dashboard")) << program.log().toStdString();
     ASSERT_TRUE(program.waitForWindow());
     // Full screen is the window manager's work, and Xvfb runs none: the
     // window is put over the whole screen as one would.

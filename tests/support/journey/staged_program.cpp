@@ -155,6 +155,11 @@ bool StagedProgram::waitForLog(const QByteArray& line, int timeoutMs) {
     return waitUntil([&] { return log().contains(line); }, timeoutMs);
 }
 
+bool StagedProgram::startAndWaitForLog(const QByteArray& line, int timeoutMs) {
+    const qsizetype before = log().count(line);
+    return start() && waitUntil([&] { return log().count(line) > before; }, timeoutMs);
+}
+
 bool StagedProgram::waitForWindow() {
     if (!waitUntil([] { return windowTitledIsMapped(kWindowTitle); })) return false;
     return xMovePointer(QPoint(2, 2));

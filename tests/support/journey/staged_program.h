@@ -83,6 +83,9 @@ public:
 
     // Waits for a line of the program's log (its standard error).
     bool waitForLog(const QByteArray& line, int timeoutMs = 20000);
+    // Starts the program and waits for `line` from this run: the log keeps
+    // the lines of earlier runs.
+    bool startAndWaitForLog(const QByteArray& line, int timeoutMs = 20000);
     // What the program logged so far.
     QByteArray log();
 
