@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -32,6 +31,7 @@
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
 #include "bench_window.h"
+#include "resident.h"
 #include "kit/routing/router.h"
 #include "kit/routing/router_view.h"
 #include "kit/security/data_protection.h"
@@ -62,15 +62,6 @@ Options parse(int argc, char** argv) {
     o.categories = std::clamp(o.categories, 2, o.channels);
     o.rounds = std::max(o.rounds, 1);
     return o;
-}
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 double median(std::vector<double> v) {
@@ -285,7 +276,7 @@ int main(int argc, char** argv) {
 
     // Scroll the whole grid, a screen at a time.
     const int widgetsBefore = widgetsUnder(&window);
-    const long rssBefore = residentKb();
+    const long rssBefore = bench::residentKb();
     kit::ui::VirtualGrid* grid = screen->grid();
     paints.counts = [] { return true; };
     for (int offset = 0;; offset += grid->height()) {
@@ -295,7 +286,7 @@ int main(int argc, char** argv) {
         spinUntil([&] { return paints.count > 0; });
     }
     const int widgetsAfter = widgetsUnder(&window);
-    const long rssAfter = residentKb();
+    const long rssAfter = bench::residentKb();
 
     std::printf("browse: %d channels, %d categories\n", o.channels, o.categories);
     std::printf("browse: first paint with cards %.1f ms\n", firstPaint);

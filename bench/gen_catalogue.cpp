@@ -3,10 +3,12 @@
 //
 //   gen_catalogue OUTDIR [--live N] [--movies N] [--series N] [--m3u N]
 //                        [--live-categories N] [--vod-categories N] [--series-categories N]
-//                        [--server URL] [--username U] [--password P]
+//                        [--server URL] [--username U] [--password P] [--images URL]
 //
 // The replies look like real panels: ids as numbers or as text, some nulls,
-// missing members, names with quotes, commas and non-Latin letters.
+// missing members, names with quotes, commas and non-Latin letters. The
+// pictures point to --images, by default the loopback's discard port, where
+// nothing answers: a benchmark that shows them never leaves the machine.
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +35,7 @@ struct Options {
     std::string server = "http://panel.example:8080";
     std::string username = "bench_user";
     std::string password = "bench_pass";
+    std::string images = "http://127.0.0.1:9";
 };
 
 // splitmix64: the same seed gives the same catalogue on every machine.
@@ -204,7 +207,7 @@ std::string liveStreams(Random& random, const Options& o, long firstCategory) {
         object.text("stream_type", "live");
         object.id("stream_id", id, random.chance(10));
         icon(object, random, "stream_icon",
-             "http://logos.example/live/" + std::to_string(id) + ".png");
+             o.images + "/live/" + std::to_string(id) + ".png");
         if (random.chance(40))
             object.null("epg_channel_id");
         else
@@ -234,7 +237,7 @@ std::string vodStreams(Random& random, const Options& o, long firstCategory) {
         object.text("stream_type", "movie");
         object.id("stream_id", id, random.chance(10));
         icon(object, random, "stream_icon",
-             "http://posters.example/vod/" + std::to_string(id) + ".jpg");
+             o.images + "/vod/" + std::to_string(id) + ".jpg");
         const long tenths = random.below(100);
         if (random.chance(10))
             object.text("rating", "");
@@ -269,7 +272,7 @@ std::string seriesList(Random& random, const Options& o, long firstCategory) {
         object.text("name", words(random, 2) + " " + std::to_string(id));
         object.id("series_id", id, random.chance(10));
         icon(object, random, "cover",
-             "http://posters.example/series/" + std::to_string(id) + ".jpg");
+             o.images + "/series/" + std::to_string(id) + ".jpg");
         object.text("plot", "A story of " + words(random, 6) + ".");
         if (random.chance(15))
             object.null("cast");
@@ -311,7 +314,9 @@ std::string playlist(Random& random, const Options& o) {
         out += name;
         out += '"';
         if (!random.chance(3)) {
-            out += " tvg-logo=\"http://logos.example/";
+            out += " tvg-logo=\"";
+            out += o.images;
+            out += "/logos/";
             out += std::to_string(id);
             out += ".png\"";
         }
@@ -352,7 +357,7 @@ bool parseCount(const char* text, long& value) {
 int usage() {
     std::cerr << "usage: gen_catalogue OUTDIR [--live N] [--movies N] [--series N] [--m3u N]\n"
                  "       [--live-categories N] [--vod-categories N] [--series-categories N]\n"
-                 "       [--server URL] [--username U] [--password P]\n";
+                 "       [--server URL] [--username U] [--password P] [--images URL]\n";
     return 2;
 }
 
@@ -390,6 +395,8 @@ int main(int argc, char** argv) {
             o.username = value;
         else if (arg == "--password")
             o.password = value;
+        else if (arg == "--images")
+            o.images = value;
         else
             return usage();
         if (!ok) return usage();

@@ -25,7 +25,6 @@
 // followed by the ratios: decode to its limit, store to its limit, and the run
 // to the sum of download, decode limit and store limit.
 
-#include <httplib.h>
 #include <sqlite3.h>
 #include <simdjson.h>
 
@@ -37,13 +36,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/models/catalogue_db.h"
@@ -54,10 +51,10 @@
 #include "app/services/xtream_lists.h"
 #include "kit/async/async.h"
 #include "kit/net/http_client.h"
-#include "kit/security/data_protection.h"
 #include "kit/state/container.h"
 #include "kit/storage/object_db.h"
-#include "kit/storage/preferences.h"
+#include "resident.h"
+#include "served_catalogue.h"
 
 namespace {
 
@@ -157,91 +154,6 @@ private:
     qint64 _longest = 0;
 };
 
-// Serves a gen_catalogue folder as an Xtream panel: "/player_api.php" with
-// action X answers the file X.json, other paths the file of that name. Files
-// are sent in pieces straight from disk, so the server adds no copy of a
-// whole reply to the memory of the process.
-class CatalogueServer {
-public:
-    static constexpr std::size_t kPiece = 256 * 1024;
-
-    explicit CatalogueServer(std::filesystem::path folder) : _folder(std::move(folder)) {
-        _server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            std::filesystem::path file;
-            std::string type = "application/json";
-            if (request.path == "/player_api.php") {
-                file = _folder / (request.get_param_value("action") + ".json");
-            } else {
-                file = _folder / std::filesystem::path(request.path).filename();
-                type = "audio/x-mpegurl";
-            }
-            std::error_code error;
-            const auto size = std::filesystem::file_size(file, error);
-            auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
-            if (error || !*in) {
-                response.status = 404;
-                return;
-            }
-            response.set_content_provider(
-                size, type, [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    std::vector<char> piece(std::min(length, kPiece));
-                    in->seekg(std::streamoff(offset));
-                    in->read(piece.data(), std::streamsize(piece.size()));
-                    return *in && sink.write(piece.data(), piece.size());
-                });
-        });
-        // Plain replies, as most panels send them: httplib would otherwise
-        // brotli-compress every JSON body for a client that accepts it, far
-        // slower than any transfer here. The request is the server's own
-        // object; only its view here is const.
-        _server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-            const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        _server.set_tcp_nodelay(true);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-
-    ~CatalogueServer() {
-        // The client's idle keep-alive connections would hold the workers.
-        kit::net::HttpClient::closeIdleConnections();
-        _server.stop();
-        _thread.join();
-    }
-
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
-
-private:
-    std::filesystem::path _folder;
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
-};
-
-void removeFile(const QString& path) {
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        throw std::runtime_error("cannot remove " + path.toStdString());
-    }
-}
-
-void removeDatabase(const QString& database) {
-    for (const QString& path : {database, database + "-wal", database + "-shm"}) removeFile(path);
-}
-
-// A fresh database and preference file in the data folder; the key of the
-// protected passwords stays there too, away from the user's own.
-QCoro::Task<void> openFreshStorage(const QString& dataDir) {
-    if (!QDir().mkpath(dataDir)) throw std::runtime_error("cannot create " + dataDir.toStdString());
-    const QDir dir(dataDir);
-    removeDatabase(dir.filePath(QLatin1String(IsarService::kDatabaseFileName)));
-    removeFile(dir.filePath("preferences.json"));
-    kit::security::setKeyFolder(dir.filePath("keys"));
-    kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
-    IsarService::setDatabaseFolder(dataDir);
-    co_await IsarService::initIsar();
-}
-
 Account accountFor(const Options& o) {
     Account account;
     account.name = QStringLiteral("Bench");
@@ -262,18 +174,6 @@ Account accountFor(const Options& o) {
             break;
     }
     return account;
-}
-
-// The highest resident size of the process so far, in MB.
-double peakResidentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
 }
 
 // One provider list reply as it arrived.
@@ -526,7 +426,7 @@ void insertAll(sqlite3* db, const char* sql, const std::vector<BareRow>& rows,
 // with its journal settings, filled by one prepared insert per table in one
 // transaction. Returns the milliseconds from the first insert to the commit.
 double bareInsert(const QString& path, const BareRows& rows) {
-    removeDatabase(path);
+    bench::removeDatabase(path);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot open the bare database");
@@ -557,7 +457,7 @@ double bareInsert(const QString& path, const BareRows& rows) {
     exec(db, "COMMIT");
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     sqlite3_close(db);
-    removeDatabase(path);
+    bench::removeDatabase(path);
     return ms;
 }
 
@@ -580,12 +480,12 @@ struct Best {
 };
 
 QCoro::Task<void> runBench(Options o, int* exitCode) {
-    std::optional<CatalogueServer> server;
+    std::optional<bench::CatalogueServer> server;
     if (!o.serveDir.isEmpty()) {
         server.emplace(std::filesystem::path(o.serveDir.toStdString()));
         o.url = server->url();
     }
-    co_await openFreshStorage(o.dataDir);
+    co_await bench::openFreshStorage(o.dataDir);
 
     kit::state::ProviderContainer container;
     const std::shared_ptr<IsarService> isar = container.read(isarServiceProvider);
@@ -603,7 +503,7 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
     co_await notifier->syncPlaylist(playlistId);
     const double syncMs = msSince(clock);
     const qint64 syncStall = stalls.stop();
-    const double syncPeakMb = peakResidentMb();
+    const double syncPeakMb = double(bench::peakResidentKb()) / 1024.0;
     const auto state = container.read(syncDataProvider);
     if (state.hasError()) {
         std::fprintf(stderr, "sync_bench: the sync failed: %s\n",

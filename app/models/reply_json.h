@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,22 @@ QString forEachListElement(const QByteArray& text,
 // forEachListElement that skips the elements that are not objects.
 void forEachArrayObject(const QByteArray& text,
                         const std::function<void(const JsonMembers&)>& onObject);
+
+// One shared copy of each text that recurs across a list (category ids,
+// file extensions, ratings), so that a hundred thousand records do not each
+// hold their own.
+class RepeatedTexts {
+public:
+    QString operator()(const QString& text) {
+        const auto found = _texts.constFind(text);
+        if (found != _texts.constEnd()) return *found;
+        _texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> _texts;
+};
 
 // A small reply body decoded whole, for the details maps and the portal
 // reply. Numbers are held as texts of their own digits, so whoever reads a

@@ -15,6 +15,7 @@
 #include "app/services/xtream_api.h"
 #include "app/services/xtream_lists.h"
 #include "kit/async/async.h"
+#include "kit/async/freed_memory.h"
 #include "kit/async/single_flight.h"
 #include "kit/log/log.h"
 #include "kit/storage/object_db.h"
@@ -83,12 +84,18 @@ QCoro::Task<Catalogue> fetchFromM3u(const M3uParserService& parser, Account acco
     co_return catalogue;
 }
 
-// Freeing a whole catalogue's rows takes longer than a frame.
+// Freeing a whole catalogue's rows takes longer than a frame. What the run
+// decoded and freed then goes back to the system.
+QCoro::Task<void> release(std::vector<ChannelStream> lists) {
+    auto freeing = kit::runInBackground([lists = std::move(lists)]() mutable {
+        const std::vector<ChannelStream> released = std::move(lists);
+    });
+    co_await std::move(freeing);
+    kit::releaseFreedMemorySoon();
+}
+
 void releaseInBackground(std::vector<ChannelStream> lists) {
-    kit::fireAndForget(kit::runInBackground([lists = std::move(lists)]() mutable {
-                           const std::vector<ChannelStream> released = std::move(lists);
-                       }),
-                       "releasing synchronised rows");
+    kit::fireAndForget(release(std::move(lists)), "releasing synchronised rows");
 }
 
 // The steps run in order, so the first list that failed to decode is the

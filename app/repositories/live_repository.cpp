@@ -18,12 +18,13 @@ QCoro::Task<QList<Channel>> fetchStreams(QString logPrefix, ProviderCredentials 
                                          std::optional<std::pair<QString, QString>> extra) {
     const QString action = QStringLiteral("get_live_streams");
     try {
-        const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
+        kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
         if (reply.status != 200) co_return QList<Channel>();
-        auto parse = [body = reply.body, credentials] {
+        auto parse = [credentials](const QByteArray& body) {
             return LiveRepository::parseLiveStreams(body, credentials);
         };
-        QList<Channel> channels = co_await kit::runInBackground(std::move(parse));
+        auto decoding = decodeInBackground<QList<Channel>>(std::move(reply.body), std::move(parse));
+        QList<Channel> channels = co_await std::move(decoding);
         co_return channels;
     } catch (...) {
         logger.info(logPrefix + kit::errorMessage(std::current_exception()));
@@ -62,6 +63,7 @@ QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body,
                                                 const ProviderCredentials& credentials) {
     QList<Channel> channels;
     if (body.isEmpty()) return channels;
+    RepeatedTexts groups;
     forEachArrayObject(body, [&](const JsonMembers& members) {
         Channel channel;
         channel.name = members.textOr("name", QStringLiteral("Unknown"));
@@ -71,9 +73,11 @@ QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body,
                                              members.textOr("stream_id", QString()),
                                              QStringLiteral("ts"));
         channel.logo = members.text("stream_icon");
-        channel.groupTitle = members.textOr("category_id", QStringLiteral("Uncategorized"));
+        channel.groupTitle = groups(members.textOr("category_id", QStringLiteral("Uncategorized")));
         channels.append(std::move(channel));
     });
+    // The list is kept for the whole visit: no room to grow.
+    channels.squeeze();
     return channels;
 }
 

@@ -25,10 +25,11 @@ auto loggedDecode(const QString& prefix, Fn decode) {
 QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, ProviderCredentials credentials,
                                          std::optional<std::pair<QString, QString>> extra) {
     const QString action = QStringLiteral("get_series");
-    const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
+    kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
     if (reply.status != 200) throw SeriesError(statusMessage.toStdString());
-    auto parse = [body = reply.body] { return SeriesRepository::parseSeries(body); };
-    QList<TvSeries> series = co_await kit::runInBackground(std::move(parse));
+    auto decoding = decodeInBackground<QList<TvSeries>>(std::move(reply.body),
+                                                        &SeriesRepository::parseSeries);
+    QList<TvSeries> series = co_await std::move(decoding);
     co_return series;
 }
 
@@ -69,8 +70,13 @@ QCoro::Task<QJsonObject> SeriesRepository::getSeriesInfo(ProviderCredentials cre
 
 QList<TvSeries> SeriesRepository::parseSeries(const QByteArray& body) {
     QList<TvSeries> series;
-    forEachArrayObject(
-        body, [&](const JsonMembers& members) { series.append(TvSeries::fromMembers(members)); });
+    RepeatedTexts repeated;
+    forEachArrayObject(body, [&](const JsonMembers& members) {
+        TvSeries& one = series.emplaceBack(TvSeries::fromMembers(members));
+        one.rating = repeated(one.rating);
+    });
+    // The list is kept for the whole visit: no room to grow.
+    series.squeeze();
     return series;
 }
 

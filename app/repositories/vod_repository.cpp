@@ -17,10 +17,11 @@ QCoro::Task<QList<VodMovie>> fetchMovies(QString logPrefix, ProviderCredentials 
                                          std::optional<std::pair<QString, QString>> extra) {
     const QString action = QStringLiteral("get_vod_streams");
     try {
-        const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
+        kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
         if (reply.status != 200) co_return QList<VodMovie>();
-        auto parse = [body = reply.body] { return VodRepository::parseVodMovies(body); };
-        QList<VodMovie> movies = co_await kit::runInBackground(std::move(parse));
+        auto decoding = decodeInBackground<QList<VodMovie>>(std::move(reply.body),
+                                                            &VodRepository::parseVodMovies);
+        QList<VodMovie> movies = co_await std::move(decoding);
         co_return movies;
     } catch (...) {
         logger.info(logPrefix + kit::errorMessage(std::current_exception()));
@@ -72,8 +73,14 @@ QCoro::Task<QJsonObject> VodRepository::getVodInfo(ProviderCredentials credentia
 
 QList<VodMovie> VodRepository::parseVodMovies(const QByteArray& body) {
     QList<VodMovie> movies;
-    forEachArrayObject(
-        body, [&](const JsonMembers& members) { movies.append(VodMovie::fromMembers(members)); });
+    RepeatedTexts repeated;
+    forEachArrayObject(body, [&](const JsonMembers& members) {
+        VodMovie& movie = movies.emplaceBack(VodMovie::fromMembers(members));
+        movie.rating = repeated(movie.rating);
+        movie.containerExtension = repeated(movie.containerExtension);
+    });
+    // The list is kept for the whole visit: no room to grow.
+    movies.squeeze();
     return movies;
 }
 

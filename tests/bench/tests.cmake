@@ -30,3 +30,6 @@ set_tests_properties(bench_browse PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscr
 add_test(NAME bench_search_screen COMMAND search_screen --live 200 --movies 100 --series 50 --rounds 1)
 set_tests_properties(bench_search_screen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   PASS_REGULAR_EXPRESSION "search_screen: 350 hits, [0-9]+ keystrokes, median [0-9.]+ ms, worst [0-9.]+ ms" TIMEOUT 120)
+add_test(NAME bench_catalogue_memory COMMAND catalogue_memory --serve ${CMAKE_BINARY_DIR}/bench-data/catalogue --data-dir ${CMAKE_BINARY_DIR}/bench-data/memory-db)
+set_tests_properties(bench_catalogue_memory PROPERTIES FIXTURES_REQUIRED bench_catalogue ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  PASS_REGULAR_EXPRESSION "catalogue_memory: 350 items, resident [0-9]+ MB after the sync and a visit of each browser, peak [0-9]+ MB" TIMEOUT 120)

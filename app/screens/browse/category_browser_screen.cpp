@@ -11,6 +11,7 @@
 #include "app/screens/browse/browser_kind.h"
 #include "app/widgets/background_watermark.h"
 #include "app/widgets/branded_background.h"
+#include "kit/async/freed_memory.h"
 #include "kit/routing/router.h"
 #include "kit/state/provider_watcher.h"
 #include "kit/ui/elided_label.h"
@@ -81,7 +82,10 @@ CategoryBrowserScreen::CategoryBrowserScreen(std::unique_ptr<browse::BrowserKind
         Qt::QueuedConnection);
 }
 
-CategoryBrowserScreen::~CategoryBrowserScreen() = default;
+CategoryBrowserScreen::~CategoryBrowserScreen() {
+    // The grid's search index over a whole catalogue goes with the screen.
+    kit::releaseFreedMemorySoon();
+}
 
 void CategoryBrowserScreen::buildLayout() {
     const browse::KindTable& table = _kind->table;
