@@ -1,9 +1,9 @@
 #include "app/main/window_manager.h"
 
+#include <QVariantMap>
+
 #include "runtime/include/tavrin_channels.h"
 #include "runtime/include/tavrin_message_channel.h"
-
-#include <QVariantMap>
 
 namespace windowManager {
 

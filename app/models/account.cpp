@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
@@ -205,6 +204,7 @@ Account Account::fromJson(const QJsonObject& json) {
     std::optional<QDateTime> time;
     if (auto text = readText(json, QStringLiteral("lastUpdated"))) time = parseIsoTime(*text);
     account.lastUpdated = time.value_or(QDateTime::currentDateTime());
-    if (auto stored = readText(json, QStringLiteral("password"))) account.readStoredPassword(*stored);
+    if (auto stored = readText(json, QStringLiteral("password")))
+        account.readStoredPassword(*stored);
     return account;
 }

@@ -9,8 +9,9 @@
 class UnreadablePasswordError : public AppError {
 public:
     UnreadablePasswordError()
-        : AppError("The saved password of this playlist cannot be read on this computer. "
-                   "Sign in again.") {}
+        : AppError(
+              "The saved password of this playlist cannot be read on this computer. "
+              "Sign in again.") {}
 };
 
 // What every provider API request and stream address is built from; an

@@ -1,14 +1,13 @@
 #include "app/models/reply_json.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-
-#include "kit/net/json_text.h"
-
 #include <simdjson.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <string_view>
 #include <vector>
+
+#include "kit/net/json_text.h"
 
 namespace {
 

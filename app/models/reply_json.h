@@ -1,14 +1,13 @@
 #pragma once
 
-#include "app/models/json_members.h"
-
 #include <QByteArray>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
-
 #include <functional>
 #include <stdexcept>
+
+#include "app/models/json_members.h"
 
 // A reply body could not be decoded as JSON.
 class JsonSyntaxError : public std::runtime_error {

@@ -106,12 +106,13 @@ QString XtreamAddresses::operator()(std::string_view streamId, std::string_view 
     return address;
 }
 
-QString xtream(const ProviderCredentials& credentials, const QString& kind,
-               const QString& streamId, const QString& extension) {
+QString xtream(const ProviderCredentials& credentials, const QString& kind, const QString& streamId,
+               const QString& extension) {
     const QByteArray id = streamId.toUtf8();
     const QByteArray ext = extension.toUtf8();
-    return XtreamAddresses(credentials, kind)(std::string_view(id.constData(), size_t(id.size())),
-                                              std::string_view(ext.constData(), size_t(ext.size())));
+    return XtreamAddresses(credentials, kind)(
+        std::string_view(id.constData(), size_t(id.size())),
+        std::string_view(ext.constData(), size_t(ext.size())));
 }
 
 }  // namespace stream_address

@@ -40,8 +40,8 @@ bool holdsMark(const QString& address);
 // server + "/" + kind + "/" + user + "/" + password + "/" + id + "." + extension,
 // user and id each percent-encoded as one path segment, the password as the
 // mark; kind is "live", "movie" or "series".
-QString xtream(const ProviderCredentials& credentials, const QString& kind,
-               const QString& streamId, const QString& extension);
+QString xtream(const ProviderCredentials& credentials, const QString& kind, const QString& streamId,
+               const QString& extension);
 
 // The same for many streams of one account and kind (a whole list): the
 // common part is built once. Gives exactly what xtream gives.

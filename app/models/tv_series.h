@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/models/json_members.h"
-
 #include <QJsonObject>
 #include <QString>
+
+#include "app/models/json_members.h"
 
 // One series of the on-demand catalogue. The reply's other members (the plot
 // among them) are not kept.

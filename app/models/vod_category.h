@@ -1,11 +1,10 @@
 #pragma once
 
-#include "app/models/json_members.h"
-
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
+
+#include "app/models/json_members.h"
 
 // One category of the on-demand catalogue, of movies or of series.
 struct VodCategory {

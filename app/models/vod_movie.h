@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/models/json_members.h"
-
 #include <QJsonObject>
 #include <QString>
+
+#include "app/models/json_members.h"
 
 // One movie of the on-demand catalogue, as the browsing screens show it.
 struct VodMovie {

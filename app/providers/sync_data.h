@@ -1,16 +1,14 @@
 #pragma once
 
-#include "kit/state/async_value.h"
-#include "kit/state/notifier.h"
-#include "kit/state/providers.h"
-
 #include <QCoroTask>
 #include <QString>
-
 #include <optional>
 #include <stdexcept>
 
 #include "app/utils/error_text.h"
+#include "kit/state/async_value.h"
+#include "kit/state/notifier.h"
+#include "kit/state/providers.h"
 
 // A refresh could not start, its source is not usable, or its playlist went
 // away meanwhile; what() is the English sentence ("Local M3U file path is

@@ -19,8 +19,8 @@ UserInfo fixedUserInfo(const Account& account) {
          account.name.value_or(QString()).isEmpty() ? QStringLiteral("Playlist") : *account.name},
         {QStringLiteral("password"),
          localFile ? QStringLiteral("Local M3U") : QStringLiteral("M3U URL")},
-        {QStringLiteral("message"), localFile ? QStringLiteral("Local File Playlist")
-                                              : QStringLiteral("M3U Playlist Source")},
+        {QStringLiteral("message"),
+         localFile ? QStringLiteral("Local File Playlist") : QStringLiteral("M3U Playlist Source")},
         {QStringLiteral("auth"), QStringLiteral("1")},
         {QStringLiteral("status"), QStringLiteral("Active")},
         {QStringLiteral("exp_date"), QStringLiteral("2147483647")},
@@ -43,7 +43,8 @@ UserInfo serverUserInfo(const QByteArray& body, const QString& storedPassword) {
     UserInfo info;
     const QJsonObject object = userInfo.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (const std::optional<QString> text = jsonValueText(it.value())) info.insert(it.key(), *text);
+        if (const std::optional<QString> text = jsonValueText(it.value()))
+            info.insert(it.key(), *text);
     }
     info.insert(QStringLiteral("password"), storedPassword);
     return info;

@@ -69,9 +69,9 @@ QList<Channel> LiveRepository::parseLiveStreams(const QByteArray& body,
         channel.name = members.textOr("name", QStringLiteral("Unknown"));
         // The synchronisation's address form, so favourites and recents
         // keyed by address match across both.
-        channel.url = stream_address::xtream(credentials, QStringLiteral("live"),
-                                             members.textOr("stream_id", QString()),
-                                             QStringLiteral("ts"));
+        channel.url =
+            stream_address::xtream(credentials, QStringLiteral("live"),
+                                   members.textOr("stream_id", QString()), QStringLiteral("ts"));
         channel.logo = members.text("stream_icon");
         channel.groupTitle = groups(members.textOr("category_id", QStringLiteral("Uncategorized")));
         channels.append(std::move(channel));

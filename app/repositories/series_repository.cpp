@@ -27,8 +27,8 @@ QCoro::Task<QList<TvSeries>> fetchSeries(QString statusMessage, ProviderCredenti
     const QString action = QStringLiteral("get_series");
     kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
     if (reply.status != 200) throw SeriesError(statusMessage.toStdString());
-    auto decoding = decodeInBackground<QList<TvSeries>>(std::move(reply.body),
-                                                        &SeriesRepository::parseSeries);
+    auto decoding =
+        decodeInBackground<QList<TvSeries>>(std::move(reply.body), &SeriesRepository::parseSeries);
     QList<TvSeries> series = co_await std::move(decoding);
     co_return series;
 }

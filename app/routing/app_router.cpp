@@ -7,10 +7,10 @@
 
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/screens/dashboard/dashboard_screen.h"
-#include "app/screens/live_player/live_video_player_screen.h"
 #include "app/screens/history/history_screen.h"
 #include "app/screens/lists/category_list_screen.h"
 #include "app/screens/lists/channel_list_screen.h"
+#include "app/screens/live_player/live_video_player_screen.h"
 #include "app/screens/login/login_screen.h"
 #include "app/screens/login/m3u_login_screen.h"
 #include "app/screens/playlist_selection/playlist_selection_screen.h"

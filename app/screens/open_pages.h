@@ -20,8 +20,7 @@ class ProviderContainer;
 }
 
 // "/live_player" on the channels, starting at `initialIndex`.
-void openLivePlayer(kit::routing::Router& router, const QList<Channel>& channels,
-                    int initialIndex);
+void openLivePlayer(kit::routing::Router& router, const QList<Channel>& channels, int initialIndex);
 // The movie and episode player as a page on top.
 void openVodPlayer(kit::routing::Router& router, kit::state::ProviderContainer& container,
                    VodVideoPlayerArguments item);

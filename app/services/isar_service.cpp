@@ -211,7 +211,8 @@ QCoro::Task<void> IsarService::_restoreFromMirror(const QString& mirror) {
     };
     co_await _db->writeTxn(store);
     if (stored) {
-        isarLog.info(QStringLiteral("Restored %1 playlist(s) from the mirror").arg(restored.size()));
+        isarLog.info(
+            QStringLiteral("Restored %1 playlist(s) from the mirror").arg(restored.size()));
     }
 }
 
@@ -294,8 +295,8 @@ QCoro::Task<Account> IsarService::saveAccount(Account account, bool setActive) {
             // cannot read takes its place, and keeps its rows and lists.
             for (const Account& stored : txn.getAll<Account>()) {
                 if (stored.unreadablePassword && stored.loginType == account.loginType &&
-                    stored.serverUrl == account.serverUrl &&
-                    stored.username == account.username && stored.m3uUrl == account.m3uUrl) {
+                    stored.serverUrl == account.serverUrl && stored.username == account.username &&
+                    stored.m3uUrl == account.m3uUrl) {
                     account.id = stored.id;
                     break;
                 }
@@ -438,7 +439,8 @@ QCoro::Task<bool> IsarService::_replacePlaylistData(Account& account, QList<Cate
         std::vector<qint64> oldCategories;
         const std::vector<Category> storedCategories = txn.getAll<Category>();
         for (const Category& c : storedCategories) {
-            if (_matchesPlaylist(c.playlistId, playlistId) && !(keepSeries && c.type == CategoryType::Series))
+            if (_matchesPlaylist(c.playlistId, playlistId) &&
+                !(keepSeries && c.type == CategoryType::Series))
                 oldCategories.push_back(c.id);
         }
         removeRows<Channel>(txn, oldChannels, storedChannels);
@@ -447,7 +449,8 @@ QCoro::Task<bool> IsarService::_replacePlaylistData(Account& account, QList<Cate
         for (std::size_t i = 0; i < listCount; ++i) {
             while (QList<Channel>* channels = nextBatch(i)) {
                 for (Channel& channel : *channels) channel.playlistId = playlistId;
-                putInBatches(txn, std::span<Channel>(channels->data(), std::size_t(channels->size())),
+                putInBatches(txn,
+                             std::span<Channel>(channels->data(), std::size_t(channels->size())),
                              kChannelBatchSize);
             }
         }
@@ -547,9 +550,8 @@ QCoro::Task<QList<Channel>> IsarService::getChannelsByCategory(QString categoryI
                 groups.push_back(Filter::stringEqualTo(QStringLiteral("groupTitle"), title));
         }
         if (wanted.isEmpty()) groups.push_back(Filter::isNull(QStringLiteral("groupTitle")));
-        return channelsMatching(scope, groups, [&id](const Channel& c) {
-            return _matchesPlaylist(c.playlistId, id);
-        });
+        return channelsMatching(
+            scope, groups, [&id](const Channel& c) { return _matchesPlaylist(c.playlistId, id); });
     };
     co_return co_await _db->read(collect);
 }
@@ -565,9 +567,8 @@ QCoro::Task<QList<Channel>> IsarService::getChannelsByUrls(QStringList urls,
     for (const QString& url : wanted)
         lookups.push_back(Filter::stringEqualTo(QStringLiteral("url"), url));
     const auto collect = [lookups = std::move(lookups), id = *owner](ReadScope& scope) {
-        return channelsMatching(scope, lookups, [&id](const Channel& c) {
-            return _matchesPlaylist(c.playlistId, id);
-        });
+        return channelsMatching(
+            scope, lookups, [&id](const Channel& c) { return _matchesPlaylist(c.playlistId, id); });
     };
     co_return co_await _db->read(collect);
 }

@@ -7,14 +7,13 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-
-#include "app/utils/error_text.h"
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/models/category.h"
 #include "app/models/channel.h"
+#include "app/utils/error_text.h"
 #include "kit/state/providers.h"
 
 // Channels in file order (duplicates kept), then the categories in the order

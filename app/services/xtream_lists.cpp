@@ -66,8 +66,8 @@ bool isBlank(const QByteArray& body) {
     if (type == json_type::object && userInfoVerdict(document.get_object()) == false) {
         throw AccountRefusedError();
     }
-    throw NotAListError(list, std::string("the reply is a JSON ") + json::typeName(type) +
-                                  ", not a list.");
+    throw NotAListError(
+        list, std::string("the reply is a JSON ") + json::typeName(type) + ", not a list.");
 }
 
 // Calls onObject for every element of a top-level JSON array, reading the
@@ -233,9 +233,9 @@ void decodeStreamBatches(const QByteArray& body, bool declaresJson, StreamKind k
                 const auto [id, name, icon, category, extension] =
                     json::checkedMemberViews(object, kStreamKeys);
                 channel.name = name ? text(*name) : unknown;
-                channel.url = addresses(id.value_or(std::string_view()),
-                                        kind == StreamKind::Live ? std::string_view("ts")
-                                                                 : extension.value_or("mp4"));
+                channel.url = addresses(
+                    id.value_or(std::string_view()),
+                    kind == StreamKind::Live ? std::string_view("ts") : extension.value_or("mp4"));
                 channel.logo = text(icon);
                 channel.groupTitle = group(category);
             }

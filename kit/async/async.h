@@ -44,13 +44,14 @@ public:
         // keeps its own copy of a result, so an implicitly shared value (a
         // QList of many records) would stay shared and be copied element by
         // element at its first change.
-        job._outcome->future = QtConcurrent::run([fn = std::move(fn), outcome = job._outcome]() mutable {
-            try {
-                outcome->value.emplace(fn());
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
-        });
+        job._outcome->future =
+            QtConcurrent::run([fn = std::move(fn), outcome = job._outcome]() mutable {
+                try {
+                    outcome->value.emplace(fn());
+                } catch (...) {
+                    outcome->error = std::current_exception();
+                }
+            });
         return job;
     }
 

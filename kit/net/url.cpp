@@ -63,8 +63,8 @@ QString redactUrl(const QUrl& url) {
 }
 
 QString displayAddress(const QString& address) {
-    return kit::maskAddress(address, {.mark = QStringLiteral("\u2022\u2022\u2022"),
-                                      .streamSegments = false});
+    return kit::maskAddress(
+        address, {.mark = QStringLiteral("\u2022\u2022\u2022"), .streamSegments = false});
 }
 
 QString passwordIn(const QString& address) {

@@ -6,9 +6,9 @@ namespace kit::playback {
 
 bool isPlayableAddress(const QString& address) {
     static const QStringList schemes = {
-        QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),
+        QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
         QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("rtp"),
-        QStringLiteral("udp"),  QStringLiteral("mms"),   QStringLiteral("mmsh"),
+        QStringLiteral("udp"),   QStringLiteral("mms"),   QStringLiteral("mmsh"),
         QStringLiteral("file"),
     };
     const qsizetype separator = address.indexOf(QStringLiteral("://"));

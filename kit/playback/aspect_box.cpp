@@ -8,7 +8,8 @@ QRectF aspectBox(const QSizeF& area, double ratio) {
     const double width = area.width();
     const double height = area.height();
     if (!(width > 0) || !(height > 0) || !(ratio > 0) || !std::isfinite(ratio)) return {};
-    QSizeF box = width / height > ratio ? QSizeF(height * ratio, height) : QSizeF(width, width / ratio);
+    QSizeF box =
+        width / height > ratio ? QSizeF(height * ratio, height) : QSizeF(width, width / ratio);
     return QRectF(QPointF((width - box.width()) / 2, (height - box.height()) / 2), box);
 }
 

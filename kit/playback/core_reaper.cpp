@@ -1,12 +1,12 @@
 #include "kit/playback/core_reaper.h"
 
-#include "kit/playback/media_library.h"
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "kit/playback/media_library.h"
 
 namespace kit::playback {
 

@@ -185,10 +185,9 @@ DesktopControls::DesktopControls(Player* player, VideoView* view, QWidget* paren
     auto* row = new QHBoxLayout(_bottomBar);
     row->setContentsMargins(16, 24, 16, 12);
     row->setSpacing(8);
-    _playPause = new ControlButton(QStringLiteral("ControlsPlayPause"),
-                                   player->isPlaying() ? kit::ui::Icon::Pause
-                                                       : kit::ui::Icon::PlayArrow,
-                                   _bottomBar);
+    _playPause = new ControlButton(
+        QStringLiteral("ControlsPlayPause"),
+        player->isPlaying() ? kit::ui::Icon::Pause : kit::ui::Icon::PlayArrow, _bottomBar);
     const auto timeLabel = [this] {
         auto* label = new QLabel(timeText(0), _bottomBar);
         label->setFont(kit::ui::theme::textFont(14, QFont::DemiBold));
@@ -203,8 +202,8 @@ DesktopControls::DesktopControls(Player* player, VideoView* view, QWidget* paren
     _volume->setFixedWidth(120);
     _volume->setRange(100);
     _volume->setValue(player->volume());
-    _fullScreenButton =
-        new ControlButton(QStringLiteral("ControlsFullScreen"), kit::ui::Icon::Fullscreen, _bottomBar);
+    _fullScreenButton = new ControlButton(QStringLiteral("ControlsFullScreen"),
+                                          kit::ui::Icon::Fullscreen, _bottomBar);
     row->addWidget(_playPause);
     row->addWidget(_position);
     row->addWidget(_seek, 1);
@@ -234,9 +233,8 @@ DesktopControls::DesktopControls(Player* player, VideoView* view, QWidget* paren
     });
     connect(player, &Player::positionChanged, this, [this](qint64) { showTimes(); });
     connect(player, &Player::durationChanged, this, [this](qint64) { showTimes(); });
-    connect(_seek, &ControlSlider::dragged, this, [this](double seconds) {
-        _position->setText(timeText(qint64(seconds * 1000)));
-    });
+    connect(_seek, &ControlSlider::dragged, this,
+            [this](double seconds) { _position->setText(timeText(qint64(seconds * 1000))); });
     connect(_seek, &ControlSlider::released, this, [this](double seconds) {
         if (_player) _player->seek(qint64(seconds * 1000));
     });

@@ -1,13 +1,12 @@
 #include "kit/playback/platform_channels.h"
 
-#include "kit/async/async.h"
-#include "kit/log/log.h"
-
-#include "runtime/include/tavrin_channels.h"
-#include "runtime/include/tavrin_message_channel.h"
-
 #include <exception>
 #include <utility>
+
+#include "kit/async/async.h"
+#include "kit/log/log.h"
+#include "runtime/include/tavrin_channels.h"
+#include "runtime/include/tavrin_message_channel.h"
 
 namespace kit::playback::platform {
 
@@ -32,7 +31,8 @@ QCoro::Task<void> sendKeepScreenOn(bool on) {
         // Without a video-surface module the screen may sleep; playback goes on.
         static bool told = false;
         if (!std::exchange(told, true)) {
-            log.info(QStringLiteral("keep-awake request not taken: %1").arg(QString::fromUtf8(error.what())));
+            log.info(QStringLiteral("keep-awake request not taken: %1")
+                         .arg(QString::fromUtf8(error.what())));
         }
     }
 }

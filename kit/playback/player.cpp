@@ -1,18 +1,17 @@
 #include "kit/playback/player.h"
 
-#include "kit/log/log.h"
-#include "kit/playback/address.h"
-#include "kit/playback/core_reaper.h"
-#include "kit/playback/media_library.h"
-
 #include <QByteArray>
 #include <QMetaObject>
-
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "kit/log/log.h"
+#include "kit/playback/address.h"
+#include "kit/playback/core_reaper.h"
+#include "kit/playback/media_library.h"
 
 namespace kit::playback {
 
@@ -116,7 +115,8 @@ void Player::wakeup(void* self) {
     // (mpv serialises that against running callbacks).
     auto* player = static_cast<Player*>(self);
     if (player->_drainQueued.exchange(true)) return;
-    QMetaObject::invokeMethod(player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
 }
 
 void Player::drainEvents() {
@@ -141,81 +141,82 @@ void Player::update(Change change) {
 
 void Player::handleEvent(const mpv_event& event) {
     switch (event.event_id) {
-    case MPV_EVENT_LOG_MESSAGE: {
-        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-        const QString text = QString::fromUtf8(message->text).trimmed();
-        // The log masks the addresses and secrets these lines may hold.
-        log.warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix), text));
-        break;
-    }
-    case MPV_EVENT_COMMAND_REPLY: {
-        if (event.reply_userdata != kOpenReplyBase + _openSerial) break;
-        if (event.error < 0) {
-            fail(QString::fromUtf8(mpv().error_string(event.error)));
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+            const QString text = QString::fromUtf8(message->text).trimmed();
+            // The log masks the addresses and secrets these lines may hold.
+            log.warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix), text));
             break;
         }
-        _currentEntry = entryIdOf(static_cast<const mpv_event_command*>(event.data)->result);
-        break;
-    }
-    case MPV_EVENT_START_FILE: {
-        // A playlist behind the address was expanded: follow its first entry.
-        if (_currentEntry == kFollowNextEntry) {
-            _currentEntry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
-        }
-        break;
-    }
-    case MPV_EVENT_PLAYBACK_RESTART:
-        if (_currentEntry >= 0) update([this] { _loading = false; });
-        break;
-    case MPV_EVENT_END_FILE: {
-        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->playlist_entry_id != _currentEntry) break;
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
-            _currentEntry = kFollowNextEntry;
-        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            fail(QString::fromUtf8(mpv().error_string(end->error)));
-        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
-            update([this] { finishFile(); });
-            emit endOfFile();
-        }
-        break;
-    }
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto* property = static_cast<const mpv_event_property*>(event.data);
-        const bool known = property->format != MPV_FORMAT_NONE;
-        switch (event.reply_userdata) {
-        case PausedForCache: {
-            const bool waiting = known && *static_cast<const int*>(property->data) != 0;
-            update([this, waiting] { _waitingForData = waiting; });
+        case MPV_EVENT_COMMAND_REPLY: {
+            if (event.reply_userdata != kOpenReplyBase + _openSerial) break;
+            if (event.error < 0) {
+                fail(QString::fromUtf8(mpv().error_string(event.error)));
+                break;
+            }
+            _currentEntry = entryIdOf(static_cast<const mpv_event_command*>(event.data)->result);
             break;
         }
-        case TimePos: {
-            const qint64 ms = known ? toMs(*static_cast<const double*>(property->data)) : 0;
-            // At the end the position is the duration, whatever frame shows.
-            if (ms != _positionMs && !_ended && (_active || ms == 0)) {
-                _positionMs = ms;
-                emit positionChanged(ms);
+        case MPV_EVENT_START_FILE: {
+            // A playlist behind the address was expanded: follow its first entry.
+            if (_currentEntry == kFollowNextEntry) {
+                _currentEntry =
+                    static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
             }
             break;
         }
-        case Duration: {
-            const qint64 ms = known ? toMs(*static_cast<const double*>(property->data)) : 0;
-            if (ms != _durationMs) {
-                _durationMs = ms;
-                emit durationChanged(ms);
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (_currentEntry >= 0) update([this] { _loading = false; });
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end->playlist_entry_id != _currentEntry) break;
+            if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+                _currentEntry = kFollowNextEntry;
+            } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+                fail(QString::fromUtf8(mpv().error_string(end->error)));
+            } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+                update([this] { finishFile(); });
+                emit endOfFile();
             }
             break;
         }
-        case EofReached:
-            reachEnd(known && *static_cast<const int*>(property->data) != 0);
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto* property = static_cast<const mpv_event_property*>(event.data);
+            const bool known = property->format != MPV_FORMAT_NONE;
+            switch (event.reply_userdata) {
+                case PausedForCache: {
+                    const bool waiting = known && *static_cast<const int*>(property->data) != 0;
+                    update([this, waiting] { _waitingForData = waiting; });
+                    break;
+                }
+                case TimePos: {
+                    const qint64 ms = known ? toMs(*static_cast<const double*>(property->data)) : 0;
+                    // At the end the position is the duration, whatever frame shows.
+                    if (ms != _positionMs && !_ended && (_active || ms == 0)) {
+                        _positionMs = ms;
+                        emit positionChanged(ms);
+                    }
+                    break;
+                }
+                case Duration: {
+                    const qint64 ms = known ? toMs(*static_cast<const double*>(property->data)) : 0;
+                    if (ms != _durationMs) {
+                        _durationMs = ms;
+                        emit durationChanged(ms);
+                    }
+                    break;
+                }
+                case EofReached:
+                    reachEnd(known && *static_cast<const int*>(property->data) != 0);
+                    break;
+                default:
+                    break;
+            }
             break;
+        }
         default:
             break;
-        }
-        break;
-    }
-    default:
-        break;
     }
 }
 

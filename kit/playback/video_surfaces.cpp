@@ -1,17 +1,16 @@
 #include "kit/playback/video_surfaces.h"
 
-#include "kit/log/log.h"
-#include "kit/playback/media_library.h"
-#include "kit/playback/player.h"
-
 #include <mpv/render_gl.h>
 
 #include <QMetaObject>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
-
 #include <cstdlib>
+
+#include "kit/log/log.h"
+#include "kit/playback/media_library.h"
+#include "kit/playback/player.h"
 
 namespace kit::playback::detail {
 
@@ -81,7 +80,8 @@ SoftwareSurface::SoftwareSurface(Player* player, std::function<void()> onFrame, 
       }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     char api[] = MPV_RENDER_API_TYPE_SW;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (!_context.create(player->core(), params)) {
         log.warning(QStringLiteral("no software video output"));
     }
@@ -125,10 +125,8 @@ void SoftwareSurface::render() {
     char format[] = "bgr0";  // QImage::Format_RGB32 in memory on little-endian machines
     size_t rowBytes = stride;
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, dimensions},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &rowBytes},
-        {MPV_RENDER_PARAM_SW_POINTER, _pixels.get()},
+        {MPV_RENDER_PARAM_SW_SIZE, dimensions},  {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &rowBytes}, {MPV_RENDER_PARAM_SW_POINTER, _pixels.get()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (mpv().render_context_render(_context.get(), params) < 0) return;
@@ -191,8 +189,8 @@ void OpenGlSurface::paintGL() {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
-                       static_cast<int>(height() * ratio), 0};
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()),
+                       static_cast<int>(width() * ratio), static_cast<int>(height() * ratio), 0};
     int flipY = 1;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},

@@ -6,7 +6,6 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QWidget>
-
 #include <atomic>
 #include <functional>
 #include <memory>

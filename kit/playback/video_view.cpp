@@ -1,13 +1,13 @@
 #include "kit/playback/video_view.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+
 #include "kit/playback/aspect_box.h"
 #include "kit/playback/media_library.h"
 #include "kit/playback/player.h"
 #include "kit/playback/video_surfaces.h"
-
-#include <QEvent>
-#include <QGuiApplication>
-#include <QPainter>
 
 namespace kit::playback {
 
@@ -39,7 +39,8 @@ VideoView::VideoView(Player* player, QWidget* parent) : QWidget(parent), _player
     surface->setFocusPolicy(Qt::NoFocus);
     // Mouse events go to what lies under the view (gesture layers).
     surface->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(player, &Player::aboutToDispose, this, &VideoView::releaseSurface, Qt::DirectConnection);
+    connect(player, &Player::aboutToDispose, this, &VideoView::releaseSurface,
+            Qt::DirectConnection);
     connect(player, &Player::playingChanged, this, &VideoView::updateKeepAwake);
     // Only the last open's picture shows: black from an open until its
     // stream has begun, and after it failed or closed.
@@ -136,8 +137,7 @@ void VideoView::watchWindow() {
 
 bool VideoView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _window) {
-        const bool minimised =
-            event->type() == QEvent::WindowStateChange && _window->isMinimized();
+        const bool minimised = event->type() == QEvent::WindowStateChange && _window->isMinimized();
         if (minimised || event->type() == QEvent::Hide) {
             if (_player != nullptr) _player->pause();
             updateKeepAwake();

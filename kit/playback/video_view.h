@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-
 #include <memory>
 #include <optional>
 

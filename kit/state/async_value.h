@@ -1,14 +1,13 @@
 #pragma once
 
-#include "kit/async/async.h"
-
 #include <QString>
-
 #include <concepts>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "kit/async/async.h"
 
 namespace kit::state {
 
@@ -71,9 +70,7 @@ public:
         return onData(*_value);
     }
 
-    bool operator==(const AsyncValue& other) const
-        requires std::equality_comparable<T>
-    {
+    bool operator==(const AsyncValue& other) const requires std::equality_comparable<T> {
         return _loading == other._loading && _error == other._error && _value == other._value;
     }
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-
 #include <stdexcept>
 
 namespace kit::state {
@@ -38,7 +37,8 @@ RootContainerHolder::~RootContainerHolder() {
 ProviderContainer& rootContainer() {
     if (!rootHolder) {
         auto* app = QCoreApplication::instance();
-        if (!app) throw std::logic_error("the root provider container needs the application object");
+        if (!app)
+            throw std::logic_error("the root provider container needs the application object");
         new RootContainerHolder(app);
     }
     return rootHolder->container;

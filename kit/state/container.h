@@ -1,10 +1,10 @@
 #pragma once
 
-#include "kit/state/core.h"
-#include "kit/state/providers.h"
-
 #include <memory>
 #include <vector>
+
+#include "kit/state/core.h"
+#include "kit/state/providers.h"
 
 namespace kit::state {
 

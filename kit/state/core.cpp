@@ -1,13 +1,12 @@
 #include "kit/state/core.h"
 
-#include "kit/async/async.h"
-#include "kit/log/log.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QString>
-
 #include <algorithm>
+
+#include "kit/async/async.h"
+#include "kit/log/log.h"
 
 namespace kit::state {
 
@@ -273,8 +272,7 @@ bool ContainerCore::acceptsResult(ElementBase& element, quint64 generation) {
         }
         element._freshness = ElementBase::Freshness::Clean;
     }
-    return element._freshness == ElementBase::Freshness::Clean &&
-           element._generation == generation;
+    return element._freshness == ElementBase::Freshness::Clean && element._generation == generation;
 }
 
 void ContainerCore::valueChanged(ElementBase& element) {

@@ -7,7 +7,6 @@
 #include <QHashFunctions>
 #include <QObject>
 #include <QtGlobal>
-
 #include <concepts>
 #include <cstddef>
 #include <exception>
@@ -58,8 +57,8 @@ concept StdHashable = requires(const K& k) {
 
 // A family key: copyable, comparable and hashable (qHash or std::hash).
 template <typename K>
-concept FamilyKey =
-    std::copy_constructible<K> && std::equality_comparable<K> && (QtHashable<K> || StdHashable<K>);
+concept FamilyKey = std::copy_constructible<K> && std::equality_comparable<K> &&
+    (QtHashable<K> || StdHashable<K>);
 
 class FamilyKeyBase {
 public:

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "kit/state/core.h"
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "kit/state/core.h"
 
 namespace kit::state {
 

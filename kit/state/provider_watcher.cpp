@@ -1,11 +1,10 @@
 #include "kit/state/provider_watcher.h"
 
+#include <QMetaObject>
+#include <stdexcept>
+
 #include "kit/async/async.h"
 #include "kit/log/log.h"
-
-#include <QMetaObject>
-
-#include <stdexcept>
 
 namespace kit::state {
 

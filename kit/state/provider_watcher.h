@@ -1,13 +1,12 @@
 #pragma once
 
-#include "kit/state/container.h"
-
 #include <QObject>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "kit/state/container.h"
 
 namespace kit::state {
 
@@ -74,9 +73,10 @@ typename P::Value ProviderWatcher::watch(const P& provider) {
     if (it != _watches.end()) {
         it->used = true;
     } else {
-        _watches.push_back(Watch{
-            provider.id(),
-            core->listen(provider, [this](const auto&) { scheduleRebuild(); }, false), true});
+        _watches.push_back(Watch{provider.id(),
+                                 core->listen(
+                                     provider, [this](const auto&) { scheduleRebuild(); }, false),
+                                 true});
     }
     return P::extract(element);
 }

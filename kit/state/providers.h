@@ -5,21 +5,15 @@
 //
 //   inline const kit::state::Provider<int> answerProvider{[](kit::state::Ref&) { return 42; }};
 //   inline const kit::state::FutureProvider<QList<int>> numbersProvider{
-//       [](kit::state::Ref& ref) -> QCoro::Task<QList<int>> { co_return {ref.watch(answerProvider)}; },
-//       kit::state::Lifetime::AutoDispose};
+//       [](kit::state::Ref& ref) -> QCoro::Task<QList<int>> { co_return
+//       {ref.watch(answerProvider)}; }, kit::state::Lifetime::AutoDispose};
 //   inline const kit::state::FutureProviderFamily<QString, qint64> nameProvider{
 //       [](kit::state::Ref& ref, const qint64& id) -> QCoro::Task<QString> { ... }};
 //   ref.watch(nameProvider(7));
 
-#include "kit/async/async.h"
-#include "kit/state/async_value.h"
-#include "kit/state/core.h"
-#include "kit/state/notifier.h"
-
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QMetaObject>
-
 #include <concepts>
 #include <coroutine>
 #include <functional>
@@ -27,6 +21,11 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+
+#include "kit/async/async.h"
+#include "kit/state/async_value.h"
+#include "kit/state/core.h"
+#include "kit/state/notifier.h"
 
 namespace kit::state {
 
@@ -152,7 +151,8 @@ public:
         if (!handle) return;
         // Later, so the container finishes closing before the waiter sees it gone.
         if (auto* app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(app, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [handle] { handle.resume(); }, Qt::QueuedConnection);
         } else {
             handle.resume();
         }
@@ -225,13 +225,13 @@ public:
 
     // In one container, creates this provider's value with create instead.
     Override overrideWith(Create create) const {
-        return Override(_id, false,
-                        [create = std::move(create), lifetime = _lifetime, name = _name](
-                            detail::ContainerCore& core, const detail::ProviderId& id) {
-                            return std::static_pointer_cast<detail::ElementBase>(
-                                std::make_shared<E>(core, id, lifetime, name,
-                                                    Derived::elementCreate(create)));
-                        });
+        return Override(
+            _id, false,
+            [create = std::move(create), lifetime = _lifetime, name = _name](
+                detail::ContainerCore& core, const detail::ProviderId& id) {
+                return std::static_pointer_cast<detail::ElementBase>(
+                    std::make_shared<E>(core, id, lifetime, name, Derived::elementCreate(create)));
+            });
     }
 
     std::shared_ptr<detail::ElementBase> createElement(detail::ContainerCore& core) const {
@@ -349,9 +349,9 @@ public:
 // A Notifier whose build() gives the initial state; created with its default
 // constructor unless a creation function is given.
 template <typename N, typename S = typename N::State>
-class NotifierProvider final : public ProviderDeclaration<NotifierProvider<N, S>,
-                                                          detail::NotifierElement<N>,
-                                                          std::shared_ptr<N>> {
+class NotifierProvider final
+    : public ProviderDeclaration<NotifierProvider<N, S>, detail::NotifierElement<N>,
+                                 std::shared_ptr<N>> {
     static_assert(std::is_same_v<S, typename N::State>, "S is the notifier's state type");
     using Base =
         ProviderDeclaration<NotifierProvider<N, S>, detail::NotifierElement<N>, std::shared_ptr<N>>;

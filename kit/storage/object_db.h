@@ -41,12 +41,9 @@
 // write() and read() run on the database thread (and on the caller's thread
 // for the synchronous reads): they must only convert the record they are given.
 
-#include "kit/storage/record_id.h"
-
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-
 #include <concepts>
 #include <functional>
 #include <iterator>
@@ -61,6 +58,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "kit/storage/record_id.h"
 
 struct sqlite3_stmt;
 

@@ -6,8 +6,8 @@
 // changes cannot leave it), the page beneath gets no pointer input, a Back
 // key (Escape, remote or browser Back) or a press of the mouse's back button
 // that the content leaves unhandled closes it without a result, and so does a
-// click outside the content when the options allow. The result is delivered as an awaited value or a
-// signal; nothing runs a nested event loop.
+// click outside the content when the options allow. The result is delivered as an awaited value or
+// a signal; nothing runs a nested event loop.
 //
 //   // Inside a coroutine of the screen:
 //   auto answer = co_await kit::ui::showDialog<bool>(this, new DeleteConfirmationDialog(name));

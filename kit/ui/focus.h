@@ -8,9 +8,9 @@
 // leaves unhandled move the focus to the nearest stop in that direction.
 
 #include <QObject>
-#include <functional>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "kit/ui/keys.h"
 

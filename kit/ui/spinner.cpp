@@ -38,7 +38,9 @@ void Spinner::setColor(const QColor& color) {
     update();
 }
 
-void Spinner::setDiameter(int px) { setFixedSize(px, px); }
+void Spinner::setDiameter(int px) {
+    setFixedSize(px, px);
+}
 
 void Spinner::setStrokeWidth(qreal width) {
     _strokeWidth = width;
@@ -50,8 +52,12 @@ void Spinner::paintEvent(QPaintEvent*) {
     paintSpinnerArc(p, QRectF(rect()), _turn.currentValue().toReal(), _color, _strokeWidth);
 }
 
-void Spinner::showEvent(QShowEvent*) { _turn.start(); }
+void Spinner::showEvent(QShowEvent*) {
+    _turn.start();
+}
 
-void Spinner::hideEvent(QHideEvent*) { _turn.stop(); }
+void Spinner::hideEvent(QHideEvent*) {
+    _turn.stop();
+}
 
 }  // namespace kit::ui

@@ -302,7 +302,8 @@ private:
             if (narrows(shown, request.query)) earlier = std::move(shown);
         }
         const qsizetype candidates = earlier ? earlier->positions.size() : _list.size();
-        if (_list.size() < kBackgroundFilterSize || (_index && candidates < kBackgroundFilterSize)) {
+        if (_list.size() < kBackgroundFilterSize ||
+            (_index && candidates < kBackgroundFilterSize)) {
             if (!_index) {
                 _index = std::make_shared<const GridIndex>(
                     makeGridIndex(_list, Traits::key, Traits::name));
@@ -315,10 +316,10 @@ private:
         // A new list waits for its first result; a new query over the same
         // list keeps the cards shown until then.
         if (!_applied || _applied->list != request.list) screen.showGridSpinner();
-        kit::fireAndForget(filterInBackground(QPointer<CategoryBrowserScreen>(&screen), generation,
-                                              request, _list, _index, std::move(favorites),
-                                              std::move(earlier)),
-                           "grid filter");
+        kit::fireAndForget(
+            filterInBackground(QPointer<CategoryBrowserScreen>(&screen), generation, request, _list,
+                               _index, std::move(favorites), std::move(earlier)),
+            "grid filter");
     }
 
     QCoro::Task<void> indexInBackground(QPointer<CategoryBrowserScreen> screen,
@@ -336,9 +337,9 @@ private:
         _indexFor = request.list;
     }
 
-    QCoro::Task<void> filterInBackground(QPointer<CategoryBrowserScreen> screen,
-                                         quint64 generation, FilterRequest request,
-                                         QList<Item> list, std::shared_ptr<const GridIndex> index,
+    QCoro::Task<void> filterInBackground(QPointer<CategoryBrowserScreen> screen, quint64 generation,
+                                         FilterRequest request, QList<Item> list,
+                                         std::shared_ptr<const GridIndex> index,
                                          std::optional<QSet<QString>> favorites,
                                          std::optional<GridHits> earlier) {
         using Result = std::pair<std::shared_ptr<const GridIndex>, QList<int>>;
@@ -347,8 +348,7 @@ private:
                 index ? index
                       : std::make_shared<const GridIndex>(
                             makeGridIndex(list, Traits::key, Traits::name));
-            return Result(made,
-                          filterGrid(*made, favorites, query, earlier ? &*earlier : nullptr));
+            return Result(made, filterGrid(*made, favorites, query, earlier ? &*earlier : nullptr));
         });
         Result result = co_await std::move(job);
         // The screen closed, or a newer request was made meanwhile: the latest wins.
@@ -410,8 +410,7 @@ public:
         : Kind(KindTable{QStringLiteral("LiveTvDashboardScreen"), virtualCategory::kFavoriteLive,
                          virtualCategory::kRecentLive, virtualCategory::kAllLive, "all_channels",
                          QStringLiteral("Live TV"), 5, 16, 0.85, QMargins(24, 24, 24, 24),
-                         "no_favorites_full", QStringLiteral("No channels found."), true,
-                         false}) {}
+                         "no_favorites_full", QStringLiteral("No channels found."), true, false}) {}
 
     std::pair<QString, int> categoryFailure(const std::exception_ptr&) const override {
         return {QStringLiteral("Error loading categories"), 1};
@@ -429,11 +428,11 @@ protected:
 class MoviesKind final : public Kind<MovieTraits> {
 public:
     MoviesKind()
-        : Kind(KindTable{QStringLiteral("MoviesDashboardScreen"),
-                         virtualCategory::kFavoriteMovies, virtualCategory::kRecentMovies,
-                         virtualCategory::kAllMovies, "all_movies", QStringLiteral("Movies"), 4,
-                         10, 0.68, QMargins(10, 8, 10, 10), "no_favorites_movies",
-                         QStringLiteral("No movies found in this category"), false, true}) {}
+        : Kind(KindTable{QStringLiteral("MoviesDashboardScreen"), virtualCategory::kFavoriteMovies,
+                         virtualCategory::kRecentMovies, virtualCategory::kAllMovies, "all_movies",
+                         QStringLiteral("Movies"), 4, 10, 0.68, QMargins(10, 8, 10, 10),
+                         "no_favorites_movies", QStringLiteral("No movies found in this category"),
+                         false, true}) {}
 
     std::pair<QString, int> categoryFailure(const std::exception_ptr&) const override {
         return {QStringLiteral("Error loading categories"), 1};
@@ -448,11 +447,11 @@ protected:
 class SeriesKind final : public Kind<SeriesTraits> {
 public:
     SeriesKind()
-        : Kind(KindTable{QStringLiteral("SeriesDashboardScreen"),
-                         virtualCategory::kFavoriteSeries, virtualCategory::kRecentSeries,
-                         virtualCategory::kAllSeries, "all_series", QStringLiteral("Series"), 4,
-                         10, 0.68, QMargins(10, 8, 10, 10), "no_favorites_series",
-                         QStringLiteral("No series found in this category"), false, false}) {}
+        : Kind(KindTable{QStringLiteral("SeriesDashboardScreen"), virtualCategory::kFavoriteSeries,
+                         virtualCategory::kRecentSeries, virtualCategory::kAllSeries, "all_series",
+                         QStringLiteral("Series"), 4, 10, 0.68, QMargins(10, 8, 10, 10),
+                         "no_favorites_series", QStringLiteral("No series found in this category"),
+                         false, false}) {}
 
     std::pair<QString, int> categoryFailure(const std::exception_ptr& error) const override {
         return {QStringLiteral("Error: ") + errorText(error), 5};

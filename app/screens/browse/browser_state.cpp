@@ -14,7 +14,8 @@ QList<BrowserCategory> withVirtualEntries(const QList<BrowserCategory>& real,
     full.reserve(real.size() + 3);
     full.append({entries.favoritesId, entries.favoritesName, std::nullopt});
     full.append({entries.recentsId, entries.recentsName, std::nullopt});
-    full.append({entries.allId, entries.allName, sum >= 1 ? std::optional<int>(sum) : std::nullopt});
+    full.append(
+        {entries.allId, entries.allName, sum >= 1 ? std::optional<int>(sum) : std::nullopt});
     full.append(real);
     return full;
 }
@@ -55,9 +56,8 @@ std::optional<browse::BrowserCategory> noneForThePlaylist(Ref& ref) {
 const kit::state::StateProvider<std::optional<browse::BrowserCategory>>
     selectedLiveCategoryProvider{noneForThePlaylist, Lifetime::KeepAlive,
                                  "selectedLiveCategoryProvider"};
-const kit::state::StateProvider<std::optional<browse::BrowserCategory>>
-    selectedVodCategoryProvider{noneForThePlaylist, Lifetime::KeepAlive,
-                                "selectedVodCategoryProvider"};
+const kit::state::StateProvider<std::optional<browse::BrowserCategory>> selectedVodCategoryProvider{
+    noneForThePlaylist, Lifetime::KeepAlive, "selectedVodCategoryProvider"};
 const kit::state::StateProvider<std::optional<browse::BrowserCategory>>
     selectedSeriesCategoryProvider{noneForThePlaylist, Lifetime::KeepAlive,
                                    "selectedSeriesCategoryProvider"};

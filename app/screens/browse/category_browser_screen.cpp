@@ -1,11 +1,11 @@
 #include "app/screens/browse/category_browser_screen.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/providers/language_provider.h"
 #include "app/screens/browse/browser_kind.h"
@@ -332,8 +332,8 @@ void CategoryBrowserScreen::showCards(int count, bool sameCards) {
 }
 
 void CategoryBrowserScreen::showGridPage(BrowserPane::Page page, int count, bool sameCards) {
-    const bool hadFocus = _grid->isAncestorOf(QApplication::focusWidget()) ||
-                          QApplication::focusWidget() == _grid;
+    const bool hadFocus =
+        _grid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == _grid;
     if (sameCards && _gridPane->page() == BrowserPane::Page::Content) {
         _grid->setCount(count);
     } else {

@@ -22,8 +22,8 @@
 #include <optional>
 
 #include "app/screens/browse/browse_controls.h"
-#include "app/widgets/app_bar.h"
 #include "app/screens/browse/browser_state.h"
+#include "app/widgets/app_bar.h"
 
 namespace kit::state {
 class ProviderContainer;

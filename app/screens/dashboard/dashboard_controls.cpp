@@ -115,7 +115,8 @@ QSize PlaylistHeaderLabel::sizeHint() const {
     // The 1-pixel inset of the painted box on both sides.
     const qreal w = pad * 2 + QFontMetricsF(textFont(1)).horizontalAdvance(_text) +
                     (_badge ? gap + badgeWidth() : 0) + gap + icon + 2;
-    const qreal h = std::max(icon, QFontMetricsF(textFont(1)).height()) + 2 * scaled(5, _scale, 4, 7);
+    const qreal h =
+        std::max(icon, QFontMetricsF(textFont(1)).height()) + 2 * scaled(5, _scale, 4, 7);
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
 
@@ -242,8 +243,8 @@ void TopButton::paintEvent(QPaintEvent*) {
 
 // ---- category card ----------------------------------------------------------
 
-CategoryCard::CategoryCard(const QString& debugLabel, kit::ui::Icon icon, int index,
-                           bool liveBadge, QWidget* parent)
+CategoryCard::CategoryCard(const QString& debugLabel, kit::ui::Icon icon, int index, bool liveBadge,
+                           QWidget* parent)
     : FocusableControl(debugLabel, parent), _icon(icon), _index(index), _liveBadge(liveBadge) {
     setActivationSet(kit::ui::ActivationSet::Short);
     setHighlightSource(kit::ui::HighlightSource::Manual);

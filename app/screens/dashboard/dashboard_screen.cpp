@@ -177,17 +177,18 @@ DashboardScreen::DashboardScreen(kit::state::ProviderContainer& container, QWidg
     _sync = new TopButton(QStringLiteral("sync_button"), kit::ui::Icon::Sync);
     _settings = new TopButton(QStringLiteral("settings_button"), kit::ui::Icon::Settings);
     _profile = new TopButton(QStringLiteral("profile_button"), kit::ui::Icon::Person);
-    for (TopButton* b : {_search, _sync, _settings, _profile}) bar->addWidget(b, 0, Qt::AlignVCenter);
+    for (TopButton* b : {_search, _sync, _settings, _profile})
+        bar->addWidget(b, 0, Qt::AlignVCenter);
     column->addWidget(_topBar);
 
     _cardRow = new QWidget;
     auto* cards = new QHBoxLayout(_cardRow);
     cards->setContentsMargins(0, 0, 0, 0);
-    _cards = {new CategoryCard(QStringLiteral("live_tv_card"), kit::ui::Icon::LiveTv, 0, true),
-              new CategoryCard(QStringLiteral("movies_card"), kit::ui::Icon::Movie, 1, false),
-              new CategoryCard(QStringLiteral("series_card"), kit::ui::Icon::VideoLibrary, 2,
-                               false),
-              new CategoryCard(QStringLiteral("history_card"), kit::ui::Icon::History, 3, false)};
+    _cards = {
+        new CategoryCard(QStringLiteral("live_tv_card"), kit::ui::Icon::LiveTv, 0, true),
+        new CategoryCard(QStringLiteral("movies_card"), kit::ui::Icon::Movie, 1, false),
+        new CategoryCard(QStringLiteral("series_card"), kit::ui::Icon::VideoLibrary, 2, false),
+        new CategoryCard(QStringLiteral("history_card"), kit::ui::Icon::History, 3, false)};
     for (CategoryCard* card : _cards) {
         cards->addWidget(card, 1);
         connect(card, &kit::ui::FocusableControl::focusWithinChanged, this,
@@ -208,13 +209,19 @@ DashboardScreen::DashboardScreen(kit::state::ProviderContainer& container, QWidg
 
     // Keys and actions of the ten controls.
     const QList<std::pair<Control, kit::ui::FocusableControl*>> controls{
-        {Control::PlaylistLabel, _headerPlaylist}, {Control::SwitchPlaylist, _switchPlaylist},
-        {Control::Search, _search},                {Control::Sync, _sync},
-        {Control::Settings, _settings},            {Control::Profile, _profile},
-        {Control::LiveTv, _cards[0]},              {Control::Movies, _cards[1]},
-        {Control::Series, _cards[2]},              {Control::History, _cards[3]}};
+        {Control::PlaylistLabel, _headerPlaylist},
+        {Control::SwitchPlaylist, _switchPlaylist},
+        {Control::Search, _search},
+        {Control::Sync, _sync},
+        {Control::Settings, _settings},
+        {Control::Profile, _profile},
+        {Control::LiveTv, _cards[0]},
+        {Control::Movies, _cards[1]},
+        {Control::Series, _cards[2]},
+        {Control::History, _cards[3]}};
     for (const auto& [which, widget] : controls) {
-        widget->setKeyHandler([this, which = which](QKeyEvent* e) { return handleArrow(which, e); });
+        widget->setKeyHandler(
+            [this, which = which](QKeyEvent* e) { return handleArrow(which, e); });
         connect(widget, &kit::ui::FocusableControl::activated, this,
                 [this, which = which] { run(which); });
     }
@@ -288,9 +295,9 @@ void DashboardScreen::build(kit::state::ProviderWatcher& watcher) {
 void DashboardScreen::render() {
     const QString accountName = _account ? _account->name.value_or(QString()).trimmed() : QString();
     const QString name = accountName.isEmpty() ? _playlistName : accountName;
-    _headerPlaylist->setTexts(t("welcome") + QStringLiteral(" | ") + name,
-                              _account ? std::optional<QString>(_account->typeBadgeLabel())
-                                       : std::nullopt);
+    _headerPlaylist->setTexts(
+        t("welcome") + QStringLiteral(" | ") + name,
+        _account ? std::optional<QString>(_account->typeBadgeLabel()) : std::nullopt);
     _time->setText(shortTimeOfDay(QLocale(), _now().time()));
     _cards[0]->setLabel(t("live_tv"));
     _cards[1]->setLabel(t("movies"));
@@ -298,7 +305,6 @@ void DashboardScreen::render() {
     _cards[3]->setLabel(t("history"));
     _overlay->setVisible(_isDownloading);
     if (_isDownloading) _overlay->raise();
-
 }
 
 void DashboardScreen::applyMetrics() {
@@ -311,7 +317,8 @@ void DashboardScreen::applyMetrics() {
                                marginY);
     column->setSpacing(int(std::round(scaled(16, _sy, 10, 22))));
     _topBar->layout()->setContentsMargins(kGlowMargin / 2, 0, kGlowMargin / 2, 0);
-    static_cast<QHBoxLayout*>(_topBar->layout())->setSpacing(int(std::round(scaled(12, _sx, 8, 14))));
+    static_cast<QHBoxLayout*>(_topBar->layout())
+        ->setSpacing(int(std::round(scaled(12, _sx, 8, 14))));
     _logo->setLogoHeight(int(std::round(scaled(48, _sy, 36, 56))));
     const QFont title = heavyFont(scaled(18, _sy, 14, 21), 1.6);
     _titleWhite->setFont(title);
@@ -376,7 +383,8 @@ void DashboardScreen::onBackRequested() {
     const QDateTime now = _now();
     if (!_lastBackPressed || _lastBackPressed->msecsTo(now) > 2000) {
         _lastBackPressed = now;
-        kit::ui::showSnackBar(this, QStringLiteral("Press Back again to exit"), {.durationMs = 2000});
+        kit::ui::showSnackBar(this, QStringLiteral("Press Back again to exit"),
+                              {.durationMs = 2000});
         return;
     }
     exitApplication();
@@ -450,8 +458,7 @@ QCoro::Task<void> DashboardScreen::_ensureActiveM3uSynced() {
         auto read = isar->getAccount();
         const std::optional<Account> account = co_await std::move(read);
         if (!account) co_return;
-        if (account->loginType != PlaylistKind::M3uUrl ||
-            account->hasXtreamCredentials())
+        if (account->loginType != PlaylistKind::M3uUrl || account->hasXtreamCredentials())
             co_return;
         auto stored = isar->hasChannels(account->playlistId());
         if (co_await std::move(stored)) co_return;

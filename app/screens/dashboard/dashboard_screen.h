@@ -11,9 +11,9 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 #include <QWidget>
 #include <functional>
 #include <optional>

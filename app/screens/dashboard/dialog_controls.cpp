@@ -10,8 +10,8 @@ using kit::ui::withOpacity;
 
 namespace dashboard {
 
-DialogIconButton::DialogIconButton(const QString& debugLabel, kit::ui::Icon icon,
-                                   QColor restColor, QWidget* parent)
+DialogIconButton::DialogIconButton(const QString& debugLabel, kit::ui::Icon icon, QColor restColor,
+                                   QWidget* parent)
     : FocusableControl(debugLabel, parent), _icon(icon), _rest(restColor) {
     setActivationSet(kit::ui::ActivationSet::Short);
     setHighlightSource(kit::ui::HighlightSource::FocusOnly);
@@ -50,7 +50,8 @@ OutlinedButton::OutlinedButton(const QString& debugLabel, kit::ui::Icon icon, QW
     metrics.labelPx = 14;
     metrics.cornerRadius = 8;
     setMetrics(metrics);
-    setLooks({Qt::transparent, cyan, 1, cyan, cyan}, {withOpacity(cyan, 0.20), cyan, 1, Qt::white, Qt::white});
+    setLooks({Qt::transparent, cyan, 1, cyan, cyan},
+             {withOpacity(cyan, 0.20), cyan, 1, Qt::white, Qt::white});
     kit::ui::FocusLook look;
     look.durationMs = 150;
     setFocusLook(look);

@@ -105,8 +105,9 @@ ProfileDialog::ProfileDialog(kit::state::ProviderContainer& container, QWidget* 
     _close = new DialogIconButton(QStringLiteral("close_button"), kit::ui::Icon::Close,
                                   withOpacity(Qt::white, 0.6));
     column->addWidget(_close, 0, Qt::AlignRight);
-    column->addWidget(new kit::ui::IconLabel(kit::ui::Icon::AccountCircle, 64, QColor(0x9E, 0x9E, 0x9E)),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        new kit::ui::IconLabel(kit::ui::Icon::AccountCircle, 64, QColor(0x9E, 0x9E, 0x9E)), 0,
+        Qt::AlignHCenter);
 
     auto* states = new QWidget;
     _states = new QStackedLayout(states);
@@ -137,7 +138,8 @@ ProfileDialog::ProfileDialog(kit::state::ProviderContainer& container, QWidget* 
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("profileRows"));
     rows->setAttribute(Qt::WA_StyledBackground);
-    rows->setStyleSheet(QStringLiteral("#profileRows { background: #2A2A2A; border-radius: 12px; }"));
+    rows->setStyleSheet(
+        QStringLiteral("#profileRows { background: #2A2A2A; border-radius: 12px; }"));
     auto* rowsColumn = new QVBoxLayout(rows);
     rowsColumn->setContentsMargins(14, 4, 8, 4);
     rowsColumn->setSpacing(0);

@@ -129,7 +129,8 @@ void SettingsRow::paintEvent(QPaintEvent*) {
         const qreal w = QFontMetricsF(font).horizontalAdvance(_chip) + 20;
         const qreal h = 26;
         const QRectF chip(right - w, box.center().y() - h / 2, w, h);
-        kit::ui::paintBox(p, chip, 8, lerpColor(withOpacity(Qt::white, 0.05), withOpacity(cyan, 0.20), t),
+        kit::ui::paintBox(p, chip, 8,
+                          lerpColor(withOpacity(Qt::white, 0.05), withOpacity(cyan, 0.20), t),
                           lerpColor(withOpacity(Qt::white, 0.12), cyanAccent, t), 1);
         p.setFont(font);
         p.setPen(lerpColor(cyanAccent, Qt::white, t));

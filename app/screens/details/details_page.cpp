@@ -154,7 +154,8 @@ void DetailsPage::followInfo(const kit::state::FutureProviderFamily<QJsonObject,
                              const QString& id,
                              std::function<void(const kit::state::AsyncValue<QJsonObject>&)> show) {
     auto* watcher = new kit::state::ProviderWatcher(
-        _container, this, [this, &info, id, show = std::move(show)](kit::state::ProviderWatcher& w) {
+        _container, this,
+        [this, &info, id, show = std::move(show)](kit::state::ProviderWatcher& w) {
             const kit::state::AsyncValue<QJsonObject> value = w.watch(info(id));
             if (value.isRefreshing() || (_shownInfo && *_shownInfo == value)) return;
             _shownInfo = value;

@@ -71,8 +71,8 @@ MovieInfo movieInfo(const QJsonObject& details) {
     m.duration = textOr(info, "duration", QStringLiteral("N/A"));
     m.genre = textOr(info, "genre", unknown);
     m.cast = textOr(info, "cast", unknown);
-    m.description = textOr(info, "plot",
-                           textOr(info, "description", QStringLiteral("No description available.")));
+    m.description = textOr(
+        info, "plot", textOr(info, "description", QStringLiteral("No description available.")));
     return m;
 }
 

@@ -33,8 +33,8 @@ public:
 
 }  // namespace
 
-SeriesDetailsScreen::SeriesDetailsScreen(kit::state::ProviderContainer& container,
-                                         TvSeries series, QWidget* parent)
+SeriesDetailsScreen::SeriesDetailsScreen(kit::state::ProviderContainer& container, TvSeries series,
+                                         QWidget* parent)
     : DetailsPage(container,
                   PageRecord{QStringLiteral("SeriesDetailsScreen"), series.name, series.cover,
                              series.rating, series.seriesId},

@@ -23,8 +23,9 @@ QWidget* durationChip(const QString& text, QWidget* parent) {
     chip->setObjectName(QStringLiteral("info_value"));
     chip->setTextFormat(Qt::PlainText);
     chip->setFont(kit::ui::theme::textFont(14, QFont::Bold));
-    chip->setStyleSheet(QStringLiteral("color: #FFFFFF; background: #26FFFFFF; "
-                                       "border-radius: 10px; padding: 3px 12px;"));
+    chip->setStyleSheet(
+        QStringLiteral("color: #FFFFFF; background: #26FFFFFF; "
+                       "border-radius: 10px; padding: 3px 12px;"));
     layout->addWidget(chip);
     layout->addStretch(1);
     return holder;
@@ -48,19 +49,20 @@ void VodDetailsScreen::showDetails(const kit::state::AsyncValue<QJsonObject>& va
         QWidget* content = column.parentWidget();
         const MovieInfo info = movieInfo(reply);
         const QString released = formatAddedDate(_movie.added, QStringLiteral("N/A"));
-        column.addLayout(buildInfoRows(
-            {{QStringLiteral("Directed By:"), infoText(info.director, nullptr)},
-             {QStringLiteral("Release Date:"), infoText(released, nullptr)},
-             {QStringLiteral("Duration:"), durationChip(info.duration, nullptr)},
-             {QStringLiteral("Genre:"), infoText(info.genre, nullptr)},
-             {QStringLiteral("Cast:"), infoText(info.cast, nullptr)}},
-            content));
+        column.addLayout(
+            buildInfoRows({{QStringLiteral("Directed By:"), infoText(info.director, nullptr)},
+                           {QStringLiteral("Release Date:"), infoText(released, nullptr)},
+                           {QStringLiteral("Duration:"), durationChip(info.duration, nullptr)},
+                           {QStringLiteral("Genre:"), infoText(info.genre, nullptr)},
+                           {QStringLiteral("Cast:"), infoText(info.cast, nullptr)}},
+                          content));
         column.addWidget(buttons(content));
         column.addWidget(plainText(QStringLiteral("description"), info.description, 15,
                                    QFont::Normal, QStringLiteral("#CCFFFFFF"), content));
     };
     const auto failed = [this](QVBoxLayout& column, const std::exception_ptr&) {
-        column.addWidget(::details::failureText(kUnavailable, Qt::AlignLeft, column.parentWidget()));
+        column.addWidget(
+            ::details::failureText(kUnavailable, Qt::AlignLeft, column.parentWidget()));
         column.addWidget(buttons(column.parentWidget()));
     };
     setDetails(detailsColumn(value, 16, ready, failed));

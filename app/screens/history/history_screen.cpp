@@ -1,13 +1,12 @@
 #include "app/screens/history/history_screen.h"
 
 #include <QApplication>
-
 #include <QDateTime>
-#include <utility>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/models/catalogue_db.h"
 #include "app/providers/history_provider.h"
@@ -108,8 +107,8 @@ HistoryScreen::HistoryScreen(kit::state::ProviderContainer& container, QWidget* 
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
     _empty->setFont(theme::textFont(18));
-    _empty->setStyleSheet(QStringLiteral("color: %1;").arg(
-        withOpacity(Qt::white, 0.7).name(QColor::HexArgb)));
+    _empty->setStyleSheet(
+        QStringLiteral("color: %1;").arg(withOpacity(Qt::white, 0.7).name(QColor::HexArgb)));
     _body->addWidget(_list);
     _body->addWidget(_empty);
 

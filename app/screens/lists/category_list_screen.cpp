@@ -19,17 +19,20 @@ namespace {
 
 QString titleKey(CategoryType type) {
     switch (type) {
-        case CategoryType::Live: return QStringLiteral("live_tv");
-        case CategoryType::Movies: return QStringLiteral("movies");
-        case CategoryType::Series: return QStringLiteral("series");
+        case CategoryType::Live:
+            return QStringLiteral("live_tv");
+        case CategoryType::Movies:
+            return QStringLiteral("movies");
+        case CategoryType::Series:
+            return QStringLiteral("series");
     }
     return {};
 }
 
 }  // namespace
 
-CategoryListScreen::CategoryListScreen(kit::state::ProviderContainer& container,
-                                       CategoryType type, QWidget* parent)
+CategoryListScreen::CategoryListScreen(kit::state::ProviderContainer& container, CategoryType type,
+                                       QWidget* parent)
     : ListPage(QStringLiteral("CategoryListScreen"),
                new VirtualGrid(QStringLiteral("category_grid")), parent),
       _container(container),
@@ -49,12 +52,12 @@ CategoryListScreen::CategoryListScreen(kit::state::ProviderContainer& container,
     });
 
     // Only the title follows the language; the rows are read once.
-    auto* watcher = new kit::state::ProviderWatcher(_container, this,
-                                                    [this](kit::state::ProviderWatcher& w) {
-        const QString key = titleKey(_type);
-        appBar()->setTitle(key.isEmpty() ? QStringLiteral("Categories")
-                                         : Translate::tr(key, w));
-    });
+    auto* watcher =
+        new kit::state::ProviderWatcher(_container, this, [this](kit::state::ProviderWatcher& w) {
+            const QString key = titleKey(_type);
+            appBar()->setTitle(key.isEmpty() ? QStringLiteral("Categories")
+                                             : Translate::tr(key, w));
+        });
     watcher->rebuild();
     kit::fireAndForget(load(), "reading the categories");
 }
@@ -82,7 +85,8 @@ void CategoryListScreen::open(const Category& category) {
     auto* router = kit::routing::Router::of(this);
     if (!router) return;
     // The id is the provider's or the playlist's text: one segment, whatever it holds.
-    const QString id = QString::fromUtf8(QUrl::toPercentEncoding(category.apiId.value_or(QString())));
+    const QString id =
+        QString::fromUtf8(QUrl::toPercentEncoding(category.apiId.value_or(QString())));
     router->push(QStringLiteral("/channels/") + id + QLatin1Char('/') +
                      QString::number(qint64(category.type)),
                  category.name);

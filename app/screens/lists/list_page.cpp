@@ -36,8 +36,8 @@ ListPage::ListPage(const QString& screenName, QWidget* content, QWidget* parent)
     _messagePage = new QWidget(_body);
     auto* messageLayout = new QVBoxLayout(_messagePage);
     messageLayout->addStretch(1);
-    _messageIcon = new IconLabel(Icon::PlaylistRemove, 72, withOpacity(Qt::white, 0.4),
-                                 _messagePage);
+    _messageIcon =
+        new IconLabel(Icon::PlaylistRemove, 72, withOpacity(Qt::white, 0.4), _messagePage);
     messageLayout->addWidget(_messageIcon, 0, Qt::AlignHCenter);
     _messageText = new QLabel(_messagePage);
     _messageText->setAlignment(Qt::AlignCenter);
@@ -90,8 +90,8 @@ void ListPage::showSpinner() {
 void ListPage::showError(const std::exception_ptr& error) {
     _messageIcon->hide();
     _messageText->setText(QStringLiteral("Error: ") + errorText(error));
-    _messageText->setStyleSheet(QStringLiteral("color: %1;").arg(
-        QColor::fromRgba(theme::redAccent).name(QColor::HexArgb)));
+    _messageText->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(theme::redAccent).name(QColor::HexArgb)));
     _body->setCurrentWidget(_messagePage);
 }
 

@@ -43,8 +43,8 @@ void ChannelsListControl::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     if (t > 0) {
-        kit::ui::paintBox(p, QRectF(rect()), 10, withOpacity(cyan, 0.08 * t),
-                          withOpacity(cyan, t), 2);
+        kit::ui::paintBox(p, QRectF(rect()), 10, withOpacity(cyan, 0.08 * t), withOpacity(cyan, t),
+                          2);
     }
     const QColor colour = lerpColor(withOpacity(Qt::white, 0.7), cyan, t);
     kit::ui::paintIcon(p, QRectF(kPadX, (height() - kIcon) / 2, kIcon, kIcon), kit::ui::Icon::List,

@@ -51,7 +51,8 @@ void ChannelsListRow::paintEvent(QPaintEvent*) {
     }
     const QFont numberFont = kit::ui::theme::textFont(14, QFont::Bold);
     const QString number = QString::number(_number);
-    const qreal numberWidth = std::max(40.0, QFontMetricsF(numberFont).horizontalAdvance(number) + 16);
+    const qreal numberWidth =
+        std::max(40.0, QFontMetricsF(numberFont).horizontalAdvance(number) + 16);
     p.setFont(numberFont);
     p.setPen(withOpacity(Qt::white, 0.54));
     p.drawText(QRectF(box.left() + 16, box.top(), numberWidth, box.height()),

@@ -46,10 +46,11 @@ QCoro::Task<void> toggleIn(std::shared_ptr<FavoritesNotifier> notifier, QString 
 LiveVideoPlayerScreen::LiveVideoPlayerScreen(kit::state::ProviderContainer& container,
                                              QList<Channel> channels, int initialIndex,
                                              QWidget* parent)
-    : PlayerScreen(container, {.name = QStringLiteral("Live"),
-                               .settingsLabelPrefix = QStringLiteral("Live"),
-                               .spinnerDiameter = 48,
-                               .spinsWhileStopped = true},
+    : PlayerScreen(container,
+                   {.name = QStringLiteral("Live"),
+                    .settingsLabelPrefix = QStringLiteral("Live"),
+                    .spinnerDiameter = 48,
+                    .spinsWhileStopped = true},
                    parent),
       _channels(std::move(channels)) {
     // Left only through the Back control: the page's pop guard refuses the
@@ -121,8 +122,8 @@ void LiveVideoPlayerScreen::buildControls() {
         "LivePlayPause",
         {.icon = Icon::PauseCircleFilled, .iconSize = 72, .padding = wide, .color = accentCyan},
         _middleRow);
-    _nextButton = controlButton("LiveNext", {.icon = Icon::SkipNext, .iconSize = 48, .padding = wide},
-                                _middleRow);
+    _nextButton = controlButton(
+        "LiveNext", {.icon = Icon::SkipNext, .iconSize = 48, .padding = wide}, _middleRow);
     middle->addWidget(_prevButton, 0, Qt::AlignVCenter);
     middle->addWidget(_playPauseButton, 0, Qt::AlignVCenter);
     middle->addWidget(_nextButton, 0, Qt::AlignVCenter);
@@ -152,7 +153,8 @@ void LiveVideoPlayerScreen::buildControls() {
                    .playingIcon = kit::ui::Icon::PauseCircleFilled,
                    .pausedIcon = kit::ui::Icon::PlayCircleFilled});
 
-    connect(_backButton, &kit::ui::FocusableControl::activated, this, &LiveVideoPlayerScreen::_back);
+    connect(_backButton, &kit::ui::FocusableControl::activated, this,
+            &LiveVideoPlayerScreen::_back);
     connect(_favButton, &kit::ui::FocusableControl::activated, this, [this] {
         _startOverlayTimer();
         _toggleFavorite();
@@ -189,9 +191,8 @@ void LiveVideoPlayerScreen::layoutControls() {
     const int topHeight = _topBar->sizeHint().height();
     _topBar->setGeometry(0, 0, width(), topHeight);
     const QSize middle = _middleRow->sizeHint();
-    _middleRow->setGeometry(QRect(QPoint((width() - middle.width()) / 2,
-                                         (height() - middle.height()) / 2),
-                                  middle));
+    _middleRow->setGeometry(
+        QRect(QPoint((width() - middle.width()) / 2, (height() - middle.height()) / 2), middle));
     const int bottomHeight = _bottomArea->sizeHint().height();
     _bottomArea->setGeometry(0, height() - bottomHeight, width(), bottomHeight);
 }
@@ -207,7 +208,10 @@ void LiveVideoPlayerScreen::controlsShown() {
 QWidget* LiveVideoPlayerScreen::neighbour(QWidget* c, Direction d) const {
     // nullptr: stay. The table of the screen's focus map.
     QWidget* const lastTop = lastTopBarButton();
-    if (c == _backButton) return d == Direction::Right ? _favButton : d == Direction::Down ? _playPauseButton : nullptr;
+    if (c == _backButton)
+        return d == Direction::Right  ? _favButton
+               : d == Direction::Down ? _playPauseButton
+                                      : nullptr;
     if (c == _favButton) {
         if (d == Direction::Left) return _backButton;
         if (d == Direction::Right) return _lockButton;

@@ -28,7 +28,8 @@ QString timesOf(const EpgProgram& programme) {
 
 std::optional<QString> guideStreamId(const Channel& channel) {
     const QUrl url(channel.url);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return std::nullopt;
     // Split before decoding: an encoded "/" inside the password is no separator.
     const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
@@ -65,8 +66,8 @@ bool guideIsOutdated(const QList<EpgProgram>& programmes, const QDateTime& now) 
 
 ProgrammePanel::ProgrammePanel(kit::state::ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
-      _watcher(new kit::state::ProviderWatcher(container, this,
-                                               [this](kit::state::ProviderWatcher& w) { build(w); })),
+      _watcher(new kit::state::ProviderWatcher(
+          container, this, [this](kit::state::ProviderWatcher& w) { build(w); })),
       _spinner(new kit::ui::Spinner(this)) {
     setObjectName(QStringLiteral("ProgrammePanel"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

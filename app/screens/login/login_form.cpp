@@ -1,7 +1,6 @@
 #include "app/screens/login/login_form.h"
 
 #include <QApplication>
-
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -502,7 +501,8 @@ LoginField* LoginFormScreen::_validateForm() {
 void LoginFormScreen::setLoading(bool loading) {
     _isLoading = loading;
     _submitNode->setBusy(loading);
-    if (!loading && QApplication::focusWidget() == this) _submitNode->setFocus(Qt::OtherFocusReason);
+    if (!loading && QApplication::focusWidget() == this)
+        _submitNode->setFocus(Qt::OtherFocusReason);
 }
 
 QString LoginFormScreen::playlistName() const {
@@ -510,8 +510,7 @@ QString LoginFormScreen::playlistName() const {
     return name.isEmpty() ? _defaultName : name;
 }
 
-QCoro::Task<void> LoginFormScreen::storeAndOpenHome(Account account,
-                                                    AddPlaylistOptions options) {
+QCoro::Task<void> LoginFormScreen::storeAndOpenHome(Account account, AddPlaylistOptions options) {
     QPointer<LoginFormScreen> self(this);
     account.lastUpdated = QDateTime::currentDateTime();
     kit::state::ProviderContainer& container = _container;

@@ -11,8 +11,7 @@ namespace {
 const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
 }
 
-FocusedIconButton::FocusedIconButton(const QString& debugLabel, const Style& style,
-                                     QWidget* parent)
+FocusedIconButton::FocusedIconButton(const QString& debugLabel, const Style& style, QWidget* parent)
     : FocusableControl(debugLabel, parent), _style(style) {
     kit::ui::FocusLook look;
     look.scale = 1.12;

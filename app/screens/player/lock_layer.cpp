@@ -42,8 +42,8 @@ void LockLayer::mouseMoveEvent(QMouseEvent* event) {
 
 void LockLayer::resizeEvent(QResizeEvent*) {
     const QSize size = _unlock->sizeHint();
-    _unlock->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2),
-                               size));
+    _unlock->setGeometry(
+        QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 void LockLayer::paintEvent(QPaintEvent*) {

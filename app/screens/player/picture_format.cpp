@@ -10,8 +10,8 @@ const kit::Log formatLog("player");
 }
 
 const QStringList& pictureFormats() {
-    static const QStringList formats = {kAutoFormat, QStringLiteral("16:9"),
-                                        QStringLiteral("4:3"), QStringLiteral("Fill / Zoom")};
+    static const QStringList formats = {kAutoFormat, QStringLiteral("16:9"), QStringLiteral("4:3"),
+                                        QStringLiteral("Fill / Zoom")};
     return formats;
 }
 

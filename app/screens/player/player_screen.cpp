@@ -22,8 +22,7 @@ using kit::ui::KeyPhase;
 
 namespace player {
 
-PlayerScreen::PlayerScreen(kit::state::ProviderContainer& container, Traits traits,
-                           QWidget* parent)
+PlayerScreen::PlayerScreen(kit::state::ProviderContainer& container, Traits traits, QWidget* parent)
     : QWidget(parent),
       _container(container),
       _traits(std::move(traits)),
@@ -291,8 +290,8 @@ void PlayerScreen::_unlock() {
 
 void PlayerScreen::_showSettingsDialog() {
     stopOverlayTimer();
-    auto* dialog = new PlayerSettingsDialog(_traits.settingsLabelPrefix,
-                                            {_brightness, _volume, _aspectRatio});
+    auto* dialog =
+        new PlayerSettingsDialog(_traits.settingsLabelPrefix, {_brightness, _volume, _aspectRatio});
     _settings = dialog;
     connect(dialog, &PlayerSettingsDialog::brightnessStepped, this,
             [this](double v) { _setBrightness(v, false); });

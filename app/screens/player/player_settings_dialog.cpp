@@ -163,10 +163,10 @@ void SettingsLevelRow::paintEvent(QPaintEvent*) {
     const qreal labelHeight = QFontMetricsF(labelFont).height();
     p.setFont(labelFont);
     p.setPen(lerpColor(white, cyan, t));
-    p.drawText(QRectF(kRowInsetX, insetY(), width() - 2 * kRowInsetX, labelHeight),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               _kind == Kind::Brightness ? QStringLiteral("Brightness")
-                                         : QStringLiteral("Audio Volume"));
+    p.drawText(
+        QRectF(kRowInsetX, insetY(), width() - 2 * kRowInsetX, labelHeight),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        _kind == Kind::Brightness ? QStringLiteral("Brightness") : QStringLiteral("Audio Volume"));
 
     const QRectF track = trackRect();
     const qreal midY = track.center().y();
@@ -183,8 +183,9 @@ void SettingsLevelRow::paintEvent(QPaintEvent*) {
                       thickness / 2, thickness / 2);
     const QColor active = lerpColor(accentCyan, cyan, t);
     p.setBrush(active);
-    p.drawRoundedRect(QRectF(travel.left(), midY - thickness / 2, thumbX - travel.left(), thickness),
-                      thickness / 2, thickness / 2);
+    p.drawRoundedRect(
+        QRectF(travel.left(), midY - thickness / 2, thumbX - travel.left(), thickness),
+        thickness / 2, thickness / 2);
     const qreal thumb = 8 + 1.5 * t;
     p.drawEllipse(QPointF(thumbX, midY), thumb, thumb);
 
@@ -247,8 +248,10 @@ void PictureFormatChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    const QColor restFill = _selected ? withOpacity(QColor(0x00838F), 0.42) : withOpacity(white, 0.07);
-    const QColor restBorder = _selected ? withOpacity(QColor(0x00ACC1), 0.70) : withOpacity(white, 0.24);
+    const QColor restFill =
+        _selected ? withOpacity(QColor(0x00838F), 0.42) : withOpacity(white, 0.07);
+    const QColor restBorder =
+        _selected ? withOpacity(QColor(0x00ACC1), 0.70) : withOpacity(white, 0.24);
     const QColor restText = _selected ? QColor(0x80DEEA) : withOpacity(white, 0.7);
     const QColor activeFill = withOpacity(cyan, _selected ? 0.28 : 0.14);
     kit::ui::paintBox(p, QRectF(rect()), 10, lerpColor(restFill, activeFill, t),
@@ -301,7 +304,8 @@ PlayerSettingsDialog::PlayerSettingsDialog(const QString& labelPrefix, const Pla
         auto* chip = new PictureFormatChip(format, chipPrefix + format);
         const int index = int(_chips.size());
         chip->setKeyHandler([this, index](QKeyEvent* e) { return chipKey(index, e); });
-        connect(chip, &kit::ui::FocusableControl::activated, this, [this, index] { chooseChip(index); });
+        connect(chip, &kit::ui::FocusableControl::activated, this,
+                [this, index] { chooseChip(index); });
         _chipRow->addWidget(chip, 1);
         _chips.append(chip);
     }
@@ -317,7 +321,8 @@ PlayerSettingsDialog::PlayerSettingsDialog(const QString& labelPrefix, const Pla
                 return kit::ui::arrowDirection(e).has_value();
         }
     });
-    connect(_close, &kit::ui::FocusableControl::activated, this, [this] { kit::ui::dismissDialog(this); });
+    connect(_close, &kit::ui::FocusableControl::activated, this,
+            [this] { kit::ui::dismissDialog(this); });
 
     const auto rowKeys = [](SettingsLevelRow* row, QWidget* up, auto down, auto step) {
         row->setKeyHandler([row, up, down, step](QKeyEvent* e) {
@@ -333,15 +338,16 @@ PlayerSettingsDialog::PlayerSettingsDialog(const QString& labelPrefix, const Pla
             return moveTo(*direction == Direction::Up ? up : down());
         });
     };
-    rowKeys(_brightness, _close, [this]() -> QWidget* { return _volume; }, [this](int d) {
-        emit brightnessStepped(brightnessStep(_levels.brightness, d));
-    });
-    rowKeys(_volume, _brightness,
-            [this]() -> QWidget* {
-                const qsizetype i = pictureFormats().indexOf(_levels.pictureFormat);
-                return _chips.value(i < 0 ? 0 : int(i));
-            },
-            [this](int d) { emit volumeChanged(volumeStep(_levels.volume, d)); });
+    rowKeys(
+        _brightness, _close, [this]() -> QWidget* { return _volume; },
+        [this](int d) { emit brightnessStepped(brightnessStep(_levels.brightness, d)); });
+    rowKeys(
+        _volume, _brightness,
+        [this]() -> QWidget* {
+            const qsizetype i = pictureFormats().indexOf(_levels.pictureFormat);
+            return _chips.value(i < 0 ? 0 : int(i));
+        },
+        [this](int d) { emit volumeChanged(volumeStep(_levels.volume, d)); });
     connect(_brightness, &SettingsLevelRow::slid, this,
             [this](double v) { emit brightnessDragged(v); });
     connect(_volume, &SettingsLevelRow::slid, this, [this](double v) { emit volumeChanged(v); });

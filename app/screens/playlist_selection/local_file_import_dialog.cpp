@@ -10,9 +10,9 @@
 
 #include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
-#include "app/widgets/dialog_button.h"
 #include "app/services/m3u_parser_service.h"
 #include "app/utils/error_text.h"
+#include "app/widgets/dialog_button.h"
 #include "kit/async/async.h"
 #include "kit/state/container.h"
 #include "kit/ui/dialog.h"

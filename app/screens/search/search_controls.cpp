@@ -219,8 +219,8 @@ void HitCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    const QColor fill = lerpColor(QColor::fromRgb(0x21, 0x21, 0x21),
-                                  QColor::fromRgb(0x42, 0x42, 0x42), t);
+    const QColor fill =
+        lerpColor(QColor::fromRgb(0x21, 0x21, 0x21), QColor::fromRgb(0x42, 0x42, 0x42), t);
     const QColor border = lerpColor(withOpacity(Qt::white, 0.12), cyan, t);
     paintBox(p, QRectF(rect()), 12, fill, border, 1 + t);
     // The thumbnail's white ground shows around a contained or missing image.

@@ -194,8 +194,8 @@ void SearchScreen::build(ProviderWatcher& w) {
 
 void SearchScreen::showMessage(const QString& text, bool failure) {
     // A list that goes away hands the focus back to the field.
-    const bool listHadFocus = _list->isAncestorOf(QApplication::focusWidget()) ||
-                              QApplication::focusWidget() == _list;
+    const bool listHadFocus =
+        _list->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == _list;
     _hits.clear();
     _list->reset(0);
     _message->setText(text);
@@ -261,8 +261,7 @@ void SearchScreen::keyPressEvent(QKeyEvent* event) {
     // The screen holds the focus once the field gave it up; the arrows lead
     // back into it.
     if (keyPhase(event) == KeyPhase::Down && hasFocus()) {
-        if (event->key() == Qt::Key_Up ||
-            (event->key() == Qt::Key_Down && !_focusFirstResult())) {
+        if (event->key() == Qt::Key_Up || (event->key() == Qt::Key_Down && !_focusFirstResult())) {
             _field->setFocus(Qt::OtherFocusReason);
             event->accept();
             return;

@@ -51,8 +51,8 @@ public:
         // Room for the button's 1.12 enlargement and glow.
         const int side = int(std::max(size.width(), size.height()) * 1.3);
         setFixedSize(side, side);
-        button->setGeometry(QRect(QPoint((side - size.width()) / 2, (side - size.height()) / 2),
-                                  size));
+        button->setGeometry(
+            QRect(QPoint((side - size.width()) / 2, (side - size.height()) / 2), size));
     }
 
 protected:
@@ -106,8 +106,11 @@ VodStreamSource vodStreamSource(const VodVideoPlayerArguments& item,
     if (item.id.isEmpty()) return {{}, QStringLiteral("Nothing to play: the item has no id.")};
     if (!account) return {{}, QStringLiteral("No playlist is active to play this item from.")};
     if (!account->hasXtreamCredentials())
-        return {{}, QStringLiteral("The active playlist has no Xtream account to play this item from.")};
-    if (account->unreadablePassword) return {{}, QString::fromUtf8(UnreadablePasswordError().what())};
+        return {
+            {},
+            QStringLiteral("The active playlist has no Xtream account to play this item from.")};
+    if (account->unreadablePassword)
+        return {{}, QString::fromUtf8(UnreadablePasswordError().what())};
     const ProviderCredentials credentials(*account);
     return {stream_address::playable(stream_address::xtream(credentials, item.streamType, item.id,
                                                             item.containerExtension),
@@ -122,10 +125,11 @@ VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& contai
 VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& container,
                                            VodVideoPlayerArguments item,
                                            vod_player::ScrubClock& clock, QWidget* parent)
-    : PlayerScreen(container, {.name = QStringLiteral("Vod"),
-                               .settingsLabelPrefix = {},
-                               .spinnerDiameter = 88,
-                               .tapFocusesAtOnce = true},
+    : PlayerScreen(container,
+                   {.name = QStringLiteral("Vod"),
+                    .settingsLabelPrefix = {},
+                    .spinnerDiameter = 88,
+                    .tapFocusesAtOnce = true},
                    parent),
       _item(std::move(item)) {
     setObjectName(QStringLiteral("VodVideoPlayerScreen"));
@@ -279,11 +283,13 @@ void VodVideoPlayerScreen::showTimes() {
 QWidget* VodVideoPlayerScreen::neighbour(QWidget* c, Direction d) const {
     // nullptr: stay.
     if (c == _backButton)
-        return d == Direction::Right ? _settingsButton : d == Direction::Down ? _playPauseButton
-                                                                               : nullptr;
+        return d == Direction::Right  ? _settingsButton
+               : d == Direction::Down ? _playPauseButton
+                                      : nullptr;
     if (c == _settingsButton)
-        return d == Direction::Left ? _backButton : d == Direction::Down ? _playPauseButton
-                                                                          : nullptr;
+        return d == Direction::Left   ? _backButton
+               : d == Direction::Down ? _playPauseButton
+                                      : nullptr;
     if (c == _playPauseButton) {
         if (d == Direction::Up) return lastTopBarButton();
         return d == Direction::Down ? _seekBar : nullptr;
