@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +30,9 @@
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
 #include "bench_window.h"
+#include "router_window.h"
 #include "resident.h"
 #include "kit/routing/router.h"
-#include "kit/routing/router_view.h"
 #include "kit/security/data_protection.h"
 #include "kit/state/container.h"
 #include "kit/storage/object_db.h"
@@ -186,13 +185,7 @@ int main(int argc, char** argv) {
          }},
     };
     auto router = std::make_shared<kit::routing::Router>(routes, QStringLiteral("/dashboard"));
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new kit::routing::RouterView;
-    view->setRouter(router);
-    layout->addWidget(view);
-    window.resize(1280, 720);
+    bench::RouterWindow window(router);
     if (!bench::showActive(window, "browse")) return 1;
 
     // Route push to the first painted card.

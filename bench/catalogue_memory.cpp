@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -32,8 +31,8 @@
 #include "app/widgets/brand_logo.h"
 #include "kit/async/async.h"
 #include "bench_window.h"
+#include "router_window.h"
 #include "kit/routing/router.h"
-#include "kit/routing/router_view.h"
 #include "kit/state/container.h"
 #include "kit/ui/virtual_list.h"
 #include "resident.h"
@@ -190,13 +189,7 @@ QCoro::Task<int> run(const Options& o) {
          }},
     };
     auto router = std::make_shared<kit::routing::Router>(routes, QStringLiteral("/dashboard"));
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new kit::routing::RouterView;
-    view->setRouter(router);
-    layout->addWidget(view);
-    window.resize(1280, 720);
+    bench::RouterWindow window(router);
     if (!bench::showActive(window, "catalogue_memory")) co_return 1;
     CardPaints paints;
     qApp->installEventFilter(&paints);

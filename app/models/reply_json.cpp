@@ -52,6 +52,13 @@ void check(simdjson::error_code error) {
     if (error) fail(error);
 }
 
+// The whole text is checked, with simdjson's reason for a broken one.
+void checkSyntax(const simdjson::padded_string& text) {
+    if (const auto reason = kit::net::json::syntaxError(text)) {
+        throw JsonSyntaxError("Invalid JSON: " + *reason);
+    }
+}
+
 // Reads (and so checks) one value by the shared rule; containers are taken
 // as their raw text.
 Member readValue(od::value& value) {
@@ -88,9 +95,7 @@ QString forEachListElement(const QByteArray& text,
     check(doc.type().get(type));
     if (type != od::json_type::array) {
         // Not a list: nothing to read, but a broken text is still an error.
-        simdjson::dom::parser validator;
-        simdjson::dom::element ignored;
-        check(validator.parse(padded).get(ignored));
+        checkSyntax(padded);
         return QString::fromLatin1(kit::net::json::typeName(type));
     }
 
@@ -183,9 +188,7 @@ QJsonValue toQtValue(od::value value) {
 DecodedJson decodeJson(const QByteArray& text) {
     const simdjson::padded_string whole(text.constData(), size_t(text.size()));
     // Everything is checked first; the walk below then only converts.
-    if (const auto reason = kit::net::json::syntaxError(whole)) {
-        throw JsonSyntaxError("Invalid JSON: " + *reason);
-    }
+    checkSyntax(whole);
     // On-demand reading wants a container at the top: a scalar body is read
     // as the one element of an array.
     const QByteArray wrapped = QByteArray("[") + text + QByteArray("]");
