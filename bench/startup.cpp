@@ -1,10 +1,13 @@
 // Start-up time of the player: starts ondrel N times under the current
 // DISPLAY and measures from exec to the first drawn frame (the host reports
 // it on stdout when TAVRIN_REPORT_FIRST_FRAME is set). Prints the median last.
+// The benchmark stays connected to the display for its whole run, as the
+// programs of a desktop session are: an X server whose last client leaves
+// resets itself, and a start that came right after would wait for that.
 //
 //   startup [--runs N] [--ondrel PATH]     (default: ../stage/ondrel beside this program)
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -56,7 +59,7 @@ double timeOneStart(const QString& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     int runs = 5;
     QString program =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../stage/ondrel"));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 
@@ -33,7 +34,11 @@ const QImage& brandLogo() {
     static bool warned = false;
     if (logo.isNull()) {
         const QString file = logoFile();
-        if (!logo.load(file) && !warned) {
+        // Read as the PNG it is: left to guess, Qt would load every image
+        // format plugin to ask each whether it knows the file.
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        if (!reader.read(&logo) && !warned) {
             warned = true;
             kit::Log("widgets").warning(QStringLiteral("The logo %1 cannot be read").arg(file));
         }

@@ -7,9 +7,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QOpenGLWidget>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -115,7 +116,12 @@ void tavrinWindowSetContent(TavrinWindow* handle, TavrinView* viewHandle) {
     view->setFocus();
     if (auto* engine = tavrin::runtime::Engine::current()) {
         const QString icon = engine->assetPath(QStringLiteral("icons/app_icon.png"));
-        if (QFileInfo::exists(icon)) window->setWindowIcon(QIcon(icon));
+        // Read as the PNG it is: left to guess, Qt would load every image
+        // format plugin to ask each whether it knows the file.
+        QImageReader reader(icon, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull()) window->setWindowIcon(QIcon(QPixmap::fromImage(image)));
     }
 }
 
