@@ -45,18 +45,48 @@ QString groupOf(const Channel& channel) {
 // provider API, what they show.
 struct LiveGroups {
     QList<Channel> channels;
-    // Positions in `channels`, in list order, by trimmed group title.
-    QHash<QString, QList<qsizetype>> positions;
+    // The number of channels of each trimmed group title.
+    QHash<QString, qsizetype> sizes;
+    // The channels of each group, in list order, when the browser shows them:
+    // made once, so that a selection shares its list instead of copying it on
+    // the UI thread.
+    QHash<QString, QList<Channel>> members;
 };
 
 // One pass over the list, on the background worker: reading the group of
-// 100 000 channels touches every record.
-QCoro::Task<std::shared_ptr<const LiveGroups>> groupInBackground(QList<Channel> channels) {
-    auto grouping = kit::runInBackground([channels] {
+// 100 000 channels touches every record. A second pass fills the members.
+QCoro::Task<std::shared_ptr<const LiveGroups>> groupInBackground(QList<Channel> channels,
+                                                                 bool withMembers) {
+    auto grouping = kit::runInBackground([channels, withMembers] {
         auto groups = std::make_shared<LiveGroups>();
         groups->channels = channels;
+        QList<QString> titles;
+        std::vector<qsizetype> counts;
+        std::vector<qsizetype> numberOf;
+        numberOf.reserve(std::size_t(channels.size()));
+        QHash<QString, qsizetype> numbers;
+        for (const Channel& channel : channels) {
+            const QString group = groupOf(channel);
+            auto found = numbers.constFind(group);
+            if (found == numbers.constEnd()) {
+                found = numbers.insert(group, titles.size());
+                titles.append(group);
+                counts.push_back(0);
+            }
+            ++counts[std::size_t(*found)];
+            numberOf.push_back(*found);
+        }
+        for (qsizetype n = 0; n < titles.size(); ++n)
+            groups->sizes.insert(titles[n], counts[std::size_t(n)]);
+        if (!withMembers) return std::shared_ptr<const LiveGroups>(std::move(groups));
+        // Made at their size: lists grown by appending would hold up to twice it.
+        std::vector<QList<Channel>> members(std::size_t(titles.size()));
+        for (qsizetype n = 0; n < titles.size(); ++n)
+            members[std::size_t(n)].reserve(counts[std::size_t(n)]);
         for (qsizetype i = 0; i < channels.size(); ++i)
-            groups->positions[groupOf(channels[i])].append(i);
+            members[std::size_t(numberOf[std::size_t(i)])].append(channels[i]);
+        for (qsizetype n = 0; n < titles.size(); ++n)
+            groups->members.insert(titles[n], std::move(members[std::size_t(n)]));
         return std::shared_ptr<const LiveGroups>(std::move(groups));
     });
     std::shared_ptr<const LiveGroups> groups = co_await std::move(grouping);
@@ -68,17 +98,13 @@ QList<Channel> channelsOfGroup(const LiveGroups& groups, const QString& category
     const QString key = categoryId.trimmed();
     // The stored category "All" lists every row, as the database read does.
     if (key == QLatin1String("All")) return groups.channels;
-    const QList<qsizetype> positions = groups.positions.value(key);
-    QList<Channel> kept;
-    kept.reserve(positions.size());
-    for (const qsizetype i : positions) kept.append(groups.channels[i]);
-    return kept;
+    return groups.members.value(key);
 }
 
 QCoro::Task<std::shared_ptr<const LiveGroups>> liveGroups(Ref& ref) {
     auto allTask = ref.watch(allLiveStreamsProvider.future());
     QList<Channel> all = co_await std::move(allTask);
-    std::shared_ptr<const LiveGroups> groups = co_await groupInBackground(std::move(all));
+    std::shared_ptr<const LiveGroups> groups = co_await groupInBackground(std::move(all), true);
     co_return groups;
 }
 
@@ -161,7 +187,7 @@ QCoro::Task<QList<Category>> liveCategories(Ref& ref) {
     std::shared_ptr<const LiveGroups> groups;
     if (account->hasXtreamCredentials()) {
         QList<Channel> channels = co_await isar->getAllChannels(playlistId);
-        groups = co_await groupInBackground(std::move(channels));
+        groups = co_await groupInBackground(std::move(channels), false);
     } else {
         // The same rows as "all", grouped once for the counts and the browser.
         auto groupsTask = ref.watch(liveGroupsProvider.future());
@@ -174,8 +200,8 @@ QCoro::Task<QList<Category>> liveCategories(Ref& ref) {
         if (category.apiId && *category.apiId == QLatin1String("All")) continue;
         const QString key = categoryKey(category);
         if (!category.count && !key.isEmpty()) {
-            const auto found = groups->positions.constFind(key);
-            if (found != groups->positions.constEnd()) category.count = int(found->size());
+            const auto found = groups->sizes.constFind(key);
+            if (found != groups->sizes.constEnd()) category.count = int(*found);
         }
         listed.append(std::move(category));
     }

@@ -189,6 +189,7 @@ QCoro::Task<void> IsarService::_restorePlaylists() {
 }
 
 QCoro::Task<void> IsarService::_restoreFromMirror(const QString& mirror) {
+    const AccountWrite writing(*this);
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(mirror.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -217,6 +218,7 @@ QCoro::Task<void> IsarService::_restoreFromMirror(const QString& mirror) {
 }
 
 QCoro::Task<void> IsarService::_restoreLegacy() {
+    const AccountWrite writing(*this);
     if (_preferences->getString(kLegacyLoginTypeKey) != QStringLiteral("local_m3u")) co_return;
     const QString path = _preferences->getString(kLegacyPathKey).value_or(QString());
     if (path.isEmpty()) co_return;
@@ -271,8 +273,13 @@ QCoro::Task<std::optional<Account>> IsarService::getAccount(std::optional<QStrin
     if (!target) target = co_await getActivePlaylistId();
     if (!target) co_return std::nullopt;
     if (const std::optional<qint64> id = parseId(*target)) {
+        if (const auto kept = _accounts.constFind(*id); kept != _accounts.constEnd()) co_return *kept;
+        const quint64 writes = _accountWrites;
         std::optional<Account> account = co_await _db->get<Account>(*id);
-        if (account) co_return account;
+        if (account) {
+            if (writes == _accountWrites) _accounts.insert(*id, *account);
+            co_return account;
+        }
     }
     const QList<Account> all = co_await getAllPlaylists();
     for (const Account& account : all) {
@@ -282,7 +289,13 @@ QCoro::Task<std::optional<Account>> IsarService::getAccount(std::optional<QStrin
     co_return std::nullopt;
 }
 
+void IsarService::_forgetAccounts() {
+    ++_accountWrites;
+    _accounts.clear();
+}
+
 QCoro::Task<Account> IsarService::saveAccount(Account account, bool setActive) {
+    const AccountWrite writing(*this);
     account.lastUpdated = QDateTime::currentDateTime();
     if (account.name && !account.name->trimmed().isEmpty()) {
         account.name = account.name->trimmed();
@@ -415,6 +428,7 @@ QCoro::Task<bool> IsarService::replacePlaylistData(
 QCoro::Task<bool> IsarService::_replacePlaylistData(Account& account, QList<Category>& categories,
                                                     std::size_t listCount, NextBatch nextBatch,
                                                     bool keepSeries) {
+    const AccountWrite writing(*this);
     const QString playlistId = account.playlistId();
     for (Category& category : categories) category.playlistId = playlistId;
     account.lastUpdated = QDateTime::currentDateTime();
@@ -576,6 +590,7 @@ QCoro::Task<QList<Channel>> IsarService::getChannelsByUrls(QStringList urls,
 // ---- deleting -------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> IsarService::deletePlaylist(QString playlistId) {
+    const AccountWrite writing(*this);
     co_await clearPlaylistData(playlistId);
     if (const std::optional<qint64> id = parseId(playlistId)) {
         const auto remove = [id = *id](WriteTxn& txn) {

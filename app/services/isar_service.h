@@ -155,8 +155,26 @@ private:
     QCoro::Task<void> _restoreLegacy();
     QCoro::Task<std::optional<QString>> _resolvePlaylistId(std::optional<QString> playlistId);
 
+    // Every write of the account table holds one for its length: the accounts
+    // kept in memory are dropped as it starts and as it ends.
+    class AccountWrite {
+    public:
+        explicit AccountWrite(IsarService& service) : _service(service) { _service._forgetAccounts(); }
+        ~AccountWrite() { _service._forgetAccounts(); }
+        AccountWrite(const AccountWrite&) = delete;
+        AccountWrite& operator=(const AccountWrite&) = delete;
+
+    private:
+        IsarService& _service;
+    };
+    void _forgetAccounts();
+
     kit::storage::ObjectDb* _db;
     kit::storage::Preferences* _preferences;
+    // Accounts read by id, so that the screens' many reads of the active one
+    // answer at once. Only a read that no account write overlapped is kept.
+    QHash<qint64, Account> _accounts;
+    quint64 _accountWrites = 0;
     // Set while a restore runs: overlapping calls wait for it instead of
     // restoring a second time.
     std::optional<QFuture<void>> _restoring;

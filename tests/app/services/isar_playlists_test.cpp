@@ -256,6 +256,57 @@ TEST_F(IsarActiveTest, GetAccount) {
     }
 }
 
+// The screens read the active account again and again; each read after a
+// write of the service must give what the write stored, also when the read
+// was under way while the write ran.
+TEST_F(IsarActiveTest, AnAccountReadAgainAfterAWriteIsTheStoredOne) {
+    using Write = std::function<void(Account&)>;
+    const struct {
+        const char* name;
+        Write write;
+        std::optional<QString> nameAfter;
+    } cases[] = {
+        {"renamed",
+         [&](Account& a) {
+             a.name = "Renamed";
+             a = runTask(service->saveAccount(a));
+         },
+         QString("Renamed")},
+        {"renamed while a read is under way",
+         [&](Account& a) {
+             auto reading = service->getAccount(a.playlistId());
+             a.name = "Renamed";
+             auto saving = service->saveAccount(a);
+             EXPECT_EQ(runTask(std::move(reading))->name, "One") << "read before the write";
+             a = runTask(std::move(saving));
+         },
+         QString("Renamed")},
+        {"refreshed",
+         [&](Account& a) {
+             QList<Category> categories;
+             QList<Channel> channels{channel("http://h/live/u/p/1.ts", a.playlistId())};
+             ASSERT_TRUE(runTask(service->replacePlaylistData(a, categories, channels)));
+         },
+         QString("One")},
+        {"deleted", [&](Account& a) { runTask(service->deletePlaylist(a.playlistId())); },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(db->writeTxn([](kit::storage::WriteTxn& txn) { txn.clearAll(); }));
+        // A direct write bypasses the service: each case starts with a new one.
+        service = std::make_unique<IsarService>(*db, *prefs);
+        Account account = storeAccount("One");
+        ASSERT_EQ(runTask(service->getAccount(account.playlistId())), account);
+        c.write(account);
+        const std::optional<Account> read = runTask(service->getAccount(account.playlistId()));
+        ASSERT_EQ(read.has_value(), c.nameAfter.has_value());
+        if (!read) continue;
+        EXPECT_EQ(read->name, c.nameAfter);
+        EXPECT_EQ(read->lastUpdated, account.lastUpdated) << "the stamp of the last write";
+    }
+}
+
 // ---- saving ------------------------------------------------------------------
 
 using IsarSaveTest = IsarFixture;
