@@ -13,6 +13,7 @@
 #include "app/services/isar_service.h"
 #include "kit/async/async.h"
 #include "kit/log/log.h"
+#include "kit/net/http_client.h"
 #include "kit/playback/media_library.h"
 #include "runtime/include/tavrin_app_api.h"
 
@@ -133,8 +134,12 @@ QCoro::Task<void> appMain() {
     kit::fireAndForget(readyChain(), "window ready chain");
     GlobalKeyHandler::install();
     tavrin::runtime::runApp(new MyApp());
-    // libmpv and FFmpeg are loaded in the background once the first screen
-    // shows, so that neither the start nor the first player waits for them.
-    tavrin::runtime::afterFirstFrame(&kit::playback::preloadMediaLibrary);
+    // libcurl, then libmpv and FFmpeg, are loaded in the background once the
+    // first screen shows, so that neither the start nor the first request or
+    // player waits for them.
+    tavrin::runtime::afterFirstFrame([] {
+        kit::net::HttpClient::preload();
+        kit::playback::preloadMediaLibrary();
+    });
     mainLog.info(QStringLiteral("root view started"));
 }

@@ -2,6 +2,8 @@
 
 #include <QCoroSignal>
 
+#include "kit/async/async.h"
+#include "kit/net/curl_library.h"
 #include "kit/net/transfer.h"
 
 namespace kit::net {
@@ -10,6 +12,9 @@ namespace {
 
 QCoro::Task<HttpResponse> perform(HttpClient::Options options, QByteArray verb, QUrl url,
                                   Headers headers, QByteArray body) {
+    // While libcurl still loads (HttpClient::preload), the request waits for
+    // it off this thread.
+    if (!curlLibraryLoadEnded()) co_await kit::runInBackground([] { loadCurlLibrary(); });
     Transfer transfer(
         {std::move(verb), std::move(url), std::move(headers), std::move(body), options});
     co_await qCoro(&transfer, &Transfer::finished);
@@ -49,6 +54,10 @@ QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, QByteArray body, Header
 
 void HttpClient::closeIdleConnections() {
     Transfer::closeIdleConnections();
+}
+
+void HttpClient::preload() {
+    preloadCurlLibrary();
 }
 
 }  // namespace kit::net

@@ -83,6 +83,11 @@ public:
     // Closes the calling thread's idle kept-alive connections.
     static void closeIdleConnections();
 
+    // Starts loading libcurl, which is loaded at run time, on a thread of its
+    // own, so that the first request finds it loaded. Returns at once; later
+    // calls do nothing.
+    static void preload();
+
 private:
     Options _options;
 };

@@ -1,7 +1,5 @@
 #include "kit/net/transfer.h"
 
-#include <curl/curl.h>
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
@@ -11,18 +9,27 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
 
+#include "kit/net/curl_library.h"
 #include "kit/net/json_text.h"
 
 namespace kit::net {
 
 using Phase = TimeoutError::Phase;
+
+namespace {
+
+// Only reached once a transfer has found libcurl loaded.
+const CurlLibrary& curl() {
+    return *loadCurlLibrary();
+}
+
+}  // namespace
 
 // The calling thread's libcurl multi handle, driven by its event loop: one
 // socket notifier per direction libcurl wants to wait on, and one timer for
@@ -51,13 +58,11 @@ public:
     }
 
     TransferDriver() {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        _multi = curl_multi_init();
-        curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &TransferDriver::onSocket);
-        curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &TransferDriver::onTimer);
-        curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+        _multi = curl().multi_init();
+        curl().multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &TransferDriver::onSocket);
+        curl().multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
+        curl().multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &TransferDriver::onTimer);
+        curl().multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
         _timer.setSingleShot(true);
         QObject::connect(&_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     }
@@ -67,19 +72,19 @@ public:
         while (!_transfers.empty())
             (*_transfers.begin())
                 ->fail(std::make_exception_ptr(NetworkError("Operation canceled")));
-        curl_multi_cleanup(_multi);
+        curl().multi_cleanup(_multi);
         for (auto& [socket, watch] : _watches) delete watch;
     }
 
     bool add(Transfer* transfer) {
-        if (curl_multi_add_handle(_multi, transfer->_easy) != CURLM_OK) return false;
+        if (curl().multi_add_handle(_multi, transfer->_easy) != CURLM_OK) return false;
         _transfers.insert(transfer);
         return true;
     }
 
     void remove(Transfer* transfer) {
         if (_transfers.erase(transfer) == 0) return;
-        curl_multi_remove_handle(_multi, transfer->_easy);
+        curl().multi_remove_handle(_multi, transfer->_easy);
     }
 
 private:
@@ -152,12 +157,12 @@ private:
 
     void act(curl_socket_t socket, int flags) {
         int running = 0;
-        curl_multi_socket_action(_multi, socket, flags, &running);
+        curl().multi_socket_action(_multi, socket, flags, &running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(_multi, &left)) {
+        while (CURLMsg* message = curl().multi_info_read(_multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             Transfer* transfer = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+            curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
             const CURLcode code = message->data.result;
             // Read before the handle leaves the multi: the message is its.
             if (transfer) transfer->complete(code);
@@ -199,7 +204,7 @@ std::string transportMessage(CURL* easy, CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_CONNECT: {
             long osError = 0;
-            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+            curl().easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
             if (osError == ECONNREFUSED) return "Connection refused";
             if (osError == ENETUNREACH) return "Network unreachable";
             if (osError == EHOSTUNREACH) return "Host unreachable";
@@ -227,19 +232,19 @@ std::string transportMessage(CURL* easy, CURLcode code) {
         case CURLE_URL_MALFORMAT:
             return "Invalid address";
         default:
-            return curl_easy_strerror(code);
+            return curl().easy_strerror(code);
     }
 }
 
 curl_off_t infoSize(CURL* easy, CURLINFO info) {
     curl_off_t value = 0;
-    curl_easy_getinfo(easy, info, &value);
+    curl().easy_getinfo(easy, info, &value);
     return value;
 }
 
 long infoLong(CURL* easy, CURLINFO info) {
     long value = 0;
-    curl_easy_getinfo(easy, info, &value);
+    curl().easy_getinfo(easy, info, &value);
     return value;
 }
 
@@ -248,7 +253,11 @@ long infoLong(CURL* easy, CURLINFO info) {
 Transfer::Transfer(Request request, QObject* parent)
     : QObject(parent), _request(std::move(request)) {
     _clock.start();
-    _easy = curl_easy_init();
+    if (loadCurlLibrary() == nullptr) {
+        fail(std::make_exception_ptr(NetworkError("The network library cannot be loaded")));
+        return;
+    }
+    _easy = curl().easy_init();
     TransferDriver& driver = TransferDriver::current();
     configure();
     if (!driver.add(this)) {
@@ -272,57 +281,59 @@ Transfer::Transfer(Request request, QObject* parent)
 
 Transfer::~Transfer() {
     detach();
-    curl_easy_cleanup(_easy);
-    curl_slist_free_all(static_cast<curl_slist*>(_headerList));
+    if (_easy == nullptr) return;
+    curl().easy_cleanup(_easy);
+    curl().slist_free_all(static_cast<curl_slist*>(_headerList));
 }
 
 void Transfer::configure() {
     CURL* easy = _easy;
     const HttpClient::Options& options = _request.options;
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // As Qt sent it: redundant separators in the path folded, which panels
     // behind a "//" address expect.
-    curl_easy_setopt(easy, CURLOPT_URL,
-                     _request.url.toEncoded(QUrl::NormalizePathSegments).constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_URL,
+                       _request.url.toEncoded(QUrl::NormalizePathSegments).constData());
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects as a browser takes them, never from https down to http.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
-                     _request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                         ? "https"
-                         : "http,https");
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 50L);
+    curl().easy_setopt(
+        easy, CURLOPT_REDIR_PROTOCOLS_STR,
+        _request.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+            ? "https"
+            : "http,https");
     // The encodings every panel offers; the body cap counts decoded bytes.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     // Some panels turn away a request without a browser's agent; a caller's
     // User-Agent header replaces this one.
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl().easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
 
     curl_slist* list = nullptr;
     for (const auto& [name, value] : _request.headers) {
-        list = curl_slist_append(list, (name + ": " + value).constData());
+        list = curl().slist_append(list, (name + ": " + value).constData());
     }
     // No wait for "100 Continue" before a large body.
-    list = curl_slist_append(list, "Expect:");
+    list = curl().slist_append(list, "Expect:");
     _headerList = list;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
     if (_request.verb == "POST") {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(_request.body.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, _request.body.constData());
+        curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(_request.body.size()));
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDS, _request.body.constData());
     }
 
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE,
-                     options.maxBodyBytes >= 16 * kLargeBuffer ? kLargeBuffer : kSmallBuffer);
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(easy, CURLOPT_BUFFERSIZE,
+                       options.maxBodyBytes >= 16 * kLargeBuffer ? kLargeBuffer : kSmallBuffer);
     // A declared length past the cap fails before any of the body comes.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBodyBytes));
+    curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBodyBytes));
     if (options.lowSpeed.bytesPerSecond > 0 && options.lowSpeed.window.count() > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeed.bytesPerSecond);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(options.lowSpeed.window.count()));
+        curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeed.bytesPerSecond);
+        curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(options.lowSpeed.window.count()));
     }
 }
 
@@ -365,7 +376,7 @@ void Transfer::complete(int result) {
     if (code == CURLE_OK) {
         const long status = infoLong(_easy, CURLINFO_RESPONSE_CODE);
         const char* contentType = nullptr;
-        curl_easy_getinfo(_easy, CURLINFO_CONTENT_TYPE, &contentType);
+        curl().easy_getinfo(_easy, CURLINFO_CONTENT_TYPE, &contentType);
         _response.status = int(status);
         _response.contentType = QByteArray(contentType);
         makeRoom(0);
