@@ -219,6 +219,7 @@ void ContainerCore::rebuild(ElementBase& element) {
     ++element._generation;
     std::vector<ElementBase*> previousSources = std::move(element._sources);
     element._sources.clear();
+    element._awaitedSources.clear();
     element._building = true;
     element._changedInBuild = false;
     element._dirtiedWhileBuilding = false;
@@ -248,9 +249,15 @@ void ContainerCore::rebuild(ElementBase& element) {
     if (element._dirtiedWhileBuilding) markDirty(element);
 }
 
-void ContainerCore::addDependency(ElementBase& dependent, ElementBase& source) {
+void ContainerCore::addDependency(ElementBase& dependent, ElementBase& source, bool resultOnly) {
     if (&dependent == &source || dependent._disposed || source._disposed) return;
-    if (!contains(dependent._sources, &source)) dependent._sources.push_back(&source);
+    if (!contains(dependent._sources, &source)) {
+        dependent._sources.push_back(&source);
+        if (resultOnly) dependent._awaitedSources.push_back(&source);
+    } else if (!resultOnly) {
+        // Watched for its value too.
+        eraseOne(dependent._awaitedSources, &source);
+    }
     if (!contains(source._dependents, &dependent)) source._dependents.push_back(&dependent);
 }
 
@@ -278,7 +285,12 @@ bool ContainerCore::acceptsResult(ElementBase& element, quint64 generation) {
 void ContainerCore::valueChanged(ElementBase& element) {
     ++element._version;
     const auto dependents = element._dependents;
-    for (ElementBase* dependent : dependents) dependencyChanged(*dependent, element);
+    for (ElementBase* dependent : dependents) {
+        // A build that awaited this result gets it from its wait; a new
+        // computation of the source (a rebuild) still reaches it.
+        if (!element.awaitsResult() && contains(dependent->_awaitedSources, &element)) continue;
+        dependencyChanged(*dependent, element);
+    }
     scheduleFlush();
 }
 
@@ -351,6 +363,7 @@ void ContainerCore::dispose(ElementBase& element) {
     retire(element);
     const auto sources = std::move(element._sources);
     element._sources.clear();
+    element._awaitedSources.clear();
     for (ElementBase* source : sources) {
         eraseOne(source->_dependents, &element);
         considerDisposal(*source);
@@ -439,6 +452,7 @@ void ContainerCore::close() {
     }
     for (auto& element : elements) {
         element->_sources.clear();
+        element->_awaitedSources.clear();
         element->_dependents.clear();
     }
     _elements.clear();

@@ -35,6 +35,10 @@ namespace detail {
 class ContainerCore;
 class ElementBase;
 
+// A selector that watches only a provider's next result, as future() does.
+template <typename S>
+inline constexpr bool watchesResultOnly = requires { requires S::kResultOnly; };
+
 // Values that compare equal notify nobody; types without == always count as changed.
 template <typename T>
 bool sameValue(const T& a, const T& b) {
@@ -226,6 +230,8 @@ public:
     quint64 generation() const { return _generation; }
     bool disposed() const { return _disposed; }
     virtual bool hasError() const = 0;
+    // A future's computation has not published its result yet.
+    virtual bool awaitsResult() const { return false; }
 
 protected:
     // Computes the value; changes made during it are the outcome of the build.
@@ -263,6 +269,9 @@ private:
     int _listenerCount = 0;
 
     std::vector<ElementBase*> _sources;
+    // Those of the sources this build awaits the result of without watching
+    // their value: that result arriving is no change to rebuild for.
+    std::vector<ElementBase*> _awaitedSources;
     std::vector<ElementBase*> _dependents;
     std::vector<std::function<void()>> _onDispose;
     std::vector<ProviderSubscription> _buildSubscriptions;
@@ -381,7 +390,7 @@ public:
 
     // Brings the element up to date, rebuilding it and what it watches as needed.
     void ensureFresh(ElementBase& element);
-    void addDependency(ElementBase& dependent, ElementBase& source);
+    void addDependency(ElementBase& dependent, ElementBase& source, bool resultOnly);
     void invalidate(ElementBase& element);
     // A finished computation of the given build may still publish its result.
     bool acceptsResult(ElementBase& element, quint64 generation);
@@ -421,7 +430,7 @@ typename S::Result Ref::watch(const S& selector) const {
     static_assert(S::kWatchable, "a notifier is read, not watched: use read(p.notifier())");
     auto core = lockCore();
     auto source = core->obtainFresh(selector.provider());
-    if (auto self = currentElement()) core->addDependency(*self, *source);
+    if (auto self = currentElement()) core->addDependency(*self, *source, detail::watchesResultOnly<S>);
     return S::extract(source);
 }
 

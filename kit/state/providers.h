@@ -55,6 +55,10 @@ public:
         : ValueElement<AsyncValue<T>>(core, std::move(id), lifetime, name),
           _create(std::move(create)) {}
 
+    bool awaitsResult() const override {
+        return !this->hasError() && this->stored() && this->stored()->isLoading();
+    }
+
 protected:
     void performBuild(const std::shared_ptr<Ref>& ref) override {
         const auto& previous = this->stored();
@@ -271,6 +275,7 @@ public:
     using Element = typename P::Element;
     using Result = QCoro::Task<typename P::DataType>;
     static constexpr bool kWatchable = true;
+    static constexpr bool kResultOnly = true;
 
     explicit FutureOf(const P& provider) : _provider(provider) {}
     const P& provider() const { return _provider; }

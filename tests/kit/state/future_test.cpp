@@ -276,3 +276,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnsettledCase{"InputUnchanged", 2, false},
                       UnsettledCase{"InputChanged", 1, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A provider made from another's result: its computation awaits that result,
+// so the result arriving must not start a second one; only a new computation
+// of the source (or a value it watches directly) does.
+struct AwaitedCase {
+    const char* name;
+    bool alsoWatchesTheValue;
+    int expectedRuns;
+};
+
+class StateFutureAwaited : public ::testing::TestWithParam<AwaitedCase> {};
+
+TEST_P(StateFutureAwaited, TheAwaitedResultArrivingStartsNoSecondComputation) {
+    const AwaitedCase& param = GetParam();
+    Counted counted;
+    int runs = 0;
+    const FutureProvider<int> derived{[&](Ref& ref) -> QCoro::Task<int> {
+        ++runs;
+        if (param.alsoWatchesTheValue) ref.watch(counted.value);
+        auto awaiting = ref.watch(counted.value.future());
+        const int source = co_await std::move(awaiting);
+        co_return source + 1;
+    }};
+    ProviderContainer container;
+    auto subscription = container.listen(derived, [](const AsyncValue<int>&) {});
+    counted.gates[0].open();
+    ASSERT_TRUE(waitUntil([&] { return container.read(derived) == AsyncValue<int>::data(1); }));
+    settle();
+    EXPECT_EQ(runs, param.expectedRuns);
+    EXPECT_EQ(container.read(derived), AsyncValue<int>::data(1));
+
+    // A new computation of the source reaches the provider made from it.
+    container.read(counted.input.notifier())->setState(5);
+    ASSERT_TRUE(waitUntil([&] { return counted.started == 2; }));
+    counted.gates[1].open();
+    ASSERT_TRUE(waitUntil([&] { return container.read(derived) == AsyncValue<int>::data(16); }));
+    EXPECT_EQ(counted.started, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Watches, StateFutureAwaited,
+    ::testing::Values(AwaitedCase{"TheResultOnly", false, 1},
+                      AwaitedCase{"TheValueToo", true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
