@@ -29,6 +29,7 @@
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
+#include "app/widgets/branded_background.h"
 #include "bench_window.h"
 #include "router_window.h"
 #include "resident.h"
@@ -178,7 +179,10 @@ int main(int argc, char** argv) {
     app.installEventFilter(&paints);
 
     QList<kit::routing::Route> routes{
-        {"/dashboard", [](const kit::routing::RouteMatch&) -> QWidget* { return new QWidget; }},
+        // The home page's backdrop is the browsers': it is drawn before the
+        // browser opens, as in the application.
+        {"/dashboard",
+         [](const kit::routing::RouteMatch&) -> QWidget* { return new BrandedBackground(nullptr); }},
         {"/live_tv_dashboard",
          [&](const kit::routing::RouteMatch&) -> QWidget* {
              return new LiveTvDashboardScreen(container);

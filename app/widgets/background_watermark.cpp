@@ -48,6 +48,21 @@ void paintCopies(QPainter& p, const QSizeF& area) {
     }
 }
 
+// The copies drawn once per size, for every watermark: the home screen and
+// the browsers cover the same window, so a screen opened later shows them at
+// once instead of drawing the copies again.
+const QImage& layerFor(const QSize& pixels, qreal ratio) {
+    static QImage layer;
+    if (layer.size() != pixels || layer.devicePixelRatio() != ratio) {
+        layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        QPainter painter(&layer);
+        paintCopies(painter, QSizeF(pixels) / ratio);
+    }
+    return layer;
+}
+
 }  // namespace
 
 BackgroundWatermark::BackgroundWatermark(QWidget* parent) : QWidget(parent) {
@@ -58,16 +73,9 @@ BackgroundWatermark::BackgroundWatermark(QWidget* parent) : QWidget(parent) {
 
 void BackgroundWatermark::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (_layer.size() != pixels || _layer.devicePixelRatio() != ratio) {
-        _layer = QPixmap(pixels);
-        _layer.setDevicePixelRatio(ratio);
-        _layer.fill(Qt::transparent);
-        QPainter layer(&_layer);
-        paintCopies(layer, size());
-    }
+    const QImage& layer = layerFor((QSizeF(size()) * ratio).toSize(), ratio);
     QPainter p(this);
-    p.drawPixmap(
-        event->rect(), _layer,
-        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
+    p.drawImage(event->rect(), layer,
+                QRectF(QPointF(event->rect().topLeft()) * ratio,
+                       QSizeF(event->rect().size()) * ratio));
 }

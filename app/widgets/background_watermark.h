@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QWidget>
 
 // The faint pattern of four logo copies behind the browsing screens. It
@@ -14,8 +13,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    // The copies, drawn once per size.
-    QPixmap _layer;
 };

@@ -42,6 +42,8 @@ const QImage& brandLogo() {
             warned = true;
             kit::Log("widgets").warning(QStringLiteral("The logo %1 cannot be read").arg(file));
         }
+        // The form the painter draws with, so no drawing converts it again.
+        if (logo.hasAlphaChannel()) logo.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     return logo;
 }
