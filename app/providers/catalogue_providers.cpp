@@ -60,33 +60,31 @@ QCoro::Task<std::shared_ptr<const LiveGroups>> groupInBackground(QList<Channel> 
     auto grouping = kit::runInBackground([channels, withMembers] {
         auto groups = std::make_shared<LiveGroups>();
         groups->channels = channels;
-        QList<QString> titles;
+        // Each channel's group is looked up once, by its number.
+        QHash<QString, qsizetype> numbers;
         std::vector<qsizetype> counts;
         std::vector<qsizetype> numberOf;
         numberOf.reserve(std::size_t(channels.size()));
-        QHash<QString, qsizetype> numbers;
         for (const Channel& channel : channels) {
             const QString group = groupOf(channel);
             auto found = numbers.constFind(group);
             if (found == numbers.constEnd()) {
-                found = numbers.insert(group, titles.size());
-                titles.append(group);
+                found = numbers.insert(group, qsizetype(counts.size()));
                 counts.push_back(0);
             }
             ++counts[std::size_t(*found)];
             numberOf.push_back(*found);
         }
-        for (qsizetype n = 0; n < titles.size(); ++n)
-            groups->sizes.insert(titles[n], counts[std::size_t(n)]);
+        for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+            groups->sizes.insert(it.key(), counts[std::size_t(it.value())]);
         if (!withMembers) return std::shared_ptr<const LiveGroups>(std::move(groups));
         // Made at their size: lists grown by appending would hold up to twice it.
-        std::vector<QList<Channel>> members(std::size_t(titles.size()));
-        for (qsizetype n = 0; n < titles.size(); ++n)
-            members[std::size_t(n)].reserve(counts[std::size_t(n)]);
+        std::vector<QList<Channel>> members(counts.size());
+        for (std::size_t n = 0; n < counts.size(); ++n) members[n].reserve(counts[n]);
         for (qsizetype i = 0; i < channels.size(); ++i)
             members[std::size_t(numberOf[std::size_t(i)])].append(channels[i]);
-        for (qsizetype n = 0; n < titles.size(); ++n)
-            groups->members.insert(titles[n], std::move(members[std::size_t(n)]));
+        for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+            groups->members.insert(it.key(), std::move(members[std::size_t(it.value())]));
         return std::shared_ptr<const LiveGroups>(std::move(groups));
     });
     std::shared_ptr<const LiveGroups> groups = co_await std::move(grouping);

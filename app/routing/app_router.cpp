@@ -67,37 +67,23 @@ struct AppRoute {
     QWidget* (*build)(ProviderContainer& container, const RouteMatch& match);
 };
 
+// The screens built from the container alone.
+template <typename Screen>
+QWidget* page(ProviderContainer& container, const RouteMatch&) {
+    return new Screen(container);
+}
+
 const AppRoute appRoutes[] = {
-    {"/splash",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new SplashScreen(c); }},
-    {"/",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
-         return new PlaylistSelectionScreen(c);
-     }},
-    {"/playlists",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
-         return new PlaylistSelectionScreen(c);
-     }},
-    {"/login",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new LoginScreen(c); }},
-    {"/m3u_login",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new M3uLoginScreen(c); }},
-    {"/dashboard",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new DashboardScreen(c); }},
-    {"/live_tv_dashboard",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
-         return new LiveTvDashboardScreen(c);
-     }},
-    {"/movies_dashboard",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
-         return new MoviesDashboardScreen(c);
-     }},
-    {"/series_dashboard",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* {
-         return new SeriesDashboardScreen(c);
-     }},
-    {"/history",
-     [](ProviderContainer& c, const RouteMatch&) -> QWidget* { return new HistoryScreen(c); }},
+    {"/splash", page<SplashScreen>},
+    {"/", page<PlaylistSelectionScreen>},
+    {"/playlists", page<PlaylistSelectionScreen>},
+    {"/login", page<LoginScreen>},
+    {"/m3u_login", page<M3uLoginScreen>},
+    {"/dashboard", page<DashboardScreen>},
+    {"/live_tv_dashboard", page<LiveTvDashboardScreen>},
+    {"/movies_dashboard", page<MoviesDashboardScreen>},
+    {"/series_dashboard", page<SeriesDashboardScreen>},
+    {"/history", page<HistoryScreen>},
     {"/categories/:type",
      [](ProviderContainer& c, const RouteMatch& m) -> QWidget* {
          return new CategoryListScreen(c, categoryListType(m));
