@@ -15,11 +15,11 @@ LAUNCHER := -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=cca
 deps:
 	@bash scripts/install-deps
 
-# deps has installed mingw-w64, wine and clang, so the Windows host tests and
-# the fuzz targets are required here.
+# deps has installed mingw-w64, wine, clang and clang-format, so the Windows
+# host tests, the fuzz targets and the format test are required here.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DTAVRIN_REQUIRE_WINDOWS_HOST_TESTS=ON \
-		-DTAVRIN_REQUIRE_FUZZ_TESTS=ON $(LAUNCHER) \
+		-DTAVRIN_REQUIRE_FUZZ_TESTS=ON -DTAVRIN_REQUIRE_FORMAT_TEST=ON $(LAUNCHER) \
 		$(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) >/dev/null
 
 # The level reaches the fuzz build inside this one too.
@@ -36,9 +36,10 @@ fuzz: build
 run: build
 	@bash scripts/run-player $(BUILD_DIR)
 
-# Applies .clang-format to every source of app/ and kit/ that git knows.
+# Applies .clang-format to every source of app/ and kit/ that git knows; the
+# suite's format test checks it.
 format: deps
-	@git ls-files -z -- 'app/*.cpp' 'app/*.h' 'kit/*.cpp' 'kit/*.h' | xargs -0 clang-format-14 -i
+	@bash scripts/format
 
 clean:
 	rm -rf $(BUILD_DIR)

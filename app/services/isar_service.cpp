@@ -273,7 +273,8 @@ QCoro::Task<std::optional<Account>> IsarService::getAccount(std::optional<QStrin
     if (!target) target = co_await getActivePlaylistId();
     if (!target) co_return std::nullopt;
     if (const std::optional<qint64> id = parseId(*target)) {
-        if (const auto kept = _accounts.constFind(*id); kept != _accounts.constEnd()) co_return *kept;
+        if (const auto kept = _accounts.constFind(*id); kept != _accounts.constEnd())
+            co_return *kept;
         const quint64 writes = _accountWrites;
         std::optional<Account> account = co_await _db->get<Account>(*id);
         if (account) {

@@ -159,7 +159,9 @@ private:
     // kept in memory are dropped as it starts and as it ends.
     class AccountWrite {
     public:
-        explicit AccountWrite(IsarService& service) : _service(service) { _service._forgetAccounts(); }
+        explicit AccountWrite(IsarService& service) : _service(service) {
+            _service._forgetAccounts();
+        }
         ~AccountWrite() { _service._forgetAccounts(); }
         AccountWrite(const AccountWrite&) = delete;
         AccountWrite& operator=(const AccountWrite&) = delete;

@@ -75,7 +75,7 @@ void BackgroundWatermark::paintEvent(QPaintEvent* event) {
     const qreal ratio = devicePixelRatioF();
     const QImage& layer = layerFor((QSizeF(size()) * ratio).toSize(), ratio);
     QPainter p(this);
-    p.drawImage(event->rect(), layer,
-                QRectF(QPointF(event->rect().topLeft()) * ratio,
-                       QSizeF(event->rect().size()) * ratio));
+    p.drawImage(
+        event->rect(), layer,
+        QRectF(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio));
 }

@@ -37,7 +37,9 @@ class ElementBase;
 
 // A selector that watches only a provider's next result, as future() does.
 template <typename S>
-inline constexpr bool watchesResultOnly = requires { requires S::kResultOnly; };
+inline constexpr bool watchesResultOnly = requires {
+    requires S::kResultOnly;
+};
 
 // Values that compare equal notify nobody; types without == always count as changed.
 template <typename T>
@@ -430,7 +432,8 @@ typename S::Result Ref::watch(const S& selector) const {
     static_assert(S::kWatchable, "a notifier is read, not watched: use read(p.notifier())");
     auto core = lockCore();
     auto source = core->obtainFresh(selector.provider());
-    if (auto self = currentElement()) core->addDependency(*self, *source, detail::watchesResultOnly<S>);
+    if (auto self = currentElement())
+        core->addDependency(*self, *source, detail::watchesResultOnly<S>);
     return S::extract(source);
 }
 
