@@ -43,6 +43,13 @@ QCoro::Task<void> leaveFullScreenAndMinimize() {
     co_await std::move(minimize);
 }
 
+// The page and the log say the same.
+void showStartupFailure(const char* explanation, const QString& reason) {
+    mainLog.warning(
+        QStringLiteral("start-up failed: %1 %2").arg(QLatin1String(explanation), reason));
+    StartupFailurePage::show(QString::fromLatin1(explanation), reason);
+}
+
 }  // namespace
 
 QCoro::Task<void> enableImmersiveMode() {
@@ -103,11 +110,10 @@ QCoro::Task<bool> claimDataFolder() {
             exitApplication();
             co_return false;
         case SingleInstance::Claim::Unreachable:
+            showStartupFailure(StartupFailurePage::runningCopyExplanation, instance->problem());
+            co_return false;
         case SingleInstance::Claim::Failed:
-            mainLog.warning(QStringLiteral("start-up failed: ") + instance->problem());
-            StartupFailurePage::show(
-                QString::fromLatin1(StartupFailurePage::runningCopyExplanation),
-                instance->problem());
+            showStartupFailure(StartupFailurePage::dataFolderExplanation, instance->problem());
             co_return false;
     }
     co_return false;
@@ -122,11 +128,8 @@ QCoro::Task<void> appMain() {
     } catch (...) {
         // Without its database nothing can run: say so in the window, which
         // would otherwise never appear.
-        const QString reason = kit::errorMessage(std::current_exception());
-        mainLog.warning(QStringLiteral("start-up failed: the database cannot be opened: ") +
-                        reason);
-        StartupFailurePage::show(QString::fromLatin1(StartupFailurePage::databaseExplanation),
-                                 reason);
+        showStartupFailure(StartupFailurePage::databaseExplanation,
+                           kit::errorMessage(std::current_exception()));
         co_return;
     }
     auto init = windowManager::ensureInitialized();

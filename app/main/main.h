@@ -7,8 +7,8 @@
 // folder (one running copy per folder), database, window chain, the global
 // key handler and the root view, in this order. When another copy runs, this
 // start asks it to show its window and ends with status 0. When that copy
-// cannot be reached or the database cannot be opened, a page that names the
-// failure takes the root view's place.
+// cannot be reached, or the data folder or the database cannot be used, a
+// page that names the failure takes the root view's place.
 QCoro::Task<void> appMain();
 
 // Ends the application on the next turn of the event loop: the loop stops

@@ -1,11 +1,20 @@
 #include "app/main/single_instance.h"
 
-#include <QCoroSignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoroTimer>
-#include <QDeadlineTimer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "kit/log/log.h"
 #include "kit/storage/private_files.h"
@@ -25,19 +34,61 @@ std::chrono::milliseconds remaining(const QDeadlineTimer& deadline) {
     return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
 }
 
+// Where the copy holding `folder` listens.
+QString socketPath(const QString& folder) {
+    // A socket's path has room for about a hundred bytes: beside the data
+    // folder it would not fit under a long home folder.
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(QDir(folder).absolutePath()),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(24);
+    const QString name = QStringLiteral("ondrel-%1.socket").arg(QString::fromLatin1(key));
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Without a runtime folder, a bare name is in the temporary folder.
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent),
-      _folder(std::move(folder)),
-      _lock(QDir(_folder).filePath(QLatin1String(kLockName))) {
-    // A live run's lock never goes stale by its age, only when its process
-    // is gone.
-    _lock.setStaleLockTime(0);
+    : QObject(parent), _folder(std::move(folder)), _socketPath(socketPath(_folder)) {}
+
+SingleInstance::~SingleInstance() {
+    release();
 }
 
-QString SingleInstance::filePath(const char* name) const {
-    return QDir(_folder).filePath(QLatin1String(name));
+QString SingleInstance::lockPath() const {
+    return QDir(_folder).filePath(QLatin1String(kLockName));
+}
+
+SingleInstance::LockState SingleInstance::takeLock() {
+    const QByteArray path = QFile::encodeName(lockPath());
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            _problem = QStringLiteral("cannot create the lock file in the folder %1: %2")
+                           .arg(_folder, QString::fromLocal8Bit(std::strerror(errno)));
+            return LockState::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) return LockState::Held;
+            _problem = QStringLiteral("cannot lock the file %1: %2")
+                           .arg(lockPath(), QString::fromLocal8Bit(std::strerror(error)));
+            return LockState::Failed;
+        }
+        // The copy that held it removes the file before letting go: a lock
+        // on a file no longer at the path guards nothing, so open it anew.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            _lockFd = fd;
+            return LockState::Taken;
+        }
+        ::close(fd);
+    }
 }
 
 QCoro::Task<SingleInstance::Claim> SingleInstance::claim() {
@@ -46,25 +97,49 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim() {
         _problem = folderProblem;
         co_return Claim::Failed;
     }
-    // tryLock removes a lock whose process is gone and takes it.
-    if (_lock.tryLock(0)) {
-        listen();
-        co_return Claim::First;
+    const QDeadlineTimer deadline(kAnswerTime);
+    bool asked = false;
+    for (;;) {
+        // Taken again on every try: a copy that was closing may have let go.
+        switch (takeLock()) {
+            case LockState::Taken:
+                listen();
+                co_return Claim::First;
+            case LockState::Failed:
+                co_return Claim::Failed;
+            case LockState::Held:
+                break;
+        }
+        if (!asked) {
+            instanceLog.info(
+                QStringLiteral("a running copy holds the lock; asking it for its window"));
+            asked = true;
+        }
+        auto ask = askToShow(deadline);
+        if (co_await std::move(ask)) {
+            instanceLog.info(QStringLiteral("handed over to the running copy"));
+            co_return Claim::HandedOver;
+        }
+        if (deadline.hasExpired()) break;
+        // It may have taken the lock a moment ago and not be listening yet,
+        // or be closing.
+        auto pause = QCoro::sleepFor(100ms);
+        co_await std::move(pause);
     }
-    if (_lock.error() != QLockFile::LockFailedError) {
-        _problem = QStringLiteral("The lock file %1 cannot be created").arg(filePath(kLockName));
-        co_return Claim::Failed;
-    }
-    const bool handedOver = co_await handOver();
-    co_return handedOver ? Claim::HandedOver : Claim::Unreachable;
+    _problem = QStringLiteral(
+                   "Another copy is running for this user (lock file %1), but it could not be "
+                   "reached within %2 s: %3")
+                   .arg(lockPath())
+                   .arg(kAnswerTime.count() / 1000)
+                   .arg(_problem);
+    co_return Claim::Unreachable;
 }
 
 void SingleInstance::listen() {
-    const QString path = filePath(kSocketName);
     // The lock is ours: a socket file here is a crashed run's.
-    QLocalServer::removeServer(path);
+    QLocalServer::removeServer(_socketPath);
     _server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!_server.listen(path)) {
+    if (!_server.listen(_socketPath)) {
         instanceLog.warning(
             QStringLiteral("Later starts cannot reach this one: %1").arg(_server.errorString()));
         return;
@@ -92,51 +167,46 @@ void SingleInstance::answer(QLocalSocket* peer) {
     peer->disconnectFromServer();
 }
 
-QCoro::Task<bool> SingleInstance::handOver() {
-    const QString path = filePath(kSocketName);
-    const QDeadlineTimer deadline(kAnswerTime);
-    QString lastProblem;
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(path);
-        // A local connection is made or refused at once, unless the server's
-        // queue is full.
-        if (socket.state() == QLocalSocket::ConnectingState) {
-            auto wait = qCoro(&socket, &QLocalSocket::connected, remaining(deadline));
-            co_await std::move(wait);
-        }
-        const bool connected = socket.state() == QLocalSocket::ConnectedState;
-        if (!connected) {
-            // The running copy may have taken the lock a moment ago and not
-            // be listening yet: try again until the time is up.
-            lastProblem = socket.errorString();
-            auto pause = QCoro::sleepFor(100ms);
-            co_await std::move(pause);
-            continue;
-        }
-        socket.write(kShow);
-        while (!socket.canReadLine() && !deadline.hasExpired()) {
-            if (socket.state() != QLocalSocket::ConnectedState) break;
-            auto ready = qCoro(&socket, &QLocalSocket::readyRead, remaining(deadline));
-            co_await std::move(ready);
-        }
-        if (socket.canReadLine() && socket.readLine(kLongestRequest) == kShown) {
-            instanceLog.info(QStringLiteral("handed over to the running copy"));
-            co_return true;
-        }
-        lastProblem = QStringLiteral("it did not answer");
-        break;
+// True when the running copy answered; otherwise _problem says why not.
+QCoro::Task<bool> SingleInstance::askToShow(const QDeadlineTimer& deadline) {
+    QLocalSocket socket;
+    // Ends each wait below at the deadline, or at once when the socket
+    // connects, has data, closes or fails: a copy that ends while asked lets
+    // go of its lock, which the start then takes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    const auto now = [&wake] { wake.start(0); };
+    connect(&socket, &QLocalSocket::connected, &wake, now);
+    connect(&socket, &QLocalSocket::readyRead, &wake, now);
+    connect(&socket, &QLocalSocket::disconnected, &wake, now);
+    connect(&socket, &QLocalSocket::errorOccurred, &wake, now);
+    socket.connectToServer(_socketPath);
+    // A local connection is made or refused at once, unless the server's
+    // queue is full.
+    while (socket.state() == QLocalSocket::ConnectingState && !deadline.hasExpired()) {
+        wake.start(remaining(deadline));
+        co_await wake;
     }
-    _problem = QStringLiteral(
-                   "Another copy is running for this user (lock file %1), but it could not be "
-                   "reached within %2 s: %3")
-                   .arg(filePath(kLockName))
-                   .arg(kAnswerTime.count() / 1000)
-                   .arg(lastProblem);
+    if (socket.state() != QLocalSocket::ConnectedState) {
+        _problem = socket.errorString();
+        co_return false;
+    }
+    socket.write(kShow);
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+           !deadline.hasExpired()) {
+        wake.start(remaining(deadline));
+        co_await wake;
+    }
+    if (socket.canReadLine() && socket.readLine(kLongestRequest) == kShown) co_return true;
+    _problem = QStringLiteral("it did not answer");
     co_return false;
 }
 
 void SingleInstance::release() {
     _server.close();
-    _lock.unlock();
+    if (_lockFd < 0) return;
+    // Removed while still held, so that no start locks a file about to go.
+    ::unlink(QFile::encodeName(lockPath()).constData());
+    ::close(_lockFd);
+    _lockFd = -1;
 }

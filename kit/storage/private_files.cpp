@@ -25,6 +25,22 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// QDir::mkpath, but with the reason it fails: the errno of the folder that
+// could not be made, or 0.
+int makeFolderPath(const QString& folder) {
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    qsizetype end = 0;
+    do {
+        end = path.indexOf(QLatin1Char('/'), end + 1);
+        const QByteArray step = QFile::encodeName(end < 0 ? path : path.left(end));
+        // An existing folder gives EEXIST before any other reason.
+        if (::mkdir(step.constData(), 0777) != 0 && errno != EEXIST) return errno;
+    } while (end >= 0);
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
 [[noreturn]] void fail(const QString& path, const char* step, int error) {
     throw FileWriteError(path, QLatin1String(step) + QStringLiteral(": ") + systemReason(error));
 }
@@ -98,8 +114,11 @@ bool createFileAtomically(const QString& path, QByteArrayView bytes) {
 }
 
 bool ensurePrivateFolder(const QString& folder, QString* error) {
-    if (!QDir().mkpath(folder)) {
-        if (error) *error = QStringLiteral("cannot create the folder %1").arg(folder);
+    const int notMade = makeFolderPath(folder);
+    if (notMade != 0) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1: %2")
+                         .arg(folder, systemReason(notMade));
         return false;
     }
     const QByteArray native = QFile::encodeName(folder);

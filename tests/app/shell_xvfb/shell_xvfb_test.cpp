@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/models/catalogue_db.h"
+#include "app/main/startup_failure_page.h"
 #include "app/services/isar_service.h"
 #include "app/widgets/brand_logo.h"
 #include "app/widgets/branded_background.h"
@@ -261,8 +262,8 @@ TEST_F(ShellProgram, ADatabaseThatCannotBeOpenedIsShownAndClosingEndsWithOne) {
         out.write(notADatabase);
     }
     start();
-    ASSERT_TRUE(waitForLog("[main] start-up failed: the database cannot be opened: Cannot open "
-                           "database " +
+    ASSERT_TRUE(waitForLog(QByteArray("[main] start-up failed: ") +
+                           StartupFailurePage::databaseExplanation + " Cannot open database " +
                            QFile::encodeName(file) + ": file is not a database"))
         << log.toStdString();
     ASSERT_TRUE(waitUntil([] { return windowTitledIsMapped(hostTitle); })) << log.toStdString();

@@ -83,8 +83,12 @@ std::optional<QImage> waitForScreen(const std::function<bool(const QImage&)>& co
     return shot;
 }
 
-StagedProgram::StagedProgram() {
+StagedProgram::StagedProgram(qsizetype homeLength) : _homePath(_home.path()) {
     _process.setProcessChannelMode(QProcess::SeparateChannels);
+    if (_homePath.size() < homeLength) {
+        _homePath += QLatin1Char('/') + QString(homeLength - _homePath.size() - 1, QLatin1Char('h'));
+        QDir().mkpath(_homePath);
+    }
 }
 
 StagedProgram::~StagedProgram() {
@@ -95,11 +99,11 @@ StagedProgram::~StagedProgram() {
 }
 
 QString StagedProgram::documents() const {
-    return _home.filePath(QStringLiteral("Documents"));
+    return QDir(_homePath).filePath(QStringLiteral("Documents"));
 }
 
 QString StagedProgram::appData() const {
-    return _home.filePath(QStringLiteral("data/ondrel"));
+    return QDir(_homePath).filePath(QStringLiteral("data/ondrel"));
 }
 
 void StagedProgram::storeXtreamPlaylist(const QString& name, const QString& serverUrl,
@@ -125,10 +129,11 @@ void StagedProgram::storeXtreamPlaylist(const QString& name, const QString& serv
 
 QProcessEnvironment StagedProgram::environment(const QProcessEnvironment& extra) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), _home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), _home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), _home.filePath(QStringLiteral("cache")));
+    const QDir home(_homePath);
+    env.insert(QStringLiteral("HOME"), _homePath);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("TAVRIN_PORTAL_URL"),
                QStringLiteral("http://127.0.0.1:9/api/playlist_portal.php"));
     env.insert(extra);
@@ -141,9 +146,16 @@ QString StagedProgram::programPath() {
 
 bool StagedProgram::start(const QProcessEnvironment& environment) {
     _process.setProcessEnvironment(this->environment(environment));
-    _process.setWorkingDirectory(QDir::rootPath());
-    _process.start(programPath());
+    startIn(_process, _launcher);
     return _process.waitForStarted();
+}
+
+void StagedProgram::startIn(QProcess& process, const QStringList& launcher) {
+    process.setWorkingDirectory(QDir::rootPath());
+    if (launcher.isEmpty())
+        process.start(programPath());
+    else
+        process.start(launcher.first(), launcher.mid(1) << programPath());
 }
 
 QByteArray StagedProgram::log() {

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
@@ -55,13 +56,15 @@ class StagedProgram {
 public:
     static inline const QString kWindowTitle = QStringLiteral("Tavrin Player");
 
-    StagedProgram();
+    // A home folder whose path has at least `homeLength` characters, as a
+    // user's under a deep or long-named folder has.
+    explicit StagedProgram(qsizetype homeLength = 0);
     // Ends the program if it still runs.
     ~StagedProgram();
     StagedProgram(const StagedProgram&) = delete;
     StagedProgram& operator=(const StagedProgram&) = delete;
 
-    QString homePath() const { return _home.path(); }
+    QString homePath() const { return _homePath; }
     // Where the program keeps the catalogue database.
     QString documents() const;
     // Where it keeps its preferences and key.
@@ -80,6 +83,11 @@ public:
 
     // Starts the program with environment(extra).
     bool start(const QProcessEnvironment& environment = {});
+    // Every later start runs the program through this command (such as
+    // `unshare` with its options); empty runs it directly.
+    void setLauncher(const QStringList& launcher) { _launcher = launcher; }
+    // Starts the program in `process` through the launcher.
+    static void startIn(QProcess& process, const QStringList& launcher = {});
 
     // Waits for a line of the program's log (its standard error).
     bool waitForLog(const QByteArray& line, int timeoutMs = 20000);
@@ -104,6 +112,8 @@ public:
 
 private:
     QTemporaryDir _home;
+    QString _homePath;
+    QStringList _launcher;
     QProcess _process;
     QByteArray _log;
 };
