@@ -101,33 +101,34 @@ std::optional<std::string_view> attribute(std::string_view info, std::string_vie
     }
 }
 
-// Just past the last name="value" attribute (a value may hold commas);
-// npos when the text has none.
-size_t endOfLastAttribute(std::string_view info) {
-    size_t end = std::string_view::npos;
-    size_t from = 0;
-    while (true) {
-        const size_t equals = info.find("=\"", from);
-        if (equals == std::string_view::npos) return end;
-        const char before = equals > 0 ? info[equals - 1] : ' ';
-        if (before == ' ' || before == '\t' || before == ',' || before == '"') {
-            from = equals + 1;
-            continue;
-        }
-        const size_t close = info.find('"', equals + 2);
-        if (close == std::string_view::npos) return end;
-        end = close + 1;
-        from = end;
-    }
+// Whether the `="` at `equals` closes an attribute name.
+bool namesAttribute(std::string_view info, size_t equals) {
+    const char before = equals > 0 ? info[equals - 1] : ' ';
+    return before != ' ' && before != '\t' && before != ',' && before != '"';
 }
 
-// The title follows the first comma after the attributes, so a title may
-// hold commas itself; without a comma there, the last comma counts.
+// The first comma after the duration and the name="value" attributes, whose
+// values may hold commas; npos when there is none. A comma inside an unclosed
+// value counts.
+size_t titleComma(std::string_view info) {
+    size_t comma = info.find(',');
+    size_t from = 0;
+    while (comma != std::string_view::npos) {
+        size_t equals = info.find("=\"", from);
+        while (equals < comma && !namesAttribute(info, equals))
+            equals = info.find("=\"", equals + 1);
+        if (equals >= comma) return comma;
+        const size_t close = info.find('"', equals + 2);
+        if (close == std::string_view::npos) return comma;
+        from = close + 1;
+        if (comma < from) comma = info.find(',', from);
+    }
+    return comma;
+}
+
+// The title follows that comma, so a title may hold commas itself.
 QString title(std::string_view info) {
-    size_t comma = std::string_view::npos;
-    if (const size_t attributes = endOfLastAttribute(info); attributes != std::string_view::npos)
-        comma = info.find(',', attributes);
-    if (comma == std::string_view::npos) comma = info.rfind(',');
+    const size_t comma = titleComma(info);
     if (comma == std::string_view::npos || comma + 1 == info.size())
         return QStringLiteral("Unknown Channel");
     return toQString(trim(info.substr(comma + 1)));

@@ -118,15 +118,21 @@ const std::vector<FormatCase> kFormatCases = {
       {"Россия 1 (Тамбов, WSVGA)", "http://s/2.ts", std::nullopt, "Regional"},
       {"BBC, One HD", "http://s/3.ts", "http://l/a,b.png", "UK, News"}},
      {{"A", 0}, {"Regional", 0}, {"UK, News", 0}, {"All", 0}}},
-    {"without an attribute before it, the title follows the last comma",
+    {"without attributes, the title follows the first comma after the duration",
      "#EXTM3U\n"
      "#EXTINF:-1,Hello, World\nhttp://s/1.ts\n"
      "#EXTINF:-1,Late, Title tvg-logo=\"http://l/1.png\" group-title=\"G\"\nhttp://s/2.ts\n"
-     "#EXTINF:-1 group-title=\"G\" tvg-logo=\"http://l/2.png\"\nhttp://s/3.ts\n",
-     {{"World", "http://s/1.ts", std::nullopt, "Uncategorized"},
-      {"Title tvg-logo=\"http://l/1.png\" group-title=\"G\"", "http://s/2.ts", "http://l/1.png",
-       "G"},
-      {"Unknown Channel", "http://s/3.ts", "http://l/2.png", "G"}},
+     "#EXTINF:-1 group-title=\"G\" tvg-logo=\"http://l/2.png\"\nhttp://s/3.ts\n"
+     "#EXTINF:-1,Name (City, SD)\nhttp://s/4.ts\n"
+     "#EXTINF:0,Россия 1 (Тамбов, WSVGA)\nhttp://s/5.ts\n"
+     "#EXTINF:-1 tvg-id=\"a\",Title x=\"y\", more\nhttp://s/6.ts\n",
+     {{"Hello, World", "http://s/1.ts", std::nullopt, "Uncategorized"},
+      {"Late, Title tvg-logo=\"http://l/1.png\" group-title=\"G\"", "http://s/2.ts",
+       "http://l/1.png", "G"},
+      {"Unknown Channel", "http://s/3.ts", "http://l/2.png", "G"},
+      {"Name (City, SD)", "http://s/4.ts", std::nullopt, "Uncategorized"},
+      {"Россия 1 (Тамбов, WSVGA)", "http://s/5.ts", std::nullopt, "Uncategorized"},
+      {"Title x=\"y\", more", "http://s/6.ts", std::nullopt, "Uncategorized"}},
      {{"Uncategorized", 0}, {"G", 0}, {"All", 0}}},
     {"no comma, or a comma at the very end, gives Unknown Channel",
      "#EXTM3U\n#EXTINF:-1 group-title=\"A\"\nhttp://s/1.ts\n#EXTINF:-1 group-title=\"A\",   "
@@ -357,14 +363,16 @@ std::optional<M3uPlaylist> referenceParse(std::string_view bytes) {
         }
         if (j >= lines.size()) continue;
         Channel channel;
-        // The title follows the first comma after the last name="value"
-        // attribute, else the last comma.
+        // The title follows the first comma that no name="value" attribute
+        // before it holds.
         static const QRegularExpression attributePattern(QStringLiteral("[^ \t,\"]+=\"[^\"]*\""));
-        qsizetype attributesEnd = -1;
-        for (auto it = attributePattern.globalMatch(info); it.hasNext();)
-            attributesEnd = it.next().capturedEnd();
-        qsizetype comma = attributesEnd < 0 ? -1 : info.indexOf(QLatin1Char(','), attributesEnd);
-        if (comma < 0) comma = info.lastIndexOf(QLatin1Char(','));
+        qsizetype comma = info.indexOf(QLatin1Char(','));
+        for (auto it = attributePattern.globalMatch(info); it.hasNext() && comma >= 0;) {
+            const auto attribute = it.next();
+            if (attribute.capturedStart() > comma) break;
+            if (attribute.capturedEnd() > comma)
+                comma = info.indexOf(QLatin1Char(','), attribute.capturedEnd());
+        }
         channel.name = comma < 0 || comma == info.size() - 1 ? QStringLiteral("Unknown Channel")
                                                              : info.mid(comma + 1).trimmed();
         channel.url = lines[j].trimmed();
