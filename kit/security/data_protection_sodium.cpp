@@ -104,12 +104,14 @@ void createKeyFile(const QString& folder, const QString& path) {
 }
 
 // A key folder and file left by an earlier start may still be readable by
-// everyone; a failure to fix that is logged, the key still works.
-void restrictToOwner(const QString& folder, const QString& path) {
+// everyone, and a start killed while creating the key leaves its temporary
+// file, a key of its own; a failure to fix that is logged, the key still works.
+void tidyEarlierStart(const QString& folder, const QString& path) {
     QString problem;
     if (QFileInfo(folder).isDir() && !kit::storage::ensurePrivateFolder(folder, &problem))
         securityLog.warning(problem);
     if (!kit::storage::restrictFileToOwner(path, &problem)) securityLog.warning(problem);
+    kit::storage::removeStaleTemporaries(path);
 }
 
 QMutex keyMutex;
@@ -123,7 +125,7 @@ Key currentKey() {
     QMutexLocker lock(&keyMutex);
     if (cachedKey && cachedFolder == folder) return *cachedKey;
     const QString path = QDir(folder).filePath(QLatin1String(kKeyFileName));
-    restrictToOwner(folder, path);
+    tidyEarlierStart(folder, path);
     std::optional<Key> key = readKeyFile(path);
     if (!key) {
         createKeyFile(folder, path);

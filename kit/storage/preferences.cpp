@@ -102,7 +102,7 @@ void Preferences::load() {
     _loadProblem.reset();
     _writesBlocked = false;
 
-    restrictToOwner();
+    tidyEarlierStart();
     QFile file(_filePath);
     if (!file.exists()) return;
 
@@ -145,12 +145,14 @@ void Preferences::load() {
     _loadProblem = std::move(problem);
 }
 
-void Preferences::restrictToOwner() const {
-    // Files kept by an earlier start may still be readable by everyone.
+void Preferences::tidyEarlierStart() const {
+    // Files kept by an earlier start may still be readable by everyone, and
+    // a start killed while writing leaves its temporary file.
     const QString folder = QFileInfo(_filePath).absolutePath();
     QString problem;
     if (QFileInfo(folder).isDir() && !ensurePrivateFolder(folder, &problem)) log.warning(problem);
     if (!restrictFileToOwner(_filePath, &problem)) log.warning(problem);
+    removeStaleTemporaries(_filePath);
 }
 
 std::optional<QString> Preferences::getString(const QString& key) const {

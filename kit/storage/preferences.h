@@ -80,7 +80,8 @@ private:
     using Value = std::variant<QString, QStringList>;
 
     void load();
-    void restrictToOwner() const;
+    // Mends what an earlier start left: readable modes, unfinished writes.
+    void tidyEarlierStart() const;
     void store(const QHash<QString, Value>& values) const;
     void change(const QString& key, std::optional<Value> value);
 

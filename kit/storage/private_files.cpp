@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,8 +19,10 @@ namespace {
 
 const Log log("files");
 
-constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
-constexpr mode_t kPrivateFolder = S_IRWXU;
+constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
+// Between a file's name and mkostemp's six letters: a name of its own, so
+// that no file of the user's ("preferences.json.backup") reads as one.
+constexpr const char* kTemporaryInfix = ".tmp-";
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -48,7 +51,7 @@ int makeFolderPath(const QString& folder) {
 // A temporary file beside `path` holding `bytes`, on disk and closed; its
 // name is returned. Removed again when any step fails.
 QByteArray writeTemporary(const QString& path, QByteArrayView bytes) {
-    QByteArray name = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    QByteArray name = QFile::encodeName(path + QLatin1String(kTemporaryInfix) + "XXXXXX");
     // mkostemp creates the file 0600.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) fail(path, "cannot create a temporary file", errno);
@@ -89,6 +92,13 @@ void syncFolderOf(const QString& path) {
     if (fd >= 0) ::close(fd);
 }
 
+// Takes the group's and others' permissions away, and nothing else: a file
+// the user made read-only stays read-only.
+bool withoutOthers(const QByteArray& native, const struct stat& st) {
+    const mode_t mode = st.st_mode & 07777;
+    return (mode & kOthers) == 0 || ::chmod(native.constData(), mode & ~kOthers) == 0;
+}
+
 }  // namespace
 
 void writeFileAtomically(const QString& path, QByteArrayView bytes) {
@@ -123,9 +133,7 @@ bool ensurePrivateFolder(const QString& folder, QString* error) {
     }
     const QByteArray native = QFile::encodeName(folder);
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0 ||
-        ((st.st_mode & 07777) != kPrivateFolder &&
-         ::chmod(native.constData(), kPrivateFolder) != 0)) {
+    if (::stat(native.constData(), &st) != 0 || !withoutOthers(native, st)) {
         if (error)
             *error = QStringLiteral("cannot make the folder %1 private: %2")
                          .arg(folder, systemReason(errno));
@@ -139,14 +147,34 @@ bool restrictFileToOwner(const QString& path, QString* error) {
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
-    } else if (!S_ISREG(st.st_mode) || (st.st_mode & 07777) == kPrivateFile ||
-               ::chmod(native.constData(), kPrivateFile) == 0) {
+    } else if (!S_ISREG(st.st_mode) || withoutOthers(native, st)) {
         return true;
     }
     if (error)
         *error =
             QStringLiteral("cannot make the file %1 private: %2").arg(path, systemReason(errno));
     return false;
+}
+
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QLatin1String(kTemporaryInfix);
+    // What mkostemp puts in place of XXXXXX: six ASCII letters and digits.
+    const auto temporary = [&prefix](const QString& name) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) return false;
+        return std::all_of(name.cbegin() + prefix.size(), name.cend(),
+                           [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); });
+    };
+    const QDir folder = file.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!temporary(name)) continue;
+        const QString stale = folder.filePath(name);
+        if (::unlink(QFile::encodeName(stale).constData()) != 0)
+            log.warning(QStringLiteral("Cannot remove the unfinished write %1: %2")
+                            .arg(stale, systemReason(errno)));
+        else
+            log.info(QStringLiteral("Removed the unfinished write %1").arg(stale));
+    }
 }
 
 }  // namespace kit::storage

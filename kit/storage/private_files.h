@@ -25,7 +25,7 @@ private:
 };
 
 // Makes `bytes` the whole content of `path`, atomically and durably: they go
-// to a temporary file beside it (mode 0600) by checked unbuffered writes and
+// to a temporary file beside it (`<name>.tmp-XXXXXX`, mode 0600) by checked unbuffered writes and
 // an fsync, which then replaces `path` by a rename, and the folder is synced.
 // Any failed step removes the temporary file and throws FileWriteError, so a
 // full disk leaves the old file byte for byte. The folder must exist.
@@ -35,13 +35,22 @@ void writeFileAtomically(const QString& path, QByteArrayView bytes);
 // result is false. For files whose first content must never be replaced.
 bool createFileAtomically(const QString& path, QByteArrayView bytes);
 
-// Creates the folder (and missing parents) and gives the folder itself mode
-// 0700. For the program's own folders, not for ones it shares (Documents).
-// False, with the reason in `error`, when it cannot.
+// Private modes (0600 files, 0700 folders) are kept by taking the group's and
+// others' permissions away, never by adding the user's: what the user made
+// read-only stays so.
+
+// Creates the folder (and missing parents) and takes the folder's own group
+// and other permissions away. For the program's own folders, not for ones it
+// shares (Documents). False, with the reason in `error`, when it cannot.
 bool ensurePrivateFolder(const QString& folder, QString* error = nullptr);
 
-// Gives an existing file mode 0600 (a missing one is fine). False, with the
-// reason in `error`, when it cannot.
+// Takes an existing file's group and other permissions away (a missing one is
+// fine). False, with the reason in `error`, when it cannot.
 bool restrictFileToOwner(const QString& path, QString* error = nullptr);
+
+// Removes the temporary files that writes of `path` left beside it when their
+// process was killed (`<name>.tmp-XXXXXX`). Only for a file no other process
+// writes meanwhile: the program's one running copy at its start.
+void removeStaleTemporaries(const QString& path);
 
 }  // namespace kit::storage

@@ -16,12 +16,16 @@
 #include <memory>
 
 #include "kit/async/async.h"
+#include "kit/log/log.h"
 #include "kit/net/transfer.h"
+#include "kit/storage/private_files.h"
 #include "kit/ui/theme.h"
 
 namespace kit::ui {
 
 namespace {
+
+const kit::Log imageLog("images");
 
 // Posters are some tens of kilobytes: room for several thousand.
 constexpr qint64 diskCacheBytes = 200LL * 1024 * 1024;
@@ -64,6 +68,19 @@ void removeCachedFiles(const QString& directory) {
     while (it.hasNext()) QFile::remove(it.next());
 }
 
+// The pictures show what the user browses: the cache's folder and the ones
+// the disk cache lays out in it (made as it opens) are the user's alone, like
+// its files.
+void keepPrivate(const QString& directory) {
+    QString problem;
+    if (!kit::storage::ensurePrivateFolder(directory, &problem)) imageLog.warning(problem);
+    QDirIterator it(directory, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (!kit::storage::ensurePrivateFolder(it.next(), &problem)) imageLog.warning(problem);
+    }
+}
+
 }  // namespace
 
 ImageCache::ImageCache(const QString& directory, QObject* parent) : QObject(parent) {
@@ -72,10 +89,10 @@ ImageCache::ImageCache(const QString& directory, QObject* parent) : QObject(pare
 }
 
 void ImageCache::openDisk(const QString& directory) {
-    QDir().mkpath(directory);
     delete _disk;
     _disk = new QNetworkDiskCache(this);
     _disk->setCacheDirectory(directory);
+    keepPrivate(directory);
     _disk->setMaximumCacheSize(diskCacheBytes);
     _memory.clear();
 }

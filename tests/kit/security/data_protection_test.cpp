@@ -123,6 +123,20 @@ TEST_F(DataProtectionTest, KeyLeftReadableByAnEarlierStartIsRestrictedAtItsFirst
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(DataProtectionTest, KeyWrittenByAStartKilledMidwayLeavesNoSecondKeyAtTheNextStart) {
+    // A creation killed before its link leaves a whole key of its own in a
+    // temporary file beside the real one.
+    writeAll(keyPath(), QByteArray(32, 'k'));
+    const QString unfinished = keyPath() + ".tmp-Xy12Ab";
+    const QString other = keyPath() + ".backup";
+    writeAll(unfinished, QByteArray(32, 'u'));
+    writeAll(other, QByteArray(32, 'b'));
+    EXPECT_EQ(kit::security::unprotect(kit::security::protect("kept")), "kept");
+    EXPECT_EQ(readAll(keyPath()), QByteArray(32, 'k'));
+    EXPECT_FALSE(QFile::exists(unfinished));
+    EXPECT_TRUE(QFile::exists(other));
+}
+
 TEST_F(DataProtectionTest, KeyThatCannotBeWrittenOnAFullDiskIsAnErrorAndLeavesNoFile) {
     kit::testing::SmallFilesystem disk;
     if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();

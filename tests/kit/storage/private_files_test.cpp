@@ -115,4 +115,68 @@ TEST(PrivateFiles, PreferencesLoadedFromAnEarlierStartAreRestrictedBeforeAnyWrit
     EXPECT_EQ(modeOf(folder), 0700u);
 }
 
+TEST(PrivateFiles, RestoringPrivateModesOnlyTakesOthersPermissionsAway) {
+    struct Case {
+        mode_t file, fileAfter, folder, folderAfter;
+    };
+    // A file or folder the user made read-only stays read-only.
+    const std::vector<Case> cases = {
+        {0644, 0600, 0755, 0700},
+        {0444, 0400, 0555, 0500},
+        {0640, 0600, 0750, 0700},
+        {0604, 0600, 0705, 0700},
+        {0400, 0400, 0500, 0500},
+        {0600, 0600, 0700, 0700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 in %2").arg(c.file, 0, 8).arg(c.folder, 0, 8).toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("data"));
+        const QString path = QDir(folder).filePath(QStringLiteral("preferences.json"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"app_lang":"fr"})");
+        }
+        setMode(path, c.file);
+        setMode(folder, c.folder);
+        const Preferences prefs(path);
+        EXPECT_EQ(prefs.getString(QStringLiteral("app_lang")), QStringLiteral("fr"));
+        EXPECT_EQ(modeOf(path), c.fileAfter);
+        EXPECT_EQ(modeOf(folder), c.folderAfter);
+        setMode(folder, 0700);
+    }
+}
+
+TEST(PrivateFiles, AStartRemovesWhatWritesKilledMidwayLeftBesideThePreferencesAndNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    {
+        Preferences prefs(path);
+        prefs.setString(QStringLiteral("k"), QStringLiteral("v"));
+    }
+    // A write killed before its rename leaves its temporary file.
+    const QStringList unfinished = {QStringLiteral("preferences.json.tmp-a1B2c3"),
+                                    QStringLiteral("preferences.json.tmp-ZZZZZZ")};
+    const QStringList others = {QStringLiteral("preferences.json.corrupt-2026-01-02T03-04-05"),
+                                QStringLiteral("preferences.json.backup"),
+                                QStringLiteral("preferences.json.tmp-a1B2c"),
+                                QStringLiteral("preferences.json.tmp-a1B2c3d"),
+                                QStringLiteral("preferences.json.tmp-a1-2c3"),
+                                QStringLiteral("preferences.jsontmp-a1B2c3"),
+                                QStringLiteral("settings.json.tmp-a1B2c3")};
+    for (const QString& name : unfinished + others) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"k":"half)");
+    }
+    const Preferences prefs(path);
+    EXPECT_EQ(prefs.getString(QStringLiteral("k")), QStringLiteral("v"));
+    for (const QString& name : unfinished)
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "kit/ui/network_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -166,6 +167,51 @@ TEST_F(NetworkImageTest, SecondLoadComesFromTheDiskCache) {
     ASSERT_TRUE(waitForState(*second, NetworkImage::State::Ready));
     EXPECT_EQ(pixel(*second, QPoint(50, 50)), blue);
     EXPECT_EQ(panel.requests("/poster.png").size(), 1u);
+}
+
+// Folder and file modes under `directory` (itself included) that are not
+// the user's alone, as "path mode" lines.
+QStringList sharedEntries(const QString& directory) {
+    QStringList shared;
+    const auto check = [&](const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return;
+        const mode_t mode = st.st_mode & 07777;
+        if (mode != (S_ISDIR(st.st_mode) ? 0700u : 0600u))
+            shared.append(path + QStringLiteral(" %1").arg(mode, 0, 8));
+    };
+    check(directory);
+    QDirIterator it(directory, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) check(it.next());
+    return shared;
+}
+
+TEST_F(NetworkImageTest, TheDiskCacheIsTheUsersAloneAlsoWhereAnEarlierStartLeftItReadable) {
+    // The usual umask of a desktop session, under which a plain folder is 0755.
+    struct UsualUmask {
+        ~UsualUmask() { ::umask(saved); }
+        mode_t saved = ::umask(022);
+    } const umask;
+    panel.route("/poster.png", pngReply(png(QSize(40, 60), blue)));
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("cache/images"));
+    const auto showIn = [&](ImageCache& cache) {
+        auto view = makeView(cache);
+        view->setUrl(address("/poster.png"));
+        return waitForState(*view, NetworkImage::State::Ready);
+    };
+    {
+        ImageCache fresh(folder);
+        ASSERT_TRUE(showIn(fresh));
+        EXPECT_GT(filesUnder(folder), 0);
+        EXPECT_EQ(sharedEntries(folder), QStringList());
+    }
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) ::chmod(QFile::encodeName(it.next()).constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ImageCache reopened(folder);
+    EXPECT_EQ(sharedEntries(folder), QStringList());
 }
 
 TEST_F(NetworkImageTest, WithoutDiskCacheEveryNewCacheFetchesAgain) {
