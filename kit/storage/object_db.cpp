@@ -32,6 +32,9 @@ namespace {
 
 const Log dbLog("database");
 
+// The most the write-ahead log may keep after a transaction, in bytes.
+constexpr qint64 kLogLimit = 2 * 1024 * 1024;
+
 const char* typeName(PropertyType type) {
     switch (type) {
         case PropertyType::String:
@@ -803,6 +806,9 @@ struct ObjectDb::Engine {
         connection->exec("PRAGMA journal_mode = WAL");
         // Each commit is on disk before its await completes.
         connection->exec("PRAGMA synchronous = FULL");
+        // A log that was emptied into the database is cut back to this when
+        // the next transaction starts it again.
+        connection->exec("PRAGMA journal_size_limit = " + QByteArray::number(kLogLimit));
 
         connection->exec("BEGIN IMMEDIATE");
         try {
@@ -889,7 +895,28 @@ struct ObjectDb::Engine {
             writer->exec("COMMIT");
         } catch (...) {
             sqlite3_exec(writer->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            trimLog();
             throw;
+        }
+        trimLog();
+    }
+
+    // The log file keeps the size of the largest transaction written to it,
+    // and a transaction that failed (on a full disk, say) leaves its pages
+    // there: room the disk would not get back, even across starts. A log
+    // left past the limit is copied into the database and emptied.
+    void trimLog() {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path + QStringLiteral("-wal")).constData(), &st) != 0 ||
+            st.st_size <= kLogLimit)
+            return;
+        // A synchronous read that still uses the log is waited for (the
+        // connection's busy time-out).
+        sqlite3* db = writer->handle();
+        if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+            SQLITE_OK) {
+            dbLog.warning(QStringLiteral("Cannot empty the log of %1: %2")
+                              .arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
         }
     }
 };

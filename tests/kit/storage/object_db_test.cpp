@@ -1,10 +1,13 @@
 #include "kit/storage/object_db.h"
+#include "kit/storage/private_files.h"
 
 #include "tests/support/run_task.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/kit/storage/test_records.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 
@@ -662,6 +665,37 @@ TEST_F(ObjectDbTest, FileThatIsNotADatabaseIsRejectedAndLeftAlone) {
         EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-wal")));
         EXPECT_FALSE(QFile::exists(path() + QStringLiteral("-journal")));
     }
+}
+
+TEST_F(ObjectDbTest, TheLogIsEmptiedAfterALargeTransactionKeptOrFailedOnAFullDisk) {
+    kit::testing::SmallFilesystem disk(24 * 1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    const QString file = disk.filePath(QStringLiteral("default.sqlite"));
+    auto db = runTask(ObjectDb::open(file, {storage_test::itemSchema()}));
+    const auto logBytes = [&] { return QFileInfo(file + QStringLiteral("-wal")).size(); };
+    // Some 700 bytes a record with its index entry.
+    const auto store = [&](int from, int count) {
+        return db->writeTxn([from, count](WriteTxn& txn) {
+            for (int i = from; i < from + count; ++i) {
+                Item item = makeItem(QString::number(i) + QString(300, QLatin1Char('u')));
+                txn.put(item);
+            }
+        });
+    };
+    constexpr qint64 kMostLeft = 4'000'000;
+
+    runTask(store(0, 10000));
+    EXPECT_LT(logBytes(), kMostLeft) << "after a kept transaction of 7 MB";
+    // More than twice what the disk has left.
+    EXPECT_THROW(runTask(store(10000, 60000)), DatabaseError);
+    EXPECT_LT(logBytes(), kMostLeft) << "after a failed one";
+    // The room the failed transaction took is free again, for the files
+    // beside the database too.
+    EXPECT_NO_THROW(kit::storage::writeFileAtomically(disk.filePath(QStringLiteral("other")),
+                                                      QByteArray(kMostLeft, 'o')));
+    EXPECT_EQ(runTask(db->getAll<Item>()).size(), 10000u);
+    runTask(store(10000, 10));
+    EXPECT_EQ(runTask(db->getAll<Item>()).size(), 10010u);
 }
 
 }  // namespace
