@@ -62,8 +62,9 @@ QCoro::Task<void> RecentsNotifier::add(QString key) {
         if (next.size() >= kMaxEntries) break;
         if (old != key) next.append(old);
     }
-    if (mounted()) setState(next);
+    // Shown once it is kept: a list that cannot be saved stays as it was.
     co_await _repository.save(_kind, playlistKey, next);
+    if (mounted()) setState(std::move(next));
 }
 
 const kit::state::StateNotifierProviderFamily<RecentsNotifier, QString> recentsProvider{

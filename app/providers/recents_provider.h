@@ -29,10 +29,12 @@ public:
 
     const QString& kind() const { return _kind; }
 
-    // Puts the key in front. Waits for the initial read first, so the stored
-    // list is kept behind it; fails with that read's error when it failed,
-    // leaving the stored list untouched. Still stores the list when the
-    // notifier was disposed meanwhile. An empty key is ignored.
+    // Puts the key in front, in the state once the list is stored (a failed
+    // write fails the call and changes nothing). Waits for the initial read
+    // first, so the stored list is kept behind it; fails with that read's
+    // error when it failed, leaving the stored list untouched. Still stores
+    // the list when the notifier was disposed meanwhile. An empty key is
+    // ignored.
     QCoro::Task<void> add(QString key);
 
 private:

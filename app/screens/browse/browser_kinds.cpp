@@ -16,6 +16,7 @@
 #include "app/screens/browse/category_browser_screen.h"
 #include "app/screens/browse/grid_filter.h"
 #include "app/screens/details/vod_details_screen.h"
+#include "app/screens/kept_changes.h"
 #include "app/screens/open_pages.h"
 #include "app/utils/error_text.h"
 #include "kit/async/async.h"
@@ -237,8 +238,11 @@ protected:
     void toggleFavorite(CategoryBrowserScreen& screen, QWidget* card) {
         const Item* item = shownItem(screen.grid()->indexOf(card));
         if (!item) return;
-        const auto notifier = screen.container().read(Traits::favorites.notifier());
-        kit::fireAndForget(notifier->toggleFavorite(Traits::key(*item)), "toggle favourite");
+        kit::state::ProviderContainer& container = screen.container();
+        const auto notifier = container.read(Traits::favorites.notifier());
+        startKeptChange(&screen, container.read(languageProvider),
+                        notifier->toggleFavorite(Traits::key(*item)), "favorites_not_saved",
+                        "favourite");
     }
 
 private:

@@ -5,10 +5,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/providers/language_provider.h"
 #include "app/screens/details/details_controls.h"
+#include "app/screens/kept_changes.h"
 #include "app/screens/open_pages.h"
 #include "app/widgets/app_bar.h"
-#include "kit/async/async.h"
 #include "kit/routing/router.h"
 #include "kit/state/provider_watcher.h"
 #include "kit/ui/elided_label.h"
@@ -122,7 +123,8 @@ DetailsPage::DetailsPage(kit::state::ProviderContainer& container, const PageRec
     const QString key = record.favoriteKey;
     connect(_heart, &FocusableControl::activated, this, [this, &favorites, key] {
         auto notifier = _container.read(favorites.notifier());
-        kit::fireAndForget(notifier->toggleFavorite(key), "toggle favourite");
+        startKeptChange(this, _container.read(languageProvider), notifier->toggleFavorite(key),
+                        "favorites_not_saved", "favourite");
     });
     auto* watcher = new kit::state::ProviderWatcher(
         _container, this, [this, &favorites, key](kit::state::ProviderWatcher& w) {

@@ -12,6 +12,7 @@
 #include "app/providers/history_provider.h"
 #include "app/providers/language_provider.h"
 #include "app/screens/history/history_controls.h"
+#include "app/screens/kept_changes.h"
 #include "app/screens/open_pages.h"
 #include "app/services/isar_service.h"
 #include "app/widgets/app_bar.h"
@@ -45,10 +46,11 @@ kit::storage::ObjectDb* openDatabase(kit::state::ProviderContainer& container) {
 // Clears once the dialog answers Delete, without waiting for the clear.
 QCoro::Task<void> clearWhenConfirmed(QPointer<QWidget> alive,
                                      QCoro::Task<std::optional<bool>> closed,
-                                     std::shared_ptr<HistoryNotifier> notifier) {
+                                     std::shared_ptr<HistoryNotifier> notifier, QString language) {
     const std::optional<bool> answer = co_await std::move(closed);
     if (!alive || answer != true) co_return;
-    kit::fireAndForget(notifier->clear(), "clearing the watch history");
+    startKeptChange(alive, language, notifier->clear(), "history_not_cleared",
+                    "clearing the watch history");
 }
 
 }  // namespace
@@ -226,6 +228,7 @@ void HistoryScreen::confirmClear() {
     // while the dialog is open.
     std::shared_ptr<HistoryNotifier> notifier = _container.read(historyProvider.notifier());
     auto closed = showDialog<bool>(this, dialog);
-    kit::fireAndForget(clearWhenConfirmed(QPointer<QWidget>(this), std::move(closed), notifier),
-                       "clear history dialog");
+    kit::fireAndForget(
+        clearWhenConfirmed(QPointer<QWidget>(this), std::move(closed), notifier, language),
+        "clear history dialog");
 }

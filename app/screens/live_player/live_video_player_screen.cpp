@@ -8,8 +8,8 @@
 
 #include "app/models/stream_address.h"
 #include "app/providers/favorites_provider.h"
-#include "app/providers/history_provider.h"
-#include "app/providers/recents_provider.h"
+#include "app/providers/language_provider.h"
+#include "app/screens/kept_changes.h"
 #include "app/screens/live_player/channels_list_control.h"
 #include "app/screens/live_player/channels_list_dialog.h"
 #include "app/screens/live_player/programme_panel.h"
@@ -30,16 +30,6 @@ using player::FocusedIconButton;
 namespace {
 
 const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
-
-// Keeps the shared pointer alive while the call runs.
-template <typename Notifier, typename Arg>
-QCoro::Task<void> addTo(std::shared_ptr<Notifier> notifier, Arg value) {
-    co_await notifier->add(std::move(value));
-}
-
-QCoro::Task<void> toggleIn(std::shared_ptr<FavoritesNotifier> notifier, QString key) {
-    co_await notifier->toggleFavorite(std::move(key));
-}
 
 }  // namespace
 
@@ -299,23 +289,20 @@ QCoro::Task<void> LiveVideoPlayerScreen::_showChannelsList() {
 
 void LiveVideoPlayerScreen::_recordOpening() {
     const Channel& channel = _channels[_currentIndex];
-    if (!channel.url.isEmpty()) {
-        auto recents = _container.read(recentsProvider(QStringLiteral("live")).notifier());
-        kit::fireAndForget(addTo(recents, channel.url), "recents");
-    }
     HistoryItem item;
     item.id = channel.url.isEmpty() ? QString::number(channel.id) : channel.url;
     item.name = channel.name.value_or(QStringLiteral("Unknown"));
     item.streamType = QStringLiteral("live");
     item.coverUrl = channel.logo;
     item.viewedAt = QDateTime::currentDateTime();
-    auto history = _container.read(historyProvider.notifier());
-    kit::fireAndForget(addTo(history, item), "history");
+    recordOpening(QStringLiteral("live"), channel.url, std::move(item));
 }
 
 void LiveVideoPlayerScreen::_toggleFavorite() {
     auto favourites = _container.read(favoritesProvider.notifier());
-    kit::fireAndForget(toggleIn(favourites, _channels[_currentIndex].url), "favourite");
+    startKeptChange(this, _container.read(languageProvider),
+                    favourites->toggleFavorite(_channels[_currentIndex].url), "favorites_not_saved",
+                    "favourite");
 }
 
 void LiveVideoPlayerScreen::_back() {

@@ -4,6 +4,10 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/providers/history_provider.h"
+#include "app/providers/language_provider.h"
+#include "app/providers/recents_provider.h"
+#include "app/screens/kept_changes.h"
 #include "app/screens/player/lock_layer.h"
 #include "app/screens/player/picture_format.h"
 #include "app/screens/player/player_levels.h"
@@ -13,6 +17,7 @@
 #include "kit/playback/player.h"
 #include "kit/playback/video_view.h"
 #include "kit/routing/router.h"
+#include "kit/state/container.h"
 #include "kit/ui/dialog.h"
 #include "kit/ui/focus.h"
 #include "kit/ui/spinner.h"
@@ -21,6 +26,30 @@
 using kit::ui::KeyPhase;
 
 namespace player {
+
+namespace {
+
+// Both lists are tried; the first failure is the change's. The notifiers are
+// kept alive while the writes run.
+QCoro::Task<void> recordIn(std::shared_ptr<RecentsNotifier> recents, QString key,
+                           std::shared_ptr<HistoryNotifier> history, HistoryItem item) {
+    std::exception_ptr failure;
+    if (recents) {
+        try {
+            co_await recents->add(std::move(key));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    try {
+        co_await history->add(std::move(item));
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
 
 PlayerScreen::PlayerScreen(kit::state::ProviderContainer& container, Traits traits, QWidget* parent)
     : QWidget(parent),
@@ -117,6 +146,16 @@ void PlayerScreen::createPlayer(const kit::playback::PlayerOptions& options) {
     kit::fireAndForget(_initBrightness(), "initBrightness");
     _initAspectRatio();
     _volume = _player->volume();
+}
+
+void PlayerScreen::recordOpening(const QString& recentsKind, const QString& recentsKey,
+                                 HistoryItem item) {
+    std::shared_ptr<RecentsNotifier> recents;
+    if (!recentsKey.isEmpty()) recents = _container.read(recentsProvider(recentsKind).notifier());
+    auto history = _container.read(historyProvider.notifier());
+    startKeptChange(this, _container.read(languageProvider),
+                    recordIn(std::move(recents), recentsKey, std::move(history), std::move(item)),
+                    "history_not_saved", "opening");
 }
 
 void PlayerScreen::setBuffering(bool buffering) {

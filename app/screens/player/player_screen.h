@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/models/history_item.h"
 #include "app/screens/player/focused_icon_button.h"
 #include "kit/ui/keys.h"
 
@@ -130,6 +131,11 @@ protected:
     LockLayer* lockLayer() const { return _lockLayer; }
 
     void setBuffering(bool buffering);
+
+    // Adds the opening to the recents of `recentsKind` under `recentsKey`
+    // (none when the key is empty) and to the watch history, without waiting;
+    // when either cannot be saved the user is told once.
+    void recordOpening(const QString& recentsKind, const QString& recentsKey, HistoryItem item);
 
     void _startOverlayTimer();
     // While something else keeps the controls up (a dialog, a drag).

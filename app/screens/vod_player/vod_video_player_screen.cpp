@@ -12,8 +12,6 @@
 #include "app/models/json_members.h"
 #include "app/models/provider_credentials.h"
 #include "app/models/stream_address.h"
-#include "app/providers/history_provider.h"
-#include "app/providers/recents_provider.h"
 #include "app/screens/player/focused_icon_button.h"
 #include "app/screens/player/gradient_bar.h"
 #include "app/screens/vod_player/next_episode_button.h"
@@ -70,11 +68,6 @@ protected:
 private:
     QWidget* _button = nullptr;
 };
-
-template <typename Notifier, typename Arg>
-QCoro::Task<void> addTo(std::shared_ptr<Notifier> notifier, Arg value) {
-    co_await notifier->add(std::move(value));
-}
 
 QString memberText(const QJsonObject& object, const char* key) {
     return jsonValueText(object.value(QLatin1String(key))).value_or(QString());
@@ -386,15 +379,9 @@ void VodVideoPlayerScreen::showFailure(const QString& text) {
 }
 
 void VodVideoPlayerScreen::_recordOpening() {
-    if (_item.streamType == QLatin1String("series")) {
-        if (_item.seriesId && !_item.seriesId->isEmpty()) {
-            auto recents = _container.read(recentsProvider(QStringLiteral("series")).notifier());
-            kit::fireAndForget(addTo(recents, *_item.seriesId), "recents");
-        }
-    } else {
-        auto recents = _container.read(recentsProvider(QStringLiteral("movie")).notifier());
-        kit::fireAndForget(addTo(recents, _item.id), "recents");
-    }
+    // An episode goes into the series recents by its series id, when given.
+    const bool episode = _item.streamType == QLatin1String("series");
+    const QString recentsKey = episode ? _item.seriesId.value_or(QString()) : _item.id;
     HistoryItem entry;
     entry.id = _item.id;
     entry.name = _item.title;
@@ -402,8 +389,8 @@ void VodVideoPlayerScreen::_recordOpening() {
     entry.coverUrl = _item.coverUrl;
     entry.containerExtension = _item.containerExtension;
     entry.viewedAt = QDateTime::currentDateTime();
-    auto history = _container.read(historyProvider.notifier());
-    kit::fireAndForget(addTo(history, entry), "history");
+    recordOpening(episode ? QStringLiteral("series") : QStringLiteral("movie"), recentsKey,
+                  std::move(entry));
 }
 
 void VodVideoPlayerScreen::_playNextEpisode() {

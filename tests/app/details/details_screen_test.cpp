@@ -10,14 +10,17 @@
 
 #include "app/providers/catalogue_providers.h"
 #include "app/providers/favorites_provider.h"
+#include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/screens/details/details_controls.h"
 #include "app/screens/details/series_details_screen.h"
 #include "app/screens/details/vod_details_screen.h"
 #include "app/screens/vod_player/vod_video_player_screen.h"
 #include "tests/support/run_task.h"
+#include "kit/storage/preferences.h"
 #include "kit/ui/network_image.h"
 #include "tests/support/app/browse_fixture.h"
+#include "tests/support/small_filesystem.h"
 
 using details::DetailsState;
 using details::StarFill;
@@ -272,6 +275,73 @@ TEST_F(DetailsScreens, TheHeartTogglesTheStoredFavouriteTwiceBackToWhereItWas) {
     ASSERT_TRUE(waitUntil([&] { return favourites() == QStringList{"501"}; }));
     VodDetailsScreen* again = openMovie(movie("501"));
     ASSERT_TRUE(waitUntil([&] { return again->favoriteToggle()->isFavorite(); }));
+}
+
+TEST_F(DetailsScreens, ChangesThatCannotBeSavedOnAFullDiskAreToldOnceInTheLanguageShown) {
+    kit::testing::SmallFilesystem disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    // The preferences, where favourites, recents and history are kept, go
+    // onto the small disk.
+    const QString kept = disk.filePath(QStringLiteral("preferences.json"));
+    ASSERT_TRUE(QFile::copy(prefsPath(), kept));
+    kit::storage::Preferences::openInstance(kept);
+    const auto keptBytes = [&] {
+        QFile file(kept);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    auto favourites = [&] { return container->read(vodFavoritesProvider); };
+    runTask(container->read(vodFavoritesProvider.notifier())->toggleFavorite("501"));
+
+    struct Case {
+        const char* language;
+        QString favourites;
+        QString opening;
+    };
+    const std::vector<Case> cases = {
+        {"en", "Your favorites could not be saved. They stay as they were.",
+         "What you are watching could not be saved to your recents and history."},
+        {"fr", "Vos favoris n'ont pas pu être enregistrés. Ils restent inchangés.",
+         "Ce que vous regardez n'a pas pu être enregistré dans vos récents et votre "
+         "historique."},
+    };
+    VodDetailsScreen* page = openMovie(movie("502"));
+    ASSERT_TRUE(loaded(page));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (container->read(languageProvider) != QLatin1String(c.language))
+            runTask(container->read(languageProvider.notifier())->toggleLanguage());
+        ASSERT_TRUE(disk.fill());
+        const QByteArray before = keptBytes();
+
+        page->favoriteToggle()->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitForSnack(c.favourites)) << snackTexts().join(" / ").toStdString();
+        EXPECT_FALSE(page->favoriteToggle()->isFavorite());
+        EXPECT_EQ(favourites(), QStringList{"501"});
+
+        // Playing adds to the recents and the history: two writes that
+        // fail, one notice.
+        page->playButton()->setFocus();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(playerItem().has_value());
+        ASSERT_TRUE(waitForSnack(c.opening)) << snackTexts().join(" / ").toStdString();
+        router().pop();
+        ASSERT_TRUE(waitUntil([&] { return router().topPage() == page; }));
+        EXPECT_EQ(keptBytes(), before) << "nothing kept before is lost";
+        disk.unfill();
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(snackTexts().count(c.favourites), 1) << c.language;
+        EXPECT_EQ(snackTexts().count(c.opening), 1) << c.language;
+    }
+
+    // With room again the same change is kept.
+    page->favoriteToggle()->setFocus();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->favoriteToggle()->isFavorite(); }));
+    EXPECT_EQ(favourites(), (QStringList{"501", "502"}));
+    closeWindow();
+    kit::storage::Preferences::openInstance(prefsPath());
 }
 
 TEST_F(DetailsScreens, LoadingShowsARingWithoutPlayAndAFailureShowsItsTextWithPlay) {

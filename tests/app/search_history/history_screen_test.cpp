@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QTest>
 
 #include "app/providers/history_provider.h"
@@ -17,6 +18,7 @@
 #include "kit/ui/network_image.h"
 #include "kit/ui/virtual_list.h"
 #include "tests/app/search_history/screens_fixture.h"
+#include "tests/support/small_filesystem.h"
 
 using history::formatTimeAgo;
 using kit::testing::runTask;
@@ -277,4 +279,38 @@ TEST_F(HistoryScreenTest, ClearingEmptiesOnlyThisPlaylistsHistory) {
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
     EXPECT_EQ(screen->message(), "No recently watched items.");
+}
+
+TEST_F(HistoryScreenTest, AClearThatCannotBeSavedOnAFullDiskKeepsTheRowsAndSaysSo) {
+    kit::testing::SmallFilesystem disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot().toStdString();
+    saveCataloguePlaylist();
+    addHistory({entry("501", "Night Chase", "movie"), entry("http://live/a.ts", "A", "live")});
+    // The history goes onto the small disk with the rest of the preferences.
+    const QString kept = disk.filePath(QStringLiteral("preferences.json"));
+    ASSERT_TRUE(QFile::copy(prefsPath(), kept));
+    kit::storage::Preferences::openInstance(kept);
+    const auto keptBytes = [&] {
+        QFile file(kept);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    HistoryScreen* screen = openHistory();
+    ASSERT_TRUE(waitForRows(screen, 2));
+    ASSERT_TRUE(disk.fill());
+    const QByteArray before = keptBytes();
+
+    screen->clearButton()->setFocus();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+    dialog()->deleteButton()->setFocus();
+    ASSERT_TRUE(focusIs(dialog()->deleteButton()));
+    press(Qt::Key_Return);
+    const QString notice =
+        QStringLiteral("Your watch history could not be cleared. It stays as it was.");
+    ASSERT_TRUE(waitForSnack(notice)) << snackTexts().join(" / ").toStdString();
+    EXPECT_EQ(snackTexts().count(notice), 1);
+    EXPECT_EQ(screen->shownItems().size(), 2);
+    EXPECT_EQ(keptBytes(), before);
+    closeWindow();
+    kit::storage::Preferences::openInstance(prefsPath());
 }

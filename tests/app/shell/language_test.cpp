@@ -52,7 +52,7 @@ protected:
 
 TEST(TranslationTable, BothLanguagesHoldTheSameKeysOnce) {
     const auto& entries = translationEntries();
-    EXPECT_EQ(entries.size(), 89);
+    EXPECT_EQ(entries.size(), 92);
     QSet<QString> keys;
     for (const TranslationEntry& e : entries) {
         EXPECT_FALSE(keys.contains(e.key)) << "duplicate " << e.key.toStdString();
