@@ -23,7 +23,8 @@
 // --serve serves a gen_catalogue folder on 127.0.0.1 as an Xtream panel and
 // syncs from it. The last line is "sync_bench: C categories, N channels, T ms"
 // followed by the ratios: decode to its limit, store to its limit, and the run
-// to the sum of download, decode limit and store limit.
+// to the sum of download, decode limit and store limit, then the peak resident
+// memory and the most the database's log file held after a sync or a store.
 
 #include <sqlite3.h>
 #include <simdjson.h>
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -479,6 +481,13 @@ struct Best {
     }
 };
 
+// What the database's write-ahead log holds on disk, the database still open.
+double logMb(const QString& dataDir) {
+    const QString log = QDir(dataDir).filePath(QLatin1String(IsarService::kDatabaseFileName) +
+                                               QStringLiteral("-wal"));
+    return double(QFileInfo(log).size()) / 1e6;
+}
+
 QCoro::Task<void> runBench(Options o, int* exitCode) {
     std::optional<bench::CatalogueServer> server;
     if (!o.serveDir.isEmpty()) {
@@ -521,8 +530,9 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
         const QList<Channel> stored = co_await isar->getAllChannels(playlistId);
         channelCount = stored.size();
     }
-    std::printf("sync run: %.0f ms, longest UI stall %lld ms, peak resident %.0f MB\n", syncMs,
-                static_cast<long long>(syncStall), syncPeakMb);
+    const double syncLogMb = logMb(o.dataDir);
+    std::printf("sync run: %.0f ms, longest UI stall %lld ms, peak resident %.0f MB, log %.1f MB\n",
+                syncMs, static_cast<long long>(syncStall), syncPeakMb, syncLogMb);
 
     // The phases again, one by one, the best of the rounds.
     const bool json = o.source == Options::Source::Xtream;
@@ -587,8 +597,9 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
                 static_cast<long long>(categoryCount), static_cast<long long>(channelCount),
                 syncMs);
     if (json) std::printf("decode %.2fx walk, ", decode.ms / walk.ms);
-    std::printf("store %.2fx insert, run %.2fx limits, peak %.0f MB\n", store.ms / insert.ms,
-                syncMs / limits, syncPeakMb);
+    std::printf("store %.2fx insert, run %.2fx limits, peak %.0f MB, log %.1f MB\n",
+                store.ms / insert.ms, syncMs / limits, syncPeakMb,
+                std::max(syncLogMb, logMb(o.dataDir)));
     *exitCode = 0;
 }
 
