@@ -1,7 +1,7 @@
 // The operator portal's reply reader.
 #include <cstdlib>
 
-#include "app/services/remote_playlist_service.h"
+#include "app/services/portal_reply.h"
 #include "fuzz/fuzz_support.h"
 #include "kit/net/http_error.h"
 
@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        for (const RemotePlaylistItem& item :
-             RemotePlaylistService::playlistsInReply(bytesOf(data, size))) {
+        for (const RemotePlaylistItem& item : playlistsInReply(bytesOf(data, size))) {
             // A playlist without a server is never handed on.
             if (item.serverUrl.isEmpty()) std::abort();
         }

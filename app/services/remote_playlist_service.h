@@ -2,34 +2,19 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <chrono>
 #include <optional>
 
 #include "app/models/account.h"
+#include "app/services/portal_reply.h"
 
 class IsarService;
 
 namespace kit::storage {
 class Preferences;
 }
-
-// One playlist the portal assigns to this device. Every field is the text of
-// its JSON member, trimmed; a missing or null member gives the default.
-struct RemotePlaylistItem {
-    QString id;
-    QString playlistType = QStringLiteral("xtream");
-    QString playlistName;
-    QString serverUrl;
-    QString username;
-    QString password;
-
-    static RemotePlaylistItem fromJson(const QJsonObject& json);
-
-    bool operator==(const RemotePlaylistItem&) const = default;
-};
 
 // Imports the playlists assigned to this device on the playlist portal as
 // saved playlists, each one once. The portal is asked with the device's
@@ -62,11 +47,6 @@ public:
     // and gives an empty list; only a failure to read the device identity
     // fails the call.
     static QCoro::Task<QList<RemotePlaylistItem>> fetchRemotePlaylists();
-
-    // The playlists of a 200 reply's body, in order, without those that have
-    // no server address. Throws kit::net::BodyError for a body that is not
-    // JSON; JSON of any other shape offers nothing.
-    static QList<RemotePlaylistItem> playlistsInReply(const QByteArray& body);
 
     // Tests shorten the portal's time limit; kRequestLimit otherwise.
     static void setRequestLimit(std::chrono::milliseconds limit);
