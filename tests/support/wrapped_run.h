@@ -39,7 +39,7 @@ inline bool onXDisplay() {
 
 #define TAVRIN_REQUIRE_X_DISPLAY()                                                       \
     TAVRIN_REQUIRE_WRAPPED(::tavrin::testing::onXDisplay(), "TAVRIN_TEST_NEEDS_DISPLAY", \
-                           "an X display", "xvfb-run")
+                           "an X display", "scripts/run-on-xvfb")
 
 #define TAVRIN_REQUIRE_SESSION_BUS(connected)                                           \
     TAVRIN_REQUIRE_WRAPPED(connected, "TAVRIN_TEST_NEEDS_SESSION_BUS", "a session bus", \

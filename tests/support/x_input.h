@@ -1,6 +1,6 @@
 #pragma once
 
-// Real input for tests that run on an X display (under xvfb-run): key and
+// Real input for tests that run on an X display (scripts/run-on-xvfb): key and
 // button events made by the X server itself (the XTEST extension, through
 // xdotool), delivered to the window that has the X input focus as a user's
 // keyboard and mouse would. Each call returns once the server has the events;

@@ -42,8 +42,8 @@ QColor screenPixel(int x, int y) {
 }
 
 // ondrel runs on the test's own X server (tests/host/tests.cmake starts the
-// program under xvfb-run), from a copy of the stage folder whose app.so is
-// the stand-in application with its magenta page.
+// program under scripts/run-on-xvfb), from a copy of the stage folder whose
+// app.so is the stand-in application with its magenta page.
 class Ondrel : public ::testing::Test {
 protected:
     void SetUp() override {

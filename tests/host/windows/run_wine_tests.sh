@@ -16,10 +16,9 @@ export WINEARCH=win64
 # A wine server started without a display would keep that state.
 wineserver -k 2>/dev/null || true
 
-# Inside the virtual display: prepare the prefix, start from the dark app
+# On a virtual display of its own: prepare the prefix, start from the dark app
 # theme, run the program. The screen is large enough for a 1920x1080 window.
-# A random first display number keeps parallel virtual displays apart.
-xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 3000x2000x24" bash -c '
+bash "$(dirname "$0")/../../../scripts/run-on-xvfb" 3000x2000 bash -c '
   set -euo pipefail
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # Reports a harmless missing 32-bit helper; the prefix is what counts.

@@ -1,14 +1,14 @@
 # The Windows host: cross-compiled with mingw-w64 against a stand-in runtime
-# (a plain child window that reports a first frame) and run under wine.
+# (a plain child window that reports a first frame) and run under wine on a
+# virtual display (scripts/run-on-xvfb).
 find_program(TAVRIN_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(TAVRIN_MINGW_WINDRES x86_64-w64-mingw32-windres)
 find_program(TAVRIN_WINE wine)
-find_program(TAVRIN_XVFB_RUN xvfb-run)
 # `make` installs the tools and requires them; a plain configure without them
 # (a developer's machine) leaves these tests out.
 option(TAVRIN_REQUIRE_WINDOWS_HOST_TESTS "Fail the configure when the Windows host tests cannot be built" OFF)
-if(NOT TAVRIN_MINGW_CXX OR NOT TAVRIN_MINGW_WINDRES OR NOT TAVRIN_WINE OR NOT TAVRIN_XVFB_RUN)
-  set(missing_tools_message "The Windows host tests need mingw-w64, wine and xvfb (scripts/install-deps)")
+if(NOT TAVRIN_MINGW_CXX OR NOT TAVRIN_MINGW_WINDRES OR NOT TAVRIN_WINE)
+  set(missing_tools_message "The Windows host tests need mingw-w64 and wine (scripts/install-deps)")
   if(TAVRIN_REQUIRE_WINDOWS_HOST_TESTS)
     message(FATAL_ERROR "${missing_tools_message}")
   endif()
