@@ -1,8 +1,11 @@
 // The live browser over a large stored playlist, in a window of its own:
 //   - route push to the first painted frame with cards;
-//   - a category change to the first paint of the new grid;
+//   - a category change to the first paint of the new grid, the first change
+//     on a line of its own;
 //   - keystroke to paint for the grid search over "all";
-//   - widgets and resident memory before and after scrolling the whole grid.
+//   - widgets and resident memory before and after scrolling the grid: its
+//     first screens one after another, then its last, so that a large list
+//     ends in seconds.
 // Usage: browse [--channels N] [--categories C] [--rounds R]
 // (defaults 100000, 50, 5). Run it with QT_QPA_PLATFORM=offscreen or on a display.
 
@@ -144,6 +147,9 @@ int matching(const Options& o, const QString& query) {
     return n;
 }
 
+// How many screens of the grid are scrolled one after another.
+constexpr int kScrolledScreens = 200;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,22 +277,30 @@ int main(int argc, char** argv) {
         for (int i = query.size() - 1; i >= 0; --i) measuredKey(Qt::Key_Backspace, QString(), query.left(i));
     }
 
-    // Scroll the whole grid, a screen at a time.
+    // Scroll the first screens of the grid one at a time, then show its last.
     const int widgetsBefore = widgetsUnder(&window);
     const long rssBefore = bench::residentKb();
     kit::ui::VirtualGrid* grid = screen->grid();
     paints.counts = [] { return true; };
-    for (int offset = 0;; offset += grid->height()) {
+    const auto scrollTo = [&](int offset) {
+        if (offset == grid->scrollOffset()) return;
         paints.count = 0;
         grid->setScrollOffset(offset);
-        if (grid->scrollOffset() < offset) break;
         spinUntil([&] { return paints.count > 0; });
+    };
+    for (int screens = 0; screens < kScrolledScreens; ++screens) {
+        const int offset = screens * grid->height();
+        if (offset > grid->maximumScrollOffset()) break;
+        scrollTo(offset);
     }
+    scrollTo(grid->maximumScrollOffset());
     const int widgetsAfter = widgetsUnder(&window);
     const long rssAfter = bench::residentKb();
 
     std::printf("browse: %d channels, %d categories\n", o.channels, o.categories);
     std::printf("browse: first paint with cards %.1f ms\n", firstPaint);
+    std::printf("browse: first category change to paint %.1f ms\n",
+                changes.empty() ? 0 : changes.front());
     std::printf("browse: category change median %.1f ms, worst %.1f ms over %zu\n", median(changes),
                 changes.empty() ? 0 : *std::max_element(changes.begin(), changes.end()),
                 changes.size());

@@ -1,9 +1,13 @@
 // Writes a deterministic provider catalogue that a fake panel can serve as is:
 // the six provider API list replies and an M3U playlist of the same server.
 //
-//   gen_catalogue OUTDIR [--live N] [--movies N] [--series N] [--m3u N]
+//   gen_catalogue OUTDIR [--items N] [--live N] [--movies N] [--series N] [--m3u N]
 //                        [--live-categories N] [--vod-categories N] [--series-categories N]
 //                        [--server URL] [--username U] [--password P] [--images URL]
+//
+// --items N splits N streams 10:5:2 over live, movies and series, as the
+// default catalogue does, and writes an M3U of N entries; a count given after
+// it replaces its share.
 //
 // The replies look like real panels: ids as numbers or as text, some nulls,
 // missing members, names with quotes, commas and non-Latin letters. The
@@ -355,7 +359,8 @@ bool parseCount(const char* text, long& value) {
 }
 
 int usage() {
-    std::cerr << "usage: gen_catalogue OUTDIR [--live N] [--movies N] [--series N] [--m3u N]\n"
+    std::cerr << "usage: gen_catalogue OUTDIR [--items N] [--live N] [--movies N] [--series N]\n"
+                 "       [--m3u N]\n"
                  "       [--live-categories N] [--vod-categories N] [--series-categories N]\n"
                  "       [--server URL] [--username U] [--password P] [--images URL]\n";
     return 2;
@@ -375,7 +380,13 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return usage();
         const char* value = argv[++i];
         bool ok = true;
-        if (arg == "--live")
+        long items = 0;
+        if (arg == "--items" && (ok = parseCount(value, items))) {
+            o.live = items * 10 / 17;
+            o.movies = items * 5 / 17;
+            o.series = items - o.live - o.movies;
+            o.m3u = items;
+        } else if (arg == "--live")
             ok = parseCount(value, o.live);
         else if (arg == "--movies")
             ok = parseCount(value, o.movies);

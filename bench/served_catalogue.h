@@ -26,7 +26,8 @@
 namespace bench {
 
 // Serves a gen_catalogue folder as an Xtream panel: "/player_api.php" with
-// action X answers the file X.json, other paths the file of that name. Files
+// action X answers the file X.json, "/get.php" the M3U playlist, other paths
+// the file of that name. Files
 // are sent in pieces straight from disk, so the server adds no copy of a
 // whole reply to the memory of the process.
 class CatalogueServer {
@@ -39,6 +40,9 @@ public:
             std::string type = "application/json";
             if (request.path == "/player_api.php") {
                 file = _folder / (request.get_param_value("action") + ".json");
+            } else if (request.path == "/get.php") {
+                file = _folder / "playlist.m3u";
+                type = "audio/x-mpegurl";
             } else {
                 file = _folder / std::filesystem::path(request.path).filename();
                 type = "audio/x-mpegurl";

@@ -5,6 +5,7 @@
 //   sync_bench --m3u-url URL --data-dir DIR [--rounds N]
 //   sync_bench --m3u-file PATH --data-dir DIR [--rounds N]
 //   sync_bench --serve CATALOGUE_DIR --data-dir DIR [--rounds N]
+//   sync_bench --serve-m3u CATALOGUE_DIR --data-dir DIR [--rounds N]
 //
 // Creates the account in a fresh database in DIR, runs one
 // SyncData.syncPlaylist and reports its time, the longest stall of the UI
@@ -13,15 +14,17 @@
 // best round of each counts), it repeats the three phases one by one on the
 // same replies:
 // - download: the raw replies;
-// - decode: the services' decoding of those bodies into records (one list
-//   per reply, as the services' list operations hand them out),
-//   against a bare simdjson walk over the same bodies that reads every member
-//   the records take (JSON sources only);
+// - decode: the services' own decoding of those bodies into the records the
+//   sync stores (the stream lists in the sync's batches, an M3U address
+//   playlist's entries without the password its address holds), against a
+//   bare simdjson walk over the same bodies that reads every member the
+//   records take (JSON sources only);
 // - store: the one write transaction that replaces the playlist's rows,
 //   against a bare prepared SQLite insert of the same rows into a fresh file
 //   with the same tables, indexes and settings, in one transaction.
 // --serve serves a gen_catalogue folder on 127.0.0.1 as an Xtream panel and
-// syncs from it. The last line is "sync_bench: C categories, N channels, T ms"
+// syncs from it; --serve-m3u serves the same and syncs its playlist as an M3U
+// address playlist, the panel's get.php address with the password in it. The last line is "sync_bench: C categories, N channels, T ms"
 // followed by the ratios: decode to its limit, store to its limit, and the run
 // to the sum of download, decode limit and store limit, then the peak resident
 // memory and the most the database's log file held after a sync or a store.
@@ -75,7 +78,8 @@ struct Options {
 int usage() {
     std::fprintf(stderr,
                  "usage: sync_bench (--xtream URL USER PASS | --m3u-url URL | --m3u-file PATH |\n"
-                 "                   --serve CATALOGUE_DIR) --data-dir DIR [--rounds N]\n");
+                 "                   --serve CATALOGUE_DIR | --serve-m3u CATALOGUE_DIR)\n"
+                 "                  --data-dir DIR [--rounds N]\n");
     return 2;
 }
 
@@ -96,8 +100,8 @@ std::optional<Options> parseArguments(const QStringList& args) {
         } else if (arg == "--m3u-file" && has(1)) {
             o.source = Options::Source::M3uFile;
             o.file = args[++i];
-        } else if (arg == "--serve" && has(1)) {
-            o.source = Options::Source::Xtream;
+        } else if ((arg == "--serve" || arg == "--serve-m3u") && has(1)) {
+            o.source = arg == "--serve" ? Options::Source::Xtream : Options::Source::M3uUrl;
             o.serveDir = args[++i];
             o.username = QStringLiteral("bench_user");
             o.password = QStringLiteral("bench_pass");
@@ -254,7 +258,7 @@ qsizetype bytesOf(const std::vector<Reply>& replies) {
 
 struct Catalogue {
     QList<Category> categories;
-    // One list per reply, as the services' list operations give them.
+    // The lists in the batches the sync stores.
     std::vector<QList<Channel>> channelLists;
 
     qsizetype channelCount() const {
@@ -264,12 +268,19 @@ struct Catalogue {
     }
 };
 
+M3uPlaylist decodeM3uFile(const QByteArray& bytes) {
+    const auto text = utf8Text(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!text) throw std::runtime_error("the M3U file is not UTF-8");
+    return parseM3ULines(*text);
+}
+
 // The services' own decoding of the replies, in the order of the sync.
 Catalogue decodeAll(const Options& o, const std::vector<Reply>& replies) {
     Catalogue c;
     if (o.source != Options::Source::Xtream) {
-        const QByteArray& text = replies.front().body;
-        M3uPlaylist playlist = parseM3ULines(std::string_view(text.constData(), size_t(text.size())));
+        const QByteArray& body = replies.front().body;
+        M3uPlaylist playlist = o.source == Options::Source::M3uUrl ? decodeM3uReply(body, o.url)
+                                                                   : decodeM3uFile(body);
         c.channelLists.push_back(std::move(playlist.first));
         c.categories = std::move(playlist.second);
         return c;
@@ -279,8 +290,10 @@ Catalogue decodeAll(const Options& o, const std::vector<Reply>& replies) {
         if (reply.list == Reply::List::Categories) {
             c.categories.append(decodeCategoryList(reply.body, reply.declaresJson, reply.categoryType));
         } else {
-            c.channelLists.push_back(
-                decodeStreamList(reply.body, reply.declaresJson, reply.streamKind, credentials));
+            decodeStreamBatches(
+                reply.body, reply.declaresJson, reply.streamKind, credentials,
+                XtreamApi::kStreamBatchRows,
+                [&](QList<Channel> rows) { c.channelLists.push_back(std::move(rows)); });
         }
     }
     return c;
@@ -493,6 +506,10 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
     if (!o.serveDir.isEmpty()) {
         server.emplace(std::filesystem::path(o.serveDir.toStdString()));
         o.url = server->url();
+        if (o.source == Options::Source::M3uUrl) {
+            o.url += QStringLiteral("/get.php?username=%1&password=%2&type=m3u_plus")
+                         .arg(o.username, o.password);
+        }
     }
     co_await bench::openFreshStorage(o.dataDir);
 

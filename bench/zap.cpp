@@ -4,11 +4,13 @@
 // The media come from the loopback fake panel: endless MPEG-TS live channels,
 // and the timecoded movie with byte ranges.
 //
-//   zap [--channels N] [--switches S]   open to first rendered frame, median of
-//                                       S switches over N channels, ours and
-//                                       bare in turn; the process's resident
-//                                       memory after the first switch and after
-//                                       all; longest UI stall
+//   zap [--channels N] [--switches S]   open to first rendered frame: the first
+//                                       open after start on a line of its own,
+//                                       then the median of S switches over N
+//                                       channels, ours and bare in turn; the
+//                                       process's resident memory after the
+//                                       first open and after all; longest UI
+//                                       stall of the switches
 //   zap --vod [--seeks K]               seek request to the first frame drawn
 //                                       at the new position, ours and bare
 //
@@ -292,11 +294,14 @@ int main(int argc, char** argv) {
     if (!vod) {
         // Ours and bare take turns switch by switch, so a shared machine's
         // drift weighs on both sides alike.
+        // The first open (i == 0) starts the cores' lazy parts; the switches follow.
         StallMeter stalls;
         long firstKb = 0;
         double longestStall = 0;
         double longestBareStall = 0;
-        for (int i = 0; i < switches; ++i) {
+        double firstOurs = 0;
+        double firstBare = 0;
+        for (int i = 0; i <= switches; ++i) {
             const int id = 1 + i % channels;
             const QString url = panel.liveUrl(user, password, id);
             if (i > 0) stalls.start();
@@ -313,13 +318,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "zap: no frame from the bare handle\n");
                 return 1;
             }
-            oursMs.push_back(mine);
-            bareMs.push_back(theirs);
-            if (i == 0) firstKb = residentKb();
+            if (i == 0) {
+                firstOurs = mine;
+                firstBare = theirs;
+                firstKb = residentKb();
+            } else {
+                oursMs.push_back(mine);
+                bareMs.push_back(theirs);
+            }
         }
         const long lastKb = residentKb();
         const double ourMedian = median(oursMs);
         const double bareMedian = median(bareMs);
+        std::printf("zap: first open after start to first frame ours %.1f ms, bare %.1f ms\n",
+                    firstOurs, firstBare);
         std::printf("zap: %d switches over %d channels, open to first frame median ours %.1f ms, "
                     "bare %.1f ms, ratio %.2f; resident %ld kB after the first, %ld kB after %d; "
                     "longest UI stall ours %.1f ms, bare %.1f ms\n",

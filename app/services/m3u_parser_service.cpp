@@ -268,13 +268,6 @@ QString firstCharacters(const QString& text, qsizetype limit) {
     return text.left(end);
 }
 
-M3uPlaylist parseBody(const QByteArray& body) {
-    const auto text =
-        utf8Text(std::string_view(body.constData(), static_cast<size_t>(body.size())));
-    if (!text) throw M3uError("Failed to decode the M3U reply using encoding 'utf-8'");
-    return parseM3ULines(*text);
-}
-
 M3uPlaylist readAndParseFile(const QString& path) {
     QFile file(path);
     const std::string where = "path = '" + path.toStdString() + "'";
@@ -298,6 +291,17 @@ std::optional<std::string_view> utf8Text(std::string_view bytes) {
     // A leading byte-order mark belongs to the encoding, not to the first line.
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     return bytes;
+}
+
+M3uPlaylist decodeM3uReply(const QByteArray& body, const QString& url) {
+    const auto text =
+        utf8Text(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+    if (!text) throw M3uError("Failed to decode the M3U reply using encoding 'utf-8'");
+    M3uPlaylist playlist = parseM3ULines(*text);
+    const QString secret = kit::net::passwordIn(url);
+    for (Channel& channel : playlist.first)
+        channel.url = stream_address::stored(channel.url, secret);
+    return playlist;
 }
 
 M3uPlaylist parseM3ULines(std::string_view text) {
@@ -369,14 +373,7 @@ QCoro::Task<M3uPlaylist> M3uParserService::fetchAndParseM3U(QString url,
                        body.toStdString());
     }
     // The parse is a pure function of the bytes: a large playlist does not hold up the UI.
-    // Entries of a panel's list carry the password its address holds; they
-    // are kept without it.
-    auto parse = [body = response.body, secret = kit::net::passwordIn(url)] {
-        M3uPlaylist playlist = parseBody(body);
-        for (Channel& channel : playlist.first)
-            channel.url = stream_address::stored(channel.url, secret);
-        return playlist;
-    };
+    auto parse = [body = response.body, url] { return decodeM3uReply(body, url); };
     co_return co_await kit::runInBackground(std::move(parse));
 }
 

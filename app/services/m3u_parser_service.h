@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -34,6 +35,12 @@ std::optional<std::string_view> utf8Text(std::string_view bytes);
 // M3uError with "Invalid M3U file format. Must start with #EXTM3U." or
 // "Failed to parse M3U file structure.".
 M3uPlaylist parseM3ULines(std::string_view text);
+
+// The records of a downloaded M3U reply: the body must be UTF-8 and parse,
+// and each entry's address is kept without the password that the playlist's
+// own address `url` holds (a panel's list repeats it in every entry). Pure, for
+// the background worker. Throws M3uError like fetchAndParseM3U.
+M3uPlaylist decodeM3uReply(const QByteArray& body, const QString& url);
 
 // Downloads or reads an M3U playlist and turns it into records. Stores nothing;
 // the caller saves the two lists for its playlist.

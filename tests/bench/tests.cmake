@@ -21,6 +21,12 @@ set_tests_properties(bench_grid_open PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=off
 add_test(NAME bench_sync COMMAND sync_bench --serve ${CMAKE_BINARY_DIR}/bench-data/catalogue --data-dir ${CMAKE_BINARY_DIR}/bench-data/sync-db)
 set_tests_properties(bench_sync PROPERTIES FIXTURES_REQUIRED bench_catalogue
   PASS_REGULAR_EXPRESSION "sync_bench: 20 categories, 350 channels, [0-9]+ ms; decode [0-9.]+x walk, store [0-9.]+x insert, run [0-9.]+x limits, peak [0-9]+ MB" TIMEOUT 120)
+# The same catalogue's playlist as an M3U address playlist: the panel's password stands in its
+# address and in every entry, and nothing the run leaves in its data folder may hold it.
+add_test(NAME bench_sync_m3u COMMAND bash -c "\"$0\" --serve-m3u \"$1\" --data-dir \"$2\"; grep -rl -a bench_pass \"$2\" | sed 's/^/holds the password: /'"
+  $<TARGET_FILE:sync_bench> ${CMAKE_BINARY_DIR}/bench-data/catalogue ${CMAKE_BINARY_DIR}/bench-data/sync-m3u-db)
+set_tests_properties(bench_sync_m3u PROPERTIES FIXTURES_REQUIRED bench_catalogue
+  FAIL_REGULAR_EXPRESSION "holds the password" PASS_REGULAR_EXPRESSION "sync_bench: [0-9]+ categories, 300 channels, [0-9]+ ms; store [0-9.]+x insert, run [0-9.]+x limits, peak [0-9]+ MB" TIMEOUT 120)
 add_test(NAME bench_search_filter COMMAND search_filter --live 200 --movies 100 --series 50 --rounds 1)
 set_tests_properties(bench_search_filter PROPERTIES
   PASS_REGULAR_EXPRESSION "search_filter: 350 hits, 44 queries, median [0-9.]+ us per query" TIMEOUT 120)
