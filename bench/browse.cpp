@@ -2,7 +2,8 @@
 //   - route push to the first painted frame with cards;
 //   - a category change to the first paint of the new grid, the first change
 //     on a line of its own;
-//   - keystroke to paint for the grid search over "all";
+//   - keystroke to paint for the grid search over "all", typed as soon as
+//     "all" shows, the first keystroke on a line of its own;
 //   - widgets and resident memory before and after scrolling the grid: its
 //     first screens one after another, then its last, so that a large list
 //     ends in seconds.
@@ -304,6 +305,7 @@ int main(int argc, char** argv) {
     std::printf("browse: category change median %.1f ms, worst %.1f ms over %zu\n", median(changes),
                 changes.empty() ? 0 : *std::max_element(changes.begin(), changes.end()),
                 changes.size());
+    std::printf("browse: first grid keystroke to paint %.1f ms\n", keys.empty() ? 0 : keys.front());
     std::printf("browse: grid search keystroke to paint median %.1f ms, worst %.1f ms over %zu\n",
                 median(keys), keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end()),
                 keys.size());

@@ -8,8 +8,9 @@
 // Defaults: 100 000 live channels, 50 000 movies, 20 000 series (170 000
 // hits, the catalogue of search_filter), 3 rounds. Each round types every
 // word of search_filter's list one character at a time, then empties the
-// field. The first search of a round builds nothing new; the sources are
-// joined once, on the first search of the run, and reported apart.
+// field. Typing starts as soon as the screen has the focus: the first search
+// of the run finds the index still being made, so it is reported apart, with
+// the longest stall of the UI thread between its key and its painted hits.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@
 #include "kit/ui/virtual_list.h"
 #include "bench_window.h"
 #include "search_catalogue.h"
+#include "stall_meter.h"
 
 namespace {
 
@@ -161,7 +163,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    bench::StallMeter stalls;
     double firstSearch = 0;
+    qint64 firstStall = 0;
     std::vector<double> keystrokes;
     qsizetype shownHits = 0;
     for (int round = 0; round < options.rounds; ++round) {
@@ -170,10 +174,13 @@ int main(int argc, char** argv) {
                 const QChar c = word[i];
                 const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
                                              : int(c.unicode());
+                // The third character of the first word is the first search.
+                const bool first = round == 0 && firstSearch == 0 && i == 2;
+                if (first) stalls.start();
                 const double ms = typist.key(key, QString(c));
                 if (ms < 0) return 1;
-                // The sources are joined on the first search of three characters.
-                if (round == 0 && firstSearch == 0 && i == 2) {
+                if (first) {
+                    firstStall = stalls.stop();
                     firstSearch = ms;
                 } else {
                     keystrokes.push_back(ms);
@@ -184,14 +191,14 @@ int main(int argc, char** argv) {
             if (!typist.settle()) return 1;
         }
     }
-    std::printf("search_screen: first search (joining %lld hits) %.1f ms; %d list paints; "
-                "%lld hits shown over all keystrokes\n",
-                static_cast<long long>(all.size()), firstSearch, paints.paints,
-                static_cast<long long>(shownHits));
+    std::printf("search_screen: first keystroke to paint %.1f ms, longest UI stall %lld ms\n",
+                firstSearch, static_cast<long long>(firstStall));
     std::printf("search_screen: %lld hits, %zu keystrokes, median %.2f ms, worst %.2f ms "
                 "keystroke to painted results\n",
                 static_cast<long long>(all.size()), keystrokes.size(), median(keystrokes),
                 *std::max_element(keystrokes.begin(), keystrokes.end()));
+    std::printf("search_screen: %d list paints; %lld hits shown over all keystrokes\n",
+                paints.paints, static_cast<long long>(shownHits));
     window.reset();
     container.reset();
     return 0;

@@ -60,6 +60,7 @@
 #include "kit/storage/object_db.h"
 #include "resident.h"
 #include "served_catalogue.h"
+#include "stall_meter.h"
 
 namespace {
 
@@ -122,43 +123,6 @@ std::optional<Options> parseArguments(const QStringList& args) {
     if (!haveSource || o.dataDir.isEmpty()) return std::nullopt;
     return o;
 }
-
-// The longest gap between ticks of a 5 ms timer on the UI thread: how long
-// the event loop could not answer while the measured work ran.
-class StallMeter {
-public:
-    StallMeter() {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(5);
-        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
-    }
-
-    void start() {
-        _clock.start();
-        _last = 0;
-        _longest = 0;
-        _timer.start();
-    }
-
-    // The longest gap since start(), the running one included.
-    qint64 stop() {
-        tick();
-        _timer.stop();
-        return _longest;
-    }
-
-private:
-    void tick() {
-        const qint64 now = _clock.elapsed();
-        _longest = std::max(_longest, now - _last);
-        _last = now;
-    }
-
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
 
 Account accountFor(const Options& o) {
     Account account;
@@ -518,7 +482,7 @@ QCoro::Task<void> runBench(Options o, int* exitCode) {
     const Account account = co_await isar->saveAccount(accountFor(o), true);
     const QString playlistId = account.playlistId();
 
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QElapsedTimer clock;
 
     // The synchronisation itself. Listening keeps the notifier for the run.

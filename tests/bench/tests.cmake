@@ -35,7 +35,7 @@ set_tests_properties(bench_browse PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscr
   PASS_REGULAR_EXPRESSION "browse: widgets [0-9]+ before scrolling, [0-9]+ after; resident [0-9]+ kB before, [0-9]+ kB after" TIMEOUT 120)
 add_test(NAME bench_search_screen COMMAND search_screen --live 200 --movies 100 --series 50 --rounds 1)
 set_tests_properties(bench_search_screen PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-  PASS_REGULAR_EXPRESSION "search_screen: 350 hits, [0-9]+ keystrokes, median [0-9.]+ ms, worst [0-9.]+ ms" TIMEOUT 120)
+  PASS_REGULAR_EXPRESSION "search_screen: first keystroke to paint [0-9.]+ ms, longest UI stall [0-9]+ ms\nsearch_screen: 350 hits, [0-9]+ keystrokes, median [0-9.]+ ms, worst [0-9.]+ ms" TIMEOUT 120)
 add_test(NAME bench_catalogue_memory COMMAND catalogue_memory --serve ${CMAKE_BINARY_DIR}/bench-data/catalogue --data-dir ${CMAKE_BINARY_DIR}/bench-data/memory-db)
 set_tests_properties(bench_catalogue_memory PROPERTIES FIXTURES_REQUIRED bench_catalogue ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
   PASS_REGULAR_EXPRESSION "catalogue_memory: 350 items, resident [0-9]+ MB after the sync and a visit of each browser, peak [0-9]+ MB" TIMEOUT 120)
