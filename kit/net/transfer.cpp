@@ -177,9 +177,11 @@ private:
 
 namespace {
 
-// A larger buffer means fewer calls for a large body; a picture needs little.
-constexpr long kLargeBuffer = 1L << 20;
-constexpr long kSmallBuffer = 64L << 10;
+// libcurl reads on while the socket holds data, up to a hundred buffers in
+// one turn of the event loop, and the first write to fresh memory is a page
+// fault that can cost more than the copy: a larger buffer held the loop for
+// a tenth of a second and more on a fast transfer of a large body.
+constexpr long kBuffer = 16L << 10;
 
 // Asks for the whole 2 MiB pages inside a large array to be backed by huge
 // pages where the system leaves that to the program: a large body then takes
@@ -327,8 +329,7 @@ void Transfer::configure() {
 
     curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl().easy_setopt(easy, CURLOPT_BUFFERSIZE,
-                       options.maxBodyBytes >= 16 * kLargeBuffer ? kLargeBuffer : kSmallBuffer);
+    curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, kBuffer);
     // A declared length past the cap fails before any of the body comes.
     curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBodyBytes));
     if (options.lowSpeed.bytesPerSecond > 0 && options.lowSpeed.window.count() > 0) {
