@@ -76,12 +76,56 @@ DecodedText decode(const QString& text, bool plusIsSpace) {
     return decoded;
 }
 
-void markSpans(const DecodedText& decoded, const QByteArray& secret, QList<bool>& masked) {
+// An address runs from its scheme to the next space or quote.
+const QRegularExpression& addressPattern() {
+    static const QRegularExpression address(
+        QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s'"<>]+)"));
+    return address;
+}
+
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+// Where a secret may be masked in a text: anywhere inside an address, and
+// elsewhere only as a whole token, so that a short password does not cut
+// ordinary words ("data" in "database") or numbers apart.
+class SecretPlaces {
+public:
+    explicit SecretPlaces(const QString& text) : _text(text), _inAddress(text.size(), false) {
+        for (auto it = addressPattern().globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i)
+                _inAddress[i] = true;
+        }
+    }
+
+    // Whether the span [start, end) of the text may be masked.
+    bool allows(qsizetype start, qsizetype end) const {
+        for (qsizetype i = start; i < end; ++i) {
+            if (_inAddress[i]) return true;
+        }
+        const bool startsToken = start == 0 || !isWordCharacter(_text.at(start - 1));
+        const bool endsToken = end == _text.size() || !isWordCharacter(_text.at(end));
+        return startsToken && endsToken;
+    }
+
+private:
+    const QString& _text;
+    QList<bool> _inAddress;
+};
+
+void markSpan(const SecretPlaces& places, qsizetype start, qsizetype end, QList<bool>& masked) {
+    if (!places.allows(start, end)) return;
+    for (qsizetype i = start; i < end; ++i) masked[i] = true;
+}
+
+void markSpans(const DecodedText& decoded, const QByteArray& secret, const SecretPlaces& places,
+               QList<bool>& masked) {
     for (qsizetype at = decoded.bytes.indexOf(secret); at >= 0;
          at = decoded.bytes.indexOf(secret, at + 1)) {
         const qsizetype end = at + secret.size() - 1;
-        for (qsizetype i = decoded.from[std::size_t(at)]; i < decoded.to[std::size_t(end)]; ++i)
-            masked[i] = true;
+        markSpan(places, decoded.from[std::size_t(at)], decoded.to[std::size_t(end)], masked);
     }
 }
 
@@ -90,17 +134,17 @@ QString maskSecrets(const QString& text) {
     if (known.isEmpty() || text.isEmpty()) return text;
     QList<bool> masked(text.size(), false);
     bool any = false;
+    const SecretPlaces places(text);
     // Raw, percent-encoded (any case, any mix of escaped and plain
     // characters) and form-encoded forms.
     const DecodedText plain = decode(text, false);
     const DecodedText form = decode(text, true);
     for (const QByteArray& secret : known) {
         const QString raw = QString::fromUtf8(secret);
-        for (qsizetype at = text.indexOf(raw); at >= 0; at = text.indexOf(raw, at + 1)) {
-            for (qsizetype i = at; i < at + raw.size(); ++i) masked[i] = true;
-        }
-        markSpans(plain, secret, masked);
-        markSpans(form, secret, masked);
+        for (qsizetype at = text.indexOf(raw); at >= 0; at = text.indexOf(raw, at + 1))
+            markSpan(places, at, at + raw.size(), masked);
+        markSpans(plain, secret, places, masked);
+        markSpans(form, secret, places, masked);
     }
     for (const bool m : masked) any = any || m;
     if (!any) return text;
@@ -143,12 +187,9 @@ QString maskPath(const QString& path, const QString& mark) {
 }
 
 QString maskAddresses(const QString& text) {
-    // An address runs from its scheme to the next space or quote.
-    static const QRegularExpression address(
-        QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://[^\s'"<>]+)"));
     QString result;
     qsizetype done = 0;
-    for (auto it = address.globalMatch(text); it.hasNext();) {
+    for (auto it = addressPattern().globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         result += text.mid(done, match.capturedStart() - done);
         result += maskAddress(match.captured());

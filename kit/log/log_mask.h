@@ -10,7 +10,10 @@ namespace kit {
 
 // Adds a text no log line may hold (a stored password), in any form an
 // address gives it: raw, percent-encoded in either case, form-encoded, or a
-// mix. Empty texts are ignored. Kept for the life of the process.
+// mix. Inside an address every such form goes; elsewhere only one standing
+// as a whole token (not next to a letter or digit), so a short password
+// leaves the words and numbers that contain it alone. Empty texts are
+// ignored. Kept for the life of the process.
 void addLogSecret(const QString& secret);
 
 struct AddressMask {

@@ -61,6 +61,30 @@ TEST(MaskLogText, MasksKnownSecretsInEveryForm) {
     }
 }
 
+// Short passwords are parts of ordinary words and numbers: outside an
+// address only a whole token is one.
+TEST(MaskLogText, AShortSecretIsMaskedAsAWholeTokenOrInsideAnAddress) {
+    kit::addLogSecret("data");
+    kit::addLogSecret("17");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cannot open database", "Cannot open database"},
+        {"stored 170017 rows in 17 batches", "stored 170017 rows in *** batches"},
+        {"metadata, data_dir, datasets", "metadata, ***_dir, datasets"},
+        {"password: data.", "password: ***."},
+        {"login alice:data failed", "login alice:*** failed"},
+        {"(17)", "(***)"},
+        {"17", "***"},
+        {"form %64ata and d%61t%61x", "form *** and d%61t%61x"},
+        {"Ødata dataé data\u0301", "Ødata dataé data\u0301"},
+        // Inside an address every form goes, whole or not.
+        {"open http://h/database/x170017.ts?b=1 now", "open http://h/***base/x***00***.ts?b=*** now"},
+        {"http://h/live/u/17/1.ts", "http://h/live/***/***/1.ts"},
+    };
+    for (const auto& [line, masked] : cases) {
+        EXPECT_EQ(kit::maskLogText(QString::fromUtf8(line)), QString::fromUtf8(masked)) << line;
+    }
+}
+
 TEST(MaskLogText, EscapesControlCharactersFromOutside) {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("title \x1b[2J\x1b]0;x\x07 end"), QStringLiteral("title \\x1b[2J\\x1b]0;x\\x07 end")},
