@@ -220,7 +220,8 @@ public:
     void open(const QString& url) {
         _wanted = Wanted::Restart;
         _firstFrameNs = -1;
-        _player->open(url);
+        // The bench's own media and panel: what a user gives.
+        _player->open(url, kit::playback::AddressSource::Local);
     }
     void seek(double seconds) {
         _wanted = Wanted::Position;

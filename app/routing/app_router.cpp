@@ -96,7 +96,7 @@ const AppRoute appRoutes[] = {
     {"/player",
      [](ProviderContainer&, const RouteMatch& m) -> QWidget* {
          const auto a = videoPlayerArguments(m);
-         return new VideoPlayerScreen(a.url, a.title);
+         return new VideoPlayerScreen(a.url, a.title, a.source);
      }},
     {"/live_player",
      [](ProviderContainer& c, const RouteMatch& m) -> QWidget* {
@@ -135,6 +135,9 @@ VideoPlayerArguments videoPlayerArguments(const RouteMatch& match) {
     if (const QVariant url = payloadEntry(match.extra, "url"); isText(url)) a.url = url.toString();
     if (const QVariant title = payloadEntry(match.extra, "title"); isText(title))
         a.title = title.toString();
+    if (const QVariant local = payloadEntry(match.extra, "localFiles");
+        local.metaType() == QMetaType::fromType<bool>() && local.toBool())
+        a.source = kit::playback::AddressSource::Local;
     return a;
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/models/category.h"
 #include "app/models/channel.h"
+#include "kit/playback/address.h"
 #include "kit/routing/router.h"
 #include "kit/state/container.h"
 #include "kit/state/providers.h"
@@ -34,10 +35,13 @@ struct ChannelListArguments {
 };
 ChannelListArguments channelListArguments(const kit::routing::RouteMatch& match);
 
-// "/player", payload: a map with "url" and "title" texts.
+// "/player", payload: a map with "url" and "title" texts and "localFiles",
+// true when the address comes from a local playlist file (and so may name a
+// local file).
 struct VideoPlayerArguments {
     QString url;
     QString title = QStringLiteral("Unknown");
+    kit::playback::AddressSource source = kit::playback::AddressSource::Network;
 };
 VideoPlayerArguments videoPlayerArguments(const kit::routing::RouteMatch& match);
 

@@ -220,7 +220,7 @@ void Player::handleEvent(const mpv_event& event) {
     }
 }
 
-void Player::open(const QString& address) {
+void Player::open(const QString& address, AddressSource source) {
     if (_core == nullptr) {
         if (!_disposed) emit errorOccurred(QStringLiteral("no media library"));
         return;
@@ -228,7 +228,7 @@ void Player::open(const QString& address) {
     // Whatever plays now is replaced; its late events no longer count.
     ++_openSerial;
     _currentEntry = -1;
-    if (!isPlayableAddress(address)) {
+    if (!isPlayableAddress(address, source)) {
         const char* stop[] = {"stop", nullptr};
         mpv().command_async(_core, 0, stop);
         update([this] { finishFile(); });

@@ -4,6 +4,8 @@
 #include <QString>
 #include <atomic>
 
+#include "kit/playback/address.h"
+
 struct mpv_handle;
 struct mpv_event;
 
@@ -27,10 +29,11 @@ struct PlayerOptions {
 //   auto* player = new kit::playback::Player({}, screen);
 //   connect(player, &Player::bufferingChanged, screen, &Screen::showSpinner);
 //   auto* view = new kit::playback::VideoView(player, screen);
-//   player->open(channel.url);
+//   player->open(channel.url, kit::playback::AddressSource::Network);
 //
-// An address opens only with a network or file scheme (isPlayableAddress);
-// any other stops what was playing and reports errorOccurred.
+// An address opens only with a network scheme or, from a local source, as
+// a local file (isPlayableAddress); any other stops what was playing and
+// reports errorOccurred.
 class Player : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +43,7 @@ public:
     Player& operator=(const Player&) = delete;
 
     // Replaces whatever plays; playing starts at once.
-    void open(const QString& address);
+    void open(const QString& address, AddressSource source);
     void play();
     void pause();
     void toggle();

@@ -14,11 +14,11 @@
 //
 // Live channels with real media (tests/support/test_media.h):
 //   panel.serveLiveChannels("viewer", "pw", 120);
-//   player.open(panel.liveUrl("viewer", "pw", 7));            // endless MPEG-TS, look 7
-//   player.open(panel.liveUrl("viewer", "pw", 7, "m3u8"));    // HLS
-//   player.open(panel.liveUrl("viewer", "pw", FakePanel::kMissingStreamId));   // 404
-//   player.open(panel.liveUrl("viewer", "pw", FakePanel::kCutStreamId));       // closes mid-stream
-//   player.open(panel.neverAnsweringUrl("viewer", "pw"));     // accepted, never answered
+//   player.open(panel.liveUrl("viewer", "pw", 7), Network);            // endless MPEG-TS, look 7
+//   player.open(panel.liveUrl("viewer", "pw", 7, "m3u8"), Network);    // HLS
+//   player.open(panel.liveUrl("viewer", "pw", FakePanel::kMissingStreamId), Network);   // 404
+//   player.open(panel.liveUrl("viewer", "pw", FakePanel::kCutStreamId), Network);       // closes mid-stream
+//   player.open(panel.neverAnsweringUrl("viewer", "pw"), Network);     // accepted, never answered
 //
 // Routes are keyed by path and the request's decoded "action" query value:
 // an exact (path, action) route wins over a path route registered with

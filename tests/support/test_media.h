@@ -6,7 +6,8 @@
 // pixel.
 //
 //   const auto& look = tavrin::testing::channelLook(3);
-//   player.open(QUrl::fromLocalFile(tavrin::testing::channelClip(look).c_str()).toString());
+//   player.open(QUrl::fromLocalFile(tavrin::testing::channelClip(look).c_str()).toString(),
+//               kit::playback::AddressSource::Local);
 //   ... wait until the view's centre pixel is near look.colour ...
 
 #include <QColor>

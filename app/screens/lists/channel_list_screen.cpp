@@ -89,10 +89,12 @@ void ChannelListScreen::open(int index) {
 
 QCoro::Task<void> ChannelListScreen::openPlain(Channel channel) {
     QPointer<ChannelListScreen> alive(this);
-    const QString address = co_await playableAddress(_container, channel.url);
+    const PlaybackAddress address = co_await playbackAddress(_container, channel.url);
     auto* router = alive ? kit::routing::Router::of(this) : nullptr;
     if (!router || kit::routing::Router::isClosed(this)) co_return;
     router->push(QStringLiteral("/player"),
-                 QVariantMap{{QStringLiteral("url"), address},
-                             {QStringLiteral("title"), lists::channelName(channel)}});
+                 QVariantMap{{QStringLiteral("url"), address.address},
+                             {QStringLiteral("title"), lists::channelName(channel)},
+                             {QStringLiteral("localFiles"),
+                              address.source == kit::playback::AddressSource::Local}});
 }

@@ -246,20 +246,22 @@ void LiveVideoPlayerScreen::_switchTo(int index) {
 
 void LiveVideoPlayerScreen::_openCurrent() {
     const QString& stored = _channels[_currentIndex].url;
-    if (_secret || !stream_address::holdsMark(stored)) {
-        mediaPlayer()->open(stream_address::playable(stored, _secret.value_or(QString())));
-    } else if (!_readingSecret) {
-        kit::fireAndForget(_openWithSecret(), "opening a channel");
+    if (_playlist) {
+        mediaPlayer()->open(stream_address::playable(stored, _playlist->secret), _playlist->source);
+    } else if (!needsPlaylist(stored)) {
+        mediaPlayer()->open(stored, kit::playback::AddressSource::Network);
+    } else if (!_readingPlaylist) {
+        kit::fireAndForget(_openWithPlaylist(), "opening a channel");
     }
 }
 
-QCoro::Task<void> LiveVideoPlayerScreen::_openWithSecret() {
+QCoro::Task<void> LiveVideoPlayerScreen::_openWithPlaylist() {
     QPointer<LiveVideoPlayerScreen> alive(this);
-    _readingSecret = true;
-    QString secret = co_await activePlaylistSecret(_container);
+    _readingPlaylist = true;
+    PlaylistPlayback playlist = co_await activePlaylistPlayback(_container);
     if (!alive) co_return;
-    _readingSecret = false;
-    _secret = std::move(secret);
+    _readingPlaylist = false;
+    _playlist = std::move(playlist);
     // The channel shown now, also when the user switched meanwhile.
     _openCurrent();
 }

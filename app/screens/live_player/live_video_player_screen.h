@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/models/channel.h"
+#include "app/screens/player/playable_address.h"
 #include "app/screens/player/player_screen.h"
 
 namespace kit::state {
@@ -55,9 +56,10 @@ private:
     QCoro::Task<void> _showChannelsList();
     void _switchTo(int index);
     // Opens the current channel, with the playlist's password put back in
-    // its address; the secret is read once, when a first address needs it.
+    // its address; the playlist is read once, when a first address needs it
+    // (needsPlaylist).
     void _openCurrent();
-    QCoro::Task<void> _openWithSecret();
+    QCoro::Task<void> _openWithPlaylist();
     void _recordOpening();
     void _toggleFavorite();
     void _back();
@@ -66,8 +68,8 @@ private:
     const QList<Channel> _channels;
     int _currentIndex = 0;
     bool _isFavorite = false;
-    std::optional<QString> _secret;
-    bool _readingSecret = false;
+    std::optional<PlaylistPlayback> _playlist;
+    bool _readingPlaylist = false;
 
     // The controls, each a focus stop.
     player::FocusedIconButton* _backButton = nullptr;

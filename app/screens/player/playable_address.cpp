@@ -15,20 +15,32 @@ const kit::Log playerLog("player");
 
 }  // namespace
 
-QCoro::Task<QString> activePlaylistSecret(kit::state::ProviderContainer& container) {
+kit::playback::AddressSource addressSourceOf(const Account& account) {
+    return account.loginType == PlaylistKind::LocalFile ? kit::playback::AddressSource::Local
+                                                        : kit::playback::AddressSource::Network;
+}
+
+QCoro::Task<PlaylistPlayback> activePlaylistPlayback(kit::state::ProviderContainer& container) {
     try {
         const std::shared_ptr<IsarService> isar = container.read(isarServiceProvider);
         const std::optional<Account> account = co_await isar->getAccount();
-        if (account) co_return stream_address::playlistSecret(*account);
+        if (account)
+            co_return PlaylistPlayback{stream_address::playlistSecret(*account),
+                                       addressSourceOf(*account)};
     } catch (const std::exception& e) {
         playerLog.warning(QStringLiteral("Reading the active playlist failed: ") +
                           QString::fromUtf8(e.what()));
     }
-    co_return QString();
+    co_return PlaylistPlayback{};
 }
 
-QCoro::Task<QString> playableAddress(kit::state::ProviderContainer& container, QString stored) {
-    if (!stream_address::holdsMark(stored)) co_return stored;
-    const QString secret = co_await activePlaylistSecret(container);
-    co_return stream_address::playable(stored, secret);
+bool needsPlaylist(const QString& stored) {
+    return stream_address::holdsMark(stored) || kit::playback::isLocalFileAddress(stored);
+}
+
+QCoro::Task<PlaybackAddress> playbackAddress(kit::state::ProviderContainer& container,
+                                             QString stored) {
+    if (!needsPlaylist(stored)) co_return PlaybackAddress{std::move(stored)};
+    const PlaylistPlayback playlist = co_await activePlaylistPlayback(container);
+    co_return PlaybackAddress{stream_address::playable(stored, playlist.secret), playlist.source};
 }

@@ -10,7 +10,8 @@
 #include "kit/ui/elided_label.h"
 #include "kit/ui/theme.h"
 
-VideoPlayerScreen::VideoPlayerScreen(QString url, QString title, QWidget* parent)
+VideoPlayerScreen::VideoPlayerScreen(QString url, QString title,
+                                     kit::playback::AddressSource source, QWidget* parent)
     : QWidget(parent), _url(std::move(url)) {
     setObjectName(QStringLiteral("VideoPlayerScreen"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -36,7 +37,7 @@ VideoPlayerScreen::VideoPlayerScreen(QString url, QString title, QWidget* parent
         if (auto* router = kit::routing::Router::of(this)) router->pop();
     });
 
-    _player->open(_url);
+    _player->open(_url, source);
 }
 
 VideoPlayerScreen::~VideoPlayerScreen() {

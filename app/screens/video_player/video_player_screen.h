@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "kit/playback/address.h"
+
 namespace kit::playback {
 class DesktopControls;
 class Player;
@@ -22,7 +24,8 @@ class VideoPlayerScreen : public QWidget {
     Q_OBJECT
 
 public:
-    VideoPlayerScreen(QString url, QString title, QWidget* parent = nullptr);
+    VideoPlayerScreen(QString url, QString title, kit::playback::AddressSource source,
+                      QWidget* parent = nullptr);
     ~VideoPlayerScreen() override;
 
     const QString& url() const { return _url; }

@@ -83,32 +83,35 @@ EpisodeEntry episodeEntry(const QJsonValue& element) {
             extension.isNull() ? QStringLiteral("mp4") : extension};
 }
 
-bool hasAddressScheme(const QString& id) {
+bool isAddressId(const QString& id) {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
-    return scheme.match(id).hasMatch();
+    return scheme.match(id).hasMatch() || kit::playback::isLocalFileAddress(id);
 }
 
 VodStreamSource vodStreamSource(const VodVideoPlayerArguments& item,
                                 const std::optional<Account>& account) {
-    if (hasAddressScheme(item.id)) {
-        if (!kit::playback::isPlayableAddress(item.id))
-            return {{}, QStringLiteral("This address cannot be played.")};
+    if (isAddressId(item.id)) {
+        const kit::playback::AddressSource source =
+            account ? addressSourceOf(*account) : kit::playback::AddressSource::Network;
+        if (!kit::playback::isPlayableAddress(item.id, source))
+            return {.failure = QStringLiteral("This address cannot be played.")};
         const QString secret = account ? stream_address::playlistSecret(*account) : QString();
-        return {stream_address::playable(item.id, secret), {}};
+        return {.address = stream_address::playable(item.id, secret), .source = source};
     }
-    if (item.id.isEmpty()) return {{}, QStringLiteral("Nothing to play: the item has no id.")};
-    if (!account) return {{}, QStringLiteral("No playlist is active to play this item from.")};
+    if (item.id.isEmpty())
+        return {.failure = QStringLiteral("Nothing to play: the item has no id.")};
+    if (!account)
+        return {.failure = QStringLiteral("No playlist is active to play this item from.")};
     if (!account->hasXtreamCredentials())
-        return {
-            {},
-            QStringLiteral("The active playlist has no Xtream account to play this item from.")};
+        return {.failure = QStringLiteral(
+                    "The active playlist has no Xtream account to play this item from.")};
     if (account->unreadablePassword)
-        return {{}, QString::fromUtf8(UnreadablePasswordError().what())};
+        return {.failure = QString::fromUtf8(UnreadablePasswordError().what())};
     const ProviderCredentials credentials(*account);
-    return {stream_address::playable(stream_address::xtream(credentials, item.streamType, item.id,
-                                                            item.containerExtension),
-                                     credentials.password),
-            {}};
+    return {
+        .address = stream_address::playable(
+            stream_address::xtream(credentials, item.streamType, item.id, item.containerExtension),
+            credentials.password)};
 }
 
 VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& container,
@@ -348,9 +351,8 @@ bool VodVideoPlayerScreen::rootKey(QKeyEvent* event) {
 QCoro::Task<void> VodVideoPlayerScreen::_initVideo() {
     std::optional<Account> account;
     // A bare id is played from the account; a stored address may need its
-    // password back.
-    if ((!hasAddressScheme(_item.id) && !_item.id.isEmpty()) ||
-        stream_address::holdsMark(_item.id)) {
+    // password back, a local file the playlist's kind.
+    if ((!isAddressId(_item.id) && !_item.id.isEmpty()) || needsPlaylist(_item.id)) {
         QPointer<VodVideoPlayerScreen> alive(this);
         try {
             auto isar = _container.read(isarServiceProvider);
@@ -367,7 +369,7 @@ QCoro::Task<void> VodVideoPlayerScreen::_initVideo() {
         showFailure(source.failure);
     } else {
         _openedAddress = source.address;
-        mediaPlayer()->open(source.address);
+        mediaPlayer()->open(source.address, source.source);
     }
     emit sourceSettled();
 }

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "app/models/account.h"
+#include "app/screens/player/playable_address.h"
 #include "app/screens/player/player_screen.h"
 
 namespace kit::ui {
@@ -59,15 +60,18 @@ struct EpisodeEntry {
 EpisodeEntry episodeEntry(const QJsonValue& element);
 
 // Where an item plays from. An id with a scheme ("https://...", "file://...")
-// is the address itself; a bare id needs an account with Xtream credentials,
-// whose stream address is built from it. Otherwise there is none, and
-// `failure` says why.
+// or a bare absolute path is the address itself, a local file only from a
+// local playlist file (addressSourceOf); a bare id needs an account with
+// Xtream credentials, whose stream address is built from it. Otherwise there
+// is none, and `failure` says why.
 struct VodStreamSource {
-    QString address;
-    QString failure;
+    QString address{};
+    kit::playback::AddressSource source = kit::playback::AddressSource::Network;
+    QString failure{};
     bool playable() const { return failure.isEmpty(); }
 };
-bool hasAddressScheme(const QString& id);
+// An id that is an address (see above) rather than a provider's stream id.
+bool isAddressId(const QString& id);
 VodStreamSource vodStreamSource(const VodVideoPlayerArguments& item,
                                 const std::optional<Account>& account);
 

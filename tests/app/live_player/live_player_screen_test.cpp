@@ -9,8 +9,12 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
+#include <tuple>
 
+#include "app/models/catalogue_db.h"
 #include "app/providers/playlist_provider.h"
+#include "app/providers/sync_data.h"
 #include "app/screens/live_player/channels_list_dialog.h"
 #include "app/screens/live_player/programme_panel.h"
 #include "app/screens/player/player_settings_dialog.h"
@@ -548,4 +552,87 @@ TEST_F(LiveStreams, ClosingWhileOpeningLeavesNoCoreOrThreadBehind) {
         << kit::playback::livePlayerCores();
     EXPECT_TRUE(waitUntil([&] { return threads().size() <= before.size(); }))
         << threads().join(", ").toStdString() << "\nbefore: " << before.join(", ").toStdString();
+}
+
+namespace {
+
+Account m3uPlaylist(PlaylistKind kind, const QString& where) {
+    Account account;
+    account.name = QStringLiteral("List");
+    account.loginType = kind;
+    if (kind == PlaylistKind::LocalFile) {
+        account.filePath = where;
+    } else {
+        account.m3uUrl = where;
+    }
+    return account;
+}
+
+}  // namespace
+
+// A list fetched over the network naming the user's files opens none of
+// them, as it opens no pseudo-protocol; the same list kept in a playlist
+// file on this machine plays them.
+TEST_F(LiveStreams, LocalFilesPlayOnlyFromAPlaylistFileOnThisMachine) {
+    const tavrin::testing::ChannelLook& look = tavrin::testing::channelLook(4);
+    const QString path = QString::fromStdString(tavrin::testing::channelClip(look).string());
+    const QString list = "#EXTM3U\n#EXTINF:-1,File address\n" + QUrl::fromLocalFile(path).toString() +
+                         "\n#EXTINF:-1,Bare path\n" + path + "\n";
+    panel.route("/list.m3u", FakePanel::text(list.toStdString(), "audio/x-mpegurl"));
+    const QString file = dir.filePath("list.m3u");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(list.toUtf8());
+    }
+    const struct {
+        const char* label;
+        Account playlist;
+        bool plays;
+    } cases[] = {
+        {"list over HTTP", m3uPlaylist(PlaylistKind::M3uUrl, panel.url() + "/list.m3u"), false},
+        {"playlist file", m3uPlaylist(PlaylistKind::LocalFile, file), true},
+    };
+    // What the screen shows for an address it refuses: a pseudo-protocol.
+    const auto shownState = [&] {
+        return std::tuple(screen->isBuffering(), screen->isPlaying(),
+                          screen->mediaPlayer()->isStarted());
+    };
+    std::tuple<bool, bool, bool> refusedState;
+    {
+        tavrin::testing::LogCapture log;
+        ASSERT_TRUE(open({channelAt("lavfi://testsrc", "Filter")}, 0));
+        ASSERT_TRUE(waitUntil([&] { return log.contains("refused to open"); }));
+        refusedState = shownState();
+        EXPECT_FALSE(screen->mediaPlayer()->isStarted());
+        router->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Account account = kit::testing::runTask(isar->saveAccount(c.playlist, true));
+        auto keepAlive = container->listen(syncDataProvider, [](const auto&) {});
+        kit::testing::runTask(
+            container->read(syncDataProvider.notifier())->syncPlaylist(account.playlistId()));
+        ASSERT_FALSE(container->read(syncDataProvider).hasError());
+        QList<Channel> channels;
+        for (const Channel& row : kit::testing::runTask(db->getAll<Channel>())) {
+            if (row.playlistId == account.playlistId()) channels.append(row);
+        }
+        ASSERT_EQ(channels.size(), 2);
+        for (int index = 0; index < 2; ++index) {
+            SCOPED_TRACE(channels[index].name.value_or(QString()).toStdString());
+            tavrin::testing::LogCapture log;
+            ASSERT_TRUE(open(channels, index));
+            if (c.plays) {
+                EXPECT_TRUE(shows(look.colour));
+                EXPECT_FALSE(log.contains("refused to open"));
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return log.contains("refused to open"); }));
+                EXPECT_EQ(shownState(), refusedState);
+            }
+            router->pop();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }

@@ -167,7 +167,7 @@ TEST_F(SecretsAtRest, NoFileAndNoLogLineHoldsAPassword) {
     QSignalSpy failed(&player, &kit::playback::Player::errorOccurred);
     const QString played = stream_address::playable(listLive, kListPassword);
     EXPECT_EQ(played, panel.url() + "/lister/" + kit::net::percentEncode(kListPassword) + "/1.ts");
-    player.open(played);
+    player.open(played, kit::playback::AddressSource::Network);
     ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
     player.dispose();
 

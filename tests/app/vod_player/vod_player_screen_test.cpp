@@ -128,6 +128,9 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
     m3u.m3uUrl = QStringLiteral("http://lists.test/a.m3u");
     Account panelList = m3u;
     panelList.m3uUrl = QStringLiteral("http://lists.test/get.php?username=u&password=l%2Fp");
+    Account local;
+    local.loginType = PlaylistKind::LocalFile;
+    local.filePath = QStringLiteral("/home/me/films.m3u");
     Account unreadable = xtream;
     unreadable.password = QString();
     unreadable.unreadablePassword = QStringLiteral("protected-elsewhere");
@@ -140,7 +143,14 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
     };
     const Case cases[] = {
         {"https address", "https://cdn.test/a.mp4", "movie", std::nullopt, "https://cdn.test/a.mp4"},
-        {"file address", "file:///media/a.mkv", "movie", xtream, "file:///media/a.mkv"},
+        // A local file only from a playlist file on this machine.
+        {"file address from a local list", "file:///media/a.mkv", "movie", local,
+         "file:///media/a.mkv"},
+        {"bare path from a local list", "/media/a.mkv", "movie", local, "/media/a.mkv"},
+        {"file address from a panel", "file:///media/a.mkv", "movie", xtream, ""},
+        {"file address from a list over HTTP", "file:///etc/passwd", "movie", m3u, ""},
+        {"bare path from a list over HTTP", "/etc/passwd", "movie", m3u, ""},
+        {"file address without a playlist", "file:///media/a.mkv", "movie", std::nullopt, ""},
         {"upper-case scheme", "HTTP://cdn.test/a", "movie", std::nullopt, "HTTP://cdn.test/a"},
         {"movie id", "42", "movie", xtream, "http://panel.test:8080/movie/al%20ice/p%2Fw%231/42.mp4"},
         {"episode id", "7 b/c", "series", xtream,
@@ -162,6 +172,9 @@ TEST(VodStreamSources, FromAnAddressOrAnXtreamAccount) {
         const VodStreamSource source = vodStreamSource(item, c.account);
         EXPECT_EQ(source.address, c.address) << c.label;
         EXPECT_EQ(source.playable(), !c.address.isEmpty()) << c.label;
+        if (source.playable()) {
+            EXPECT_TRUE(kit::playback::isPlayableAddress(source.address, source.source)) << c.label;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 namespace {
 
 using kit::playback::DesktopControls;
+using kit::playback::AddressSource;
 using kit::testing::waitUntil;
 using tavrin::runtime::MethodReply;
 using tavrin::runtime::testing::FakeMethodHandler;
@@ -40,7 +41,7 @@ protected:
 }  // namespace
 
 TEST_F(DesktopControlsTest, FollowThePlayerAndSeekWhereTheSliderIsLetGo) {
-    player->open(fileAddress(channelClip(channelLook(2))));
+    player->open(fileAddress(channelClip(channelLook(2))), AddressSource::Local);
     ASSERT_TRUE(waitUntil([&] { return player->duration() > 0; }));
     EXPECT_EQ(controls->durationText(), "0:03");
     EXPECT_EQ(controls->playPauseButton()->icon(), kit::ui::Icon::Pause);

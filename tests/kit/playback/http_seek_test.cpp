@@ -8,6 +8,7 @@
 
 namespace {
 
+using kit::playback::AddressSource;
 using kit::testing::waitUntil;
 using namespace tavrin::testing;
 
@@ -63,7 +64,7 @@ TEST_F(HttpSeekTest, ThePanelAnswersByteRanges) {
 }
 
 TEST_F(HttpSeekTest, APlayerSeeksOverHttpToTheFrameOfTheTarget) {
-    player->open(panel.url() + "/movie/u/p/1.mp4");
+    player->open(panel.url() + "/movie/u/p/1.mp4", AddressSource::Network);
     ASSERT_TRUE(waitUntil([&] { return player->duration() > 0 && shownSecond().has_value(); }));
     EXPECT_EQ(player->duration() / 1000, kMovieSeconds);
     EXPECT_LT(*shownSecond(), 5);

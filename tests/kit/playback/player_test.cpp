@@ -12,39 +12,54 @@ namespace {
 
 using kit::playback::Player;
 using kit::playback::VideoView;
+using kit::playback::AddressSource;
 using kit::testing::waitUntil;
 using namespace tavrin::testing;
 
-TEST(PlayableAddress, OnlyNetworkAndFileSchemesOpen) {
+// Local files open only from a local source; network streams from either.
+TEST(PlayableAddress, NetworkSchemesOpenAndLocalFilesOnlyFromALocalSource) {
     const struct {
         const char* address;
-        bool playable;
+        bool fromLocal;
+        bool fromNetwork;
     } cases[] = {
-        {"http://h/live/u/p/1.ts", true},
-        {"HTTPS://h/a.m3u8", true},
-        {"rtmp://h/app/key", true},
-        {"rtmps://h/app/key", true},
-        {"rtsp://h/cam", true},
-        {"rtp://239.0.0.1:5004", true},
-        {"udp://@239.0.0.1:1234", true},
-        {"mms://h/x", true},
-        {"mmsh://h/x", true},
-        {"file:///tmp/clip.ts", true},
-        {"", false},
-        {"/tmp/clip.ts", false},
-        {"h/live/1.ts", false},
-        {" http://h/1.ts", false},
-        {"http://", false},
-        {"av://lavfi:sine", false},
-        {"lavfi://sine", false},
-        {"memory://abc", false},
-        {"edl://a.ts,0,1", false},
-        {"ytdl://x", false},
-        {"fd://0", false},
-        {"appending://x", false},
+        {"http://h/live/u/p/1.ts", true, true},
+        {"HTTPS://h/a.m3u8", true, true},
+        {"rtmp://h/app/key", true, true},
+        {"rtmps://h/app/key", true, true},
+        {"rtsp://h/cam", true, true},
+        {"rtp://239.0.0.1:5004", true, true},
+        {"udp://@239.0.0.1:1234", true, true},
+        {"mms://h/x", true, true},
+        {"mmsh://h/x", true, true},
+        {"file:///tmp/clip.ts", true, false},
+        {"FILE:///etc/passwd", true, false},
+        {"file://localhost/etc/passwd", true, false},
+        {"/tmp/clip.ts", true, false},
+        {"/etc/passwd", true, false},
+        {"", false, false},
+        {"file:/etc/passwd", false, false},
+        {"h/live/1.ts", false, false},
+        {"clip.ts", false, false},
+        {"-", false, false},
+        {":/assets/clip.ts", false, false},
+        {" http://h/1.ts", false, false},
+        {"http://", false, false},
+        {"av://lavfi:sine", false, false},
+        {"lavfi://sine", false, false},
+        {"memory://abc", false, false},
+        {"edl://a.ts,0,1", false, false},
+        {"ytdl://x", false, false},
+        {"fd://0", false, false},
+        {"appending://x", false, false},
     };
+    using kit::playback::AddressSource;
     for (const auto& c : cases) {
-        EXPECT_EQ(kit::playback::isPlayableAddress(QString::fromUtf8(c.address)), c.playable) << c.address;
+        const QString address = QString::fromUtf8(c.address);
+        EXPECT_EQ(kit::playback::isPlayableAddress(address, AddressSource::Local), c.fromLocal)
+            << c.address;
+        EXPECT_EQ(kit::playback::isPlayableAddress(address, AddressSource::Network), c.fromNetwork)
+            << c.address;
     }
 }
 
@@ -73,7 +88,7 @@ using PlayerTest = PlaybackFixture;
 
 TEST_F(PlayerTest, PlaysAFileAndShowsItsPicture) {
     const auto& look = channelLook(1);
-    player->open(fileAddress(channelClip(look)));
+    player->open(fileAddress(channelClip(look)), AddressSource::Local);
     EXPECT_TRUE(player->isBuffering());
     EXPECT_TRUE(player->isPlaying());
     ASSERT_TRUE(waitForColour(look.colour));
@@ -92,7 +107,7 @@ TEST_F(PlayerTest, OneCoreServesEveryOpen) {
     ASSERT_TRUE(waitUntil([] { return kit::playback::livePlayerCores() == 1; }))
         << kit::playback::livePlayerCores();
     for (int id : {2, 3, 2}) {
-        player->open(fileAddress(channelClip(channelLook(id))));
+        player->open(fileAddress(channelClip(channelLook(id))), AddressSource::Local);
         ASSERT_TRUE(waitForColour(channelLook(id).colour)) << id;
     }
     EXPECT_EQ(kit::playback::livePlayerCores(), 1);
@@ -100,19 +115,28 @@ TEST_F(PlayerTest, OneCoreServesEveryOpen) {
 }
 
 TEST_F(PlayerTest, RefusedAddressesStopPlaybackAndReportTheFailure) {
-    player->open(fileAddress(channelClip(channelLook(1))));
+    player->open(fileAddress(channelClip(channelLook(1))), AddressSource::Local);
     ASSERT_TRUE(waitForColour(channelLook(1).colour));
-    for (const char* address : {"", "no scheme here", "av://lavfi:sine", "lavfi://testsrc"}) {
+    // A real clip on disk, named by a source from the network, opens no more
+    // than a pseudo-protocol.
+    const std::filesystem::path clip = channelClip(channelLook(2));
+    const QString refused[] = {"",
+                               "no scheme here",
+                               "av://lavfi:sine",
+                               "lavfi://testsrc",
+                               fileAddress(clip),
+                               QString::fromStdString(clip.string())};
+    for (const QString& address : refused) {
         record->events.clear();
-        player->open(QString::fromUtf8(address));
-        EXPECT_EQ(record->lastError, "unsupported address") << address;
-        EXPECT_FALSE(player->isPlaying()) << address;
-        EXPECT_FALSE(player->isBuffering()) << address;
+        player->open(address, AddressSource::Network);
+        EXPECT_EQ(record->lastError, "unsupported address") << address.toStdString();
+        EXPECT_FALSE(player->isPlaying()) << address.toStdString();
+        EXPECT_FALSE(player->isBuffering()) << address.toStdString();
     }
     // Nothing from the clip counts any more.
     const int frames = record->frames;
     record->events.clear();
-    player->open(fileAddress(channelClip(channelLook(2))));
+    player->open(fileAddress(channelClip(channelLook(2))), AddressSource::Local);
     ASSERT_TRUE(waitForColour(channelLook(2).colour));
     EXPECT_GT(record->frames, frames);
     EXPECT_FALSE(record->events.join(',').contains("error"));
@@ -120,7 +144,7 @@ TEST_F(PlayerTest, RefusedAddressesStopPlaybackAndReportTheFailure) {
 
 TEST_F(PlayerTest, EndOfFileStopsPlaying) {
     build({false, /*untimed=*/true});
-    player->open(fileAddress(channelClip(channelLook(4))));
+    player->open(fileAddress(channelClip(channelLook(4))), AddressSource::Local);
     ASSERT_TRUE(waitUntil([&] { return record->endOfFile; }));
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->isBuffering());
@@ -132,7 +156,7 @@ TEST_F(PlayerTest, EndOfFileStopsPlaying) {
 TEST_F(PlayerTest, AFileThatStaysAtItsEndPlaysAgainFromTheStartOrFromASeek) {
     build({.audioOutput = false, .stayAtEnd = true});
     const auto& look = channelLook(3);
-    player->open(fileAddress(channelClip(look)));
+    player->open(fileAddress(channelClip(look)), AddressSource::Local);
     const auto reachesEnd = [&] {
         record->endOfFile = false;
         return waitUntil([&] { return record->endOfFile; });
@@ -164,7 +188,7 @@ TEST_F(PlayerTest, AFileThatStaysAtItsEndPlaysAgainFromTheStartOrFromASeek) {
 }
 
 TEST_F(PlayerTest, PauseResumeAndToggle) {
-    player->open(fileAddress(channelClip(channelLook(5))));
+    player->open(fileAddress(channelClip(channelLook(5))), AddressSource::Local);
     ASSERT_TRUE(waitUntil([&] { return !player->isBuffering(); }));
     record->events.clear();
     player->pause();
@@ -180,7 +204,7 @@ TEST_F(PlayerTest, PauseResumeAndToggle) {
 }
 
 TEST_F(PlayerTest, SeeksToAPosition) {
-    player->open(fileAddress(channelClip(channelLook(6))));
+    player->open(fileAddress(channelClip(channelLook(6))), AddressSource::Local);
     // Paused from the start: a clip left playing can end before a busy
     // machine gets to the seek, and a player at its end seeks nowhere.
     player->pause();
@@ -208,7 +232,7 @@ TEST_F(PlayerTest, ANotFoundStreamReportsMpvsReason) {
     FakePanel panel;
     LogCapture log;
     const QString password = QStringLiteral("Pa55-w0rd");
-    player->open(panel.url() + "/live/viewer/" + password + "/404.ts");
+    player->open(panel.url() + "/live/viewer/" + password + "/404.ts", AddressSource::Network);
     ASSERT_TRUE(waitUntil([&] { return !record->lastError.isEmpty(); }));
     EXPECT_EQ(record->lastError, "loading failed");
     EXPECT_FALSE(player->isBuffering());
@@ -218,7 +242,7 @@ TEST_F(PlayerTest, ANotFoundStreamReportsMpvsReason) {
 }
 
 TEST_F(PlayerTest, NoSignalAfterDisposal) {
-    player->open(fileAddress(channelClip(channelLook(7))));
+    player->open(fileAddress(channelClip(channelLook(7))), AddressSource::Local);
     ASSERT_TRUE(waitUntil([&] { return record->frames > 0; }));
     player->dispose();
     EXPECT_TRUE(player->isDisposed());
@@ -226,7 +250,7 @@ TEST_F(PlayerTest, NoSignalAfterDisposal) {
     const QStringList events = record->events;
     const int frames = record->frames;
     // Calls on a disposed player do nothing.
-    player->open(fileAddress(channelClip(channelLook(1))));
+    player->open(fileAddress(channelClip(channelLook(1))), AddressSource::Local);
     player->toggle();
     player->seek(1000);
     player->setVolume(10);

@@ -9,6 +9,7 @@
 namespace {
 
 using kit::playback::VideoView;
+using kit::playback::AddressSource;
 using kit::testing::waitUntil;
 using tavrin::runtime::MethodReply;
 using tavrin::runtime::testing::FakeMethodHandler;
@@ -33,7 +34,7 @@ protected:
 };
 
 TEST_F(VideoViewTest, KeepsTheScreenAwakeOnlyWhilePlaying) {
-    player->open(fileAddress(channelClip(channelLook(1))));
+    player->open(fileAddress(channelClip(channelLook(1))), AddressSource::Local);
     ASSERT_TRUE(waitUntil([&] { return surface.awake(); }));
     player->pause();
     ASSERT_TRUE(waitUntil([&] { return !surface.awake(); }));
@@ -45,7 +46,7 @@ TEST_F(VideoViewTest, KeepsTheScreenAwakeOnlyWhilePlaying) {
 }
 
 TEST_F(VideoViewTest, PausesWhenTheWindowIsMinimisedOrHiddenButNotOnFocusLoss) {
-    player->open(fileAddress(channelClip(channelLook(2))));
+    player->open(fileAddress(channelClip(channelLook(2))), AddressSource::Local);
     ASSERT_TRUE(waitUntil([&] { return !player->isBuffering(); }));
 
     QWidget other;
@@ -74,12 +75,12 @@ TEST_F(VideoViewTest, OnlyTheLastOpensPictureShows) {
     FakePanel panel;
     panel.route("/held.ts", FakePanel::status(404).heldBack());
     const QColor black(Qt::black);
-    player->open(fileAddress(channelClip(channelLook(1))));
+    player->open(fileAddress(channelClip(channelLook(1))), AddressSource::Local);
     ASSERT_TRUE(waitForColour(channelLook(1).colour));
 
     // Black from the open on, while the new stream is not answered, and
     // after it failed.
-    player->open(panel.url() + "/held.ts");
+    player->open(panel.url() + "/held.ts", AddressSource::Network);
     EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !panel.requests("/held.ts").empty(); }));
     EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
@@ -88,7 +89,7 @@ TEST_F(VideoViewTest, OnlyTheLastOpensPictureShows) {
     EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
 
     // The next stream that plays shows.
-    player->open(fileAddress(channelClip(channelLook(2))));
+    player->open(fileAddress(channelClip(channelLook(2))), AddressSource::Local);
     EXPECT_TRUE(nearColour(centre(), black, 8)) << centre().name().toStdString();
     ASSERT_TRUE(waitForColour(channelLook(2).colour));
 
@@ -96,7 +97,7 @@ TEST_F(VideoViewTest, OnlyTheLastOpensPictureShows) {
     // shows after the open.
     QList<QColor> drawn;
     const auto watch = QObject::connect(view.get(), &VideoView::frameRendered, [&] { drawn << centre(); });
-    player->open(fileAddress(channelClip(channelLook(3))));
+    player->open(fileAddress(channelClip(channelLook(3))), AddressSource::Local);
     const bool shows = waitForColour(channelLook(3).colour);
     QObject::disconnect(watch);
     ASSERT_TRUE(shows);
@@ -119,7 +120,7 @@ TEST_F(VideoViewTest, FitsThePictureAsAsked) {
         {VideoView::Fit::Fill, red, blue},
         {VideoView::Fit::Cover, red, red},
     };
-    player->open(fileAddress(clip));
+    player->open(fileAddress(clip), AddressSource::Local);
     for (const auto& c : cases) {
         view->setFit(c.fit);
         EXPECT_TRUE(waitUntil([&] {
@@ -135,7 +136,7 @@ TEST_F(VideoViewTest, AnAspectBoxIsCentredAndStretched) {
     view->setAspectBox(4.0 / 3.0);
     view->setFit(VideoView::Fit::Fill);
     EXPECT_EQ(view->pictureBox(), QRect(0, 50, 400, 300));
-    player->open(fileAddress(channelClip(channelLook(3))));
+    player->open(fileAddress(channelClip(channelLook(3))), AddressSource::Local);
     ASSERT_TRUE(waitForColour(channelLook(3).colour));
     // The box is filled edge to edge; the view around it stays black.
     EXPECT_EQ(view->grabFrame().size(), QSize(400, 300));
