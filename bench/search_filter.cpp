@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
     if (!bench::parseCatalogueOptions("search_filter", argc, argv, options)) return 2;
     QElapsedTimer timer;
     timer.start();
-    const SearchIndex index(
-        bench::searchCatalogue(options.live, options.movies, options.series));
+    const SearchIndex index({bench::searchCatalogue(options.live, options.movies, options.series)});
     const double buildMs = double(timer.nsecsElapsed()) / 1e6;
     const QStringList texts = bench::typedSearchTexts();
 
@@ -48,6 +47,6 @@ int main(int argc, char** argv) {
         "search_filter: generated and indexed in %.1f ms; %lld hits kept over all queries\n",
         buildMs, static_cast<long long>(kept));
     std::printf("search_filter: %lld hits, %zu queries, median %.1f us per query\n",
-                static_cast<long long>(index.hits().size()), micros.size(), median);
+                static_cast<long long>(index.size()), micros.size(), median);
     return 0;
 }

@@ -115,6 +115,16 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
 
+    // The window is up before the catalogue is made, as the application
+    // reads its sources after start: the platform's first show can fork a
+    // helper (a D-Bus launcher without a session bus), after which every page
+    // written before it faults on its next write.
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    window->resize(1280, 720);
+    if (!bench::showActive(*window, "search_screen")) return 1;
+
     // The screen's state over an empty database; the three sources hold the
     // generated catalogue. Images point at a closed port, so they fail fast.
     auto& preferences = kit::storage::Preferences::openInstance(dir.filePath("preferences.json"));
@@ -136,14 +146,8 @@ int main(int argc, char** argv) {
     overrides.push_back(allSeriesSearchProvider.overrideWith(
         [series](kit::state::Ref&) { return deliver(series); }));
     auto container = std::make_unique<kit::state::ProviderContainer>(std::move(overrides));
-
-    auto window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* screen = new SearchScreen(*container);
     layout->addWidget(screen);
-    window->resize(1280, 720);
-    if (!bench::showActive(*window, "search_screen")) return 1;
     PaintCounter paints;
     screen->resultList()->viewport()->installEventFilter(&paints);
     if (!bench::spinUntil([&] { return screen->searchField()->hasFocus(); })) {

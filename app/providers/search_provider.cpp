@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "app/providers/catalogue_providers.h"
 #include "app/providers/playlist_provider.h"
 #include "app/services/isar_service.h"
+#include "kit/async/async.h"
 
 using kit::state::AsyncValue;
 using kit::state::Lifetime;
@@ -19,17 +21,68 @@ using kit::state::Ref;
 
 // ---- index ------------------------------------------------------------------
 
-SearchIndex::SearchIndex(QList<SearchResultItem> hits) : _hits(std::move(hits)) {
-    _ends.reserve(_hits.size());
-    for (const SearchResultItem& hit : _hits) {
-        _titles += hit.title.toLower().toUtf8();
-        _ends.append(_titles.size());
+namespace {
+
+// A title in lower case and UTF-8 at the end of `out`. Most titles are
+// ASCII: those are lowered byte by byte, without making a text for them.
+void appendLowered(QByteArray& out, const QString& title) {
+    if (!std::all_of(title.cbegin(), title.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        out += title.toLower().toUtf8();
+        return;
     }
+    const qsizetype at = out.size();
+    out.resize(at + title.size());
+    char* to = out.data() + at;
+    for (const QChar c : title) {
+        const char16_t unit = c.unicode();
+        *to++ = char(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
+    }
+}
+
+}  // namespace
+
+SearchIndex::SearchIndex(QList<QList<SearchResultItem>> sources) : _sources(std::move(sources)) {
+    // Lower case seldom changes a title's length, and most titles are ASCII:
+    // their lengths together are close to the final size.
+    qsizetype count = 0;
+    qsizetype length = 0;
+    for (const QList<SearchResultItem>& source : _sources) {
+        count += source.size();
+        for (const SearchResultItem& hit : source) length += hit.title.size();
+    }
+    _titles.reserve(length);
+    _ends.reserve(count);
+    for (const QList<SearchResultItem>& source : _sources) {
+        for (const SearchResultItem& hit : source) {
+            appendLowered(_titles, hit.title);
+            _ends.append(_titles.size());
+        }
+    }
+}
+
+QList<SearchResultItem> SearchIndex::hitsAt(const QList<qsizetype>& positions) const {
+    QList<SearchResultItem> hits;
+    hits.reserve(positions.size());
+    // Positions ascend: the sources are walked once.
+    auto source = _sources.cbegin();
+    qsizetype first = 0;
+    for (const qsizetype position : positions) {
+        while (position - first >= source->size()) {
+            first += source->size();
+            ++source;
+        }
+        hits.append((*source)[position - first]);
+    }
+    return hits;
 }
 
 QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
     const QByteArray needle = text.toString().toLower().toUtf8();
-    if (needle.isEmpty()) return _hits;
+    if (needle.isEmpty()) {
+        QList<qsizetype> every(_ends.size());
+        std::iota(every.begin(), every.end(), 0);
+        return hitsAt(every);
+    }
     // UTF-8 keeps a character's bytes together, so a byte match is a match of
     // whole characters; glibc's memmem scans bytes several times faster than
     // a search over UTF-16 units.
@@ -57,10 +110,7 @@ QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
             from = static_cast<const char*>(found) + 1;
         }
     }
-    QList<SearchResultItem> kept;
-    kept.reserve(matches.size());
-    for (const qsizetype index : matches) kept.append(_hits[index]);
-    return kept;
+    return hitsAt(matches);
 }
 
 // ---- sources ----------------------------------------------------------------
@@ -120,36 +170,36 @@ QCoro::Task<QList<SearchResultItem>> seriesHits(Ref& ref) {
     co_return hits;
 }
 
-// The three sources joined; rebuilt only when a source changes, not per keystroke.
-struct JoinedHits {
-    bool loading = true;
-    std::shared_ptr<const SearchIndex> index;
-};
-
-bool loadingFirstValue(const AsyncValue<QList<SearchResultItem>>& source) {
-    return source.isLoading() && !source.hasValue() && !source.hasError();
+// A source's hits; none when it failed.
+QCoro::Task<QList<SearchResultItem>> hitsOrNone(QCoro::Task<QList<SearchResultItem>> source) {
+    QList<SearchResultItem> hits;
+    try {
+        hits = co_await std::move(source);
+    } catch (...) {
+        // A failed source adds nothing.
+    }
+    co_return hits;
 }
 
-const kit::state::Provider<JoinedHits> joinedHitsProvider{
-    [](Ref& ref) {
-        ref.watch(activePlaylistIdProvider);
-        const AsyncValue<QList<SearchResultItem>> live = ref.watch(allLiveChannelsSearchProvider);
-        const AsyncValue<QList<SearchResultItem>> movies = ref.watch(allVodMoviesSearchProvider);
-        const AsyncValue<QList<SearchResultItem>> series = ref.watch(allSeriesSearchProvider);
-        JoinedHits joined;
-        if (loadingFirstValue(live) || loadingFirstValue(movies) || loadingFirstValue(series)) {
-            return joined;
-        }
-        QList<SearchResultItem> hits;
-        for (const auto* source : {&live, &movies, &series}) {
-            // A failed source has no value: it adds nothing.
-            if (const QList<SearchResultItem>* value = source->valueOrNull()) hits.append(*value);
-        }
-        joined.loading = false;
-        joined.index = std::make_shared<const SearchIndex>(std::move(hits));
-        return joined;
-    },
-    Lifetime::KeepAlive, "joinedSearchHits"};
+QCoro::Task<std::shared_ptr<const SearchIndex>> joinedIndex(Ref& ref) {
+    ref.watch(activePlaylistIdProvider);
+    // The three sources load side by side.
+    QCoro::Task<QList<SearchResultItem>> live =
+        hitsOrNone(ref.watch(allLiveChannelsSearchProvider.future()));
+    QCoro::Task<QList<SearchResultItem>> movies =
+        hitsOrNone(ref.watch(allVodMoviesSearchProvider.future()));
+    QCoro::Task<QList<SearchResultItem>> series =
+        hitsOrNone(ref.watch(allSeriesSearchProvider.future()));
+    QList<QList<SearchResultItem>> sources(3);
+    sources[0] = co_await std::move(live);
+    sources[1] = co_await std::move(movies);
+    sources[2] = co_await std::move(series);
+    // Lower-casing 170 000 titles takes longer than a frame.
+    auto job = kit::runInBackground(
+        [sources = std::move(sources)] { return std::make_shared<const SearchIndex>(sources); });
+    std::shared_ptr<const SearchIndex> index = co_await std::move(job);
+    co_return index;
+}
 
 }  // namespace
 
@@ -167,6 +217,9 @@ const kit::state::FutureProvider<QList<SearchResultItem>> allVodMoviesSearchProv
 const kit::state::FutureProvider<QList<SearchResultItem>> allSeriesSearchProvider{
     [](Ref& ref) { return seriesHits(ref); }, Lifetime::KeepAlive, "allSeriesSearchProvider"};
 
+const kit::state::FutureProvider<std::shared_ptr<const SearchIndex>> searchIndexProvider{
+    [](Ref& ref) { return joinedIndex(ref); }, Lifetime::KeepAlive, "searchIndexProvider"};
+
 const kit::state::Provider<AsyncValue<QList<SearchResultItem>>> searchResultsProvider{
     [](Ref& ref) {
         using Result = AsyncValue<QList<SearchResultItem>>;
@@ -174,8 +227,9 @@ const kit::state::Provider<AsyncValue<QList<SearchResultItem>>> searchResultsPro
         const QString text = ref.watch(searchQueryProvider).trimmed();
         // Below the minimum the sources are not watched, so nothing is fetched.
         if (text.size() < kMinQueryLength) return Result::data(QList<SearchResultItem>());
-        const JoinedHits joined = ref.watch(joinedHitsProvider);
-        if (joined.loading) return Result::loading();
-        return Result::data(joined.index->filter(text));
+        const AsyncValue<std::shared_ptr<const SearchIndex>> index = ref.watch(searchIndexProvider);
+        if (index.isLoading()) return Result::loading();
+        if (index.hasError()) return Result::error(index.error());
+        return Result::data(index.value()->filter(text));
     },
     Lifetime::KeepAlive, "searchResultsProvider"};

@@ -283,83 +283,59 @@ private:
             return;
         }
         const quint64 generation = ++_generation;
-        const bool indexed =
-            _indexFor == request.list && _index && _index->keys.size() == request.size;
-        if (!indexed) _index.reset();
+        _index.keepOnly(_list);
         if (!request.favorites && request.query.isEmpty()) {
             show(screen, request, std::nullopt);
             // A long list is prepared for the search while it is looked at.
-            if (!_index && _list.size() >= kBackgroundFilterSize)
-                kit::fireAndForget(
-                    indexInBackground(QPointer<CategoryBrowserScreen>(&screen), request, _list),
-                    "grid index");
+            if (_list.size() >= kBackgroundFilterSize) indexBuild();
             return;
         }
         std::optional<QSet<QString>> favorites;
         if (request.favorites)
             favorites = QSet<QString>(request.favorites->cbegin(), request.favorites->cend());
+        const std::shared_ptr<const GridIndex> index = _index.ready(_list);
         // The hits shown, when the new query looks only at them.
         std::optional<GridHits> earlier;
-        if (_index && _applied && _positions && _applied->list == request.list &&
+        if (index && _applied && _positions && _applied->list == request.list &&
             _applied->size == request.size && _applied->favorites == request.favorites) {
             GridHits shown{_applied->query, *_positions};
             if (narrows(shown, request.query)) earlier = std::move(shown);
         }
         const qsizetype candidates = earlier ? earlier->positions.size() : _list.size();
-        if (_list.size() < kBackgroundFilterSize ||
-            (_index && candidates < kBackgroundFilterSize)) {
-            if (!_index) {
-                _index = std::make_shared<const GridIndex>(
-                    makeGridIndex(_list, Traits::key, Traits::name));
-                _indexFor = request.list;
-            }
+        if (_list.size() < kBackgroundFilterSize || (index && candidates < kBackgroundFilterSize)) {
+            // A short list's index is made at once.
+            const std::shared_ptr<const GridIndex> made = index ? index : indexBuild().result();
             show(screen, request,
-                 filterGrid(*_index, favorites, request.query, earlier ? &*earlier : nullptr));
+                 filterGrid(*made, favorites, request.query, earlier ? &*earlier : nullptr));
             return;
         }
         // A new list waits for its first result; a new query over the same
         // list keeps the cards shown until then.
         if (!_applied || _applied->list != request.list) screen.showGridSpinner();
         kit::fireAndForget(
-            filterInBackground(QPointer<CategoryBrowserScreen>(&screen), generation, request, _list,
-                               _index, std::move(favorites), std::move(earlier)),
+            filterInBackground(QPointer<CategoryBrowserScreen>(&screen), generation, request,
+                               indexBuild(), std::move(favorites), std::move(earlier)),
             "grid filter");
     }
 
-    QCoro::Task<void> indexInBackground(QPointer<CategoryBrowserScreen> screen,
-                                        FilterRequest request, QList<Item> list) {
-        auto job = kit::runInBackground([list] {
-            return std::make_shared<const GridIndex>(
-                makeGridIndex(list, Traits::key, Traits::name));
-        });
-        std::shared_ptr<const GridIndex> made = co_await std::move(job);
-        // Kept only for the list still shown, unless a search prepared it first.
-        if (!screen || _list.constData() != request.list || _list.size() != request.size ||
-            (_index && _indexFor == request.list))
-            co_return;
-        _index = std::move(made);
-        _indexFor = request.list;
-    }
+    // The build of the shown list's index, started unless it is made or under way.
+    GridIndexBuild::Job indexBuild() { return _index.of(_list, Traits::key, Traits::name); }
 
     QCoro::Task<void> filterInBackground(QPointer<CategoryBrowserScreen> screen, quint64 generation,
-                                         FilterRequest request, QList<Item> list,
-                                         std::shared_ptr<const GridIndex> index,
+                                         FilterRequest request, GridIndexBuild::Job build,
                                          std::optional<QSet<QString>> favorites,
                                          std::optional<GridHits> earlier) {
-        using Result = std::pair<std::shared_ptr<const GridIndex>, QList<int>>;
-        auto job = kit::runInBackground([list, index, favorites, earlier, query = request.query] {
-            std::shared_ptr<const GridIndex> made =
-                index ? index
-                      : std::make_shared<const GridIndex>(
-                            makeGridIndex(list, Traits::key, Traits::name));
-            return Result(made, filterGrid(*made, favorites, query, earlier ? &*earlier : nullptr));
-        });
-        Result result = co_await std::move(job);
+        // A search typed while the list is being indexed waits for that index.
+        co_await build.finished();
+        if (!screen || generation != _generation) co_return;
+        auto job = kit::runInBackground(
+            [index = build.result(), favorites, earlier, query = request.query] {
+                return filterGrid(*index, favorites, query, earlier ? &*earlier : nullptr);
+            });
+        QList<int> positions = co_await std::move(job);
         // The screen closed, or a newer request was made meanwhile: the latest wins.
         if (!screen || generation != _generation) co_return;
-        _index = result.first;
-        _indexFor = request.list;
-        show(*screen, request, std::move(result.second));
+        show(*screen, request, std::move(positions));
     }
 
     QList<Item> _list;
@@ -370,8 +346,7 @@ private:
     std::optional<FilterRequest> _applied;
     QSet<QString> _favoriteKeys;
     QString _emptyText;
-    std::shared_ptr<const GridIndex> _index;
-    const void* _indexFor = nullptr;
+    GridIndexBuild _index;
     quint64 _generation = 0;
 };
 

@@ -9,7 +9,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+#include "kit/async/async.h"
 
 namespace browse {
 
@@ -51,5 +54,57 @@ QList<int> filterGrid(const GridIndex& index, const std::optional<QSet<QString>>
 
 // Lists at least this long are filtered on the background worker.
 inline constexpr qsizetype kBackgroundFilterSize = 4000;
+
+// The index of the list a grid shows, made once for that list: a long list
+// on the background worker, a short one at once. A search that comes while
+// the build runs awaits that build instead of making a second index.
+// A list is known by its items' storage, so a copy that shares them is the
+// same list; its holder keeps the list alive while its index is kept.
+class GridIndexBuild {
+public:
+    using Job = kit::BackgroundJob<std::shared_ptr<const GridIndex>>;
+
+    // The build for `list`: the one made or under way for it, else a new one
+    // in place of any other list's.
+    template <typename T, typename KeyOf, typename NameOf>
+    Job of(const QList<T>& list, KeyOf keyOf, NameOf nameOf) {
+        if (holds(list)) return *_job;
+        _list = list.constData();
+        _size = list.size();
+        if (list.size() < kBackgroundFilterSize) {
+            _job = Job::done(std::make_shared<const GridIndex>(makeGridIndex(list, keyOf, nameOf)));
+        } else {
+            _job = Job::start([list, keyOf, nameOf] {
+                return std::make_shared<const GridIndex>(makeGridIndex(list, keyOf, nameOf));
+            });
+        }
+        return *_job;
+    }
+
+    // `list`'s index once made; null while it is being made, or when the
+    // build is another list's.
+    template <typename T>
+    std::shared_ptr<const GridIndex> ready(const QList<T>& list) {
+        if (!holds(list) || !_job->isFinished()) return nullptr;
+        return _job->result();
+    }
+
+    // Drops the build unless it is `list`'s.
+    template <typename T>
+    void keepOnly(const QList<T>& list) {
+        if (!holds(list)) _job.reset();
+    }
+
+private:
+    // A build that failed is held by no list: the next search tries again.
+    template <typename T>
+    bool holds(const QList<T>& list) const {
+        return _job && _list == list.constData() && _size == list.size() && !_job->error();
+    }
+
+    std::optional<Job> _job;
+    const void* _list = nullptr;
+    qsizetype _size = 0;
+};
 
 }  // namespace browse

@@ -134,6 +134,9 @@ SearchScreen::SearchScreen(kit::state::ProviderContainer& container, QWidget* pa
 
     _watcher = new ProviderWatcher(_container, this, [this](ProviderWatcher& w) { build(w); });
     _watcher->rebuild();
+    // The index is made while the first characters are typed, and kept
+    // current while the screen is open.
+    _watcher->listen(searchIndexProvider, [](const auto&) {});
 
     // Once shown: the text kept from the last visit, and the focus.
     afterFirstShow(this, [this] {

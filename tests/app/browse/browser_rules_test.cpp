@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <stdexcept>
+
 #include "app/screens/browse/browser_state.h"
 #include "app/screens/browse/grid_filter.h"
+#include "tests/support/run_task.h"
 
 using browse::BrowserCategory;
 
@@ -148,4 +155,123 @@ TEST(BrowserRules, OnlyATextThatHoldsTheEarlierOneNarrowsIt) {
                  {"news", "new", false}, {"new", "nwe", false},  {"a", "", false}};
     for (const auto& c : cases)
         EXPECT_EQ(browse::narrows({c.earlier, {}}, c.text), c.narrows) << c.earlier << " " << c.text;
+}
+
+namespace {
+
+using Named = std::pair<QString, QString>;
+
+QList<Named> namedItems(qsizetype count) {
+    QList<Named> items;
+    items.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        items.append({QStringLiteral("k%1").arg(i), QStringLiteral("Item %1").arg(i)});
+    return items;
+}
+
+// Counts the names a build lower-cases, on whichever thread it runs; the
+// first name waits for the gate, when there is one, so that a build can be
+// caught while it runs.
+struct NameCounter {
+    std::shared_ptr<std::atomic<int>> names = std::make_shared<std::atomic<int>>(0);
+    std::shared_future<void> gate;
+
+    QString operator()(const Named& item) const {
+        if (names->fetch_add(1) == 0 && gate.valid()) gate.wait();
+        return item.second;
+    }
+};
+
+QString keyOf(const Named& item) {
+    return item.first;
+}
+
+}  // namespace
+
+TEST(BrowserRules, GridIndexOfALongListIsMadeOnceAndASearchDuringTheBuildAwaitsIt) {
+    const QList<Named> items = namedItems(browse::kBackgroundFilterSize);
+    std::promise<void> opened;
+    NameCounter counter{.gate = opened.get_future().share()};
+    browse::GridIndexBuild build;
+
+    browse::GridIndexBuild::Job shown = build.of(items, keyOf, counter);
+    EXPECT_EQ(build.ready(items), nullptr) << "made on the worker, not at once";
+    // The first keystroke comes while the shown list is being indexed.
+    const QList<Named> sameItems = items;
+    browse::GridIndexBuild::Job searched = build.of(sameItems, keyOf, counter);
+    opened.set_value();
+    kit::testing::runTask(searched.finished());
+    kit::testing::runTask(shown.finished());
+
+    EXPECT_EQ(counter.names->load(), items.size()) << "one build";
+    ASSERT_NE(build.ready(items), nullptr);
+    EXPECT_EQ(searched.result(), shown.result());
+    EXPECT_EQ(build.ready(items), shown.result());
+    EXPECT_EQ(build.ready(items)->lowerNames.value(7), "item 7");
+}
+
+TEST(BrowserRules, GridIndexIsMadeAgainOnlyForAnotherList) {
+    struct Case {
+        const char* name;
+        qsizetype size;
+        std::function<QList<Named>(const QList<Named>&)> next;
+        int builds;
+    };
+    const qsizetype longList = browse::kBackgroundFilterSize;
+    const Case cases[] = {
+        {"the same list", longList, [](const QList<Named>& l) { return l; }, 1},
+        {"a short list again", 10, [](const QList<Named>& l) { return l; }, 1},
+        {"a copy with items of its own", longList,
+         [](const QList<Named>& l) {
+             QList<Named> copy = l;
+             copy.detach();
+             return copy;
+         },
+         2},
+        {"one item more", 10,
+         [](const QList<Named>& l) {
+             QList<Named> more = l;
+             more.append(Named("extra", "Extra"));
+             return more;
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        const QList<Named> first = namedItems(c.size);
+        NameCounter counter;
+        browse::GridIndexBuild build;
+        kit::testing::runTask(build.of(first, keyOf, counter).finished());
+        const QList<Named> second = c.next(first);
+        kit::testing::runTask(build.of(second, keyOf, counter).finished());
+        const int builds = counter.names->load() == first.size() ? 1 : 2;
+        EXPECT_EQ(builds, c.builds) << c.name;
+        EXPECT_NE(build.ready(second), nullptr) << c.name;
+        EXPECT_EQ(build.ready(first) != nullptr, c.builds == 1) << c.name;
+    }
+}
+
+TEST(BrowserRules, GridIndexAShortListIsMadeAtOnceAndAFailedBuildIsTriedAgain) {
+    const QList<Named> shortList = namedItems(10);
+    NameCounter counter;
+    browse::GridIndexBuild build;
+    EXPECT_TRUE(build.of(shortList, keyOf, counter).isFinished());
+    EXPECT_EQ(build.ready(shortList)->keys.value(3), "k3");
+
+    const QList<Named> longList = namedItems(browse::kBackgroundFilterSize);
+    bool fail = true;
+    const auto failingOnce = [&fail](const Named& item) {
+        if (fail) throw std::runtime_error("out of memory");
+        return item.second;
+    };
+    browse::GridIndexBuild::Job failed = build.of(longList, keyOf, failingOnce);
+    kit::testing::runTask(failed.finished());
+    EXPECT_NE(failed.error(), nullptr);
+    EXPECT_EQ(build.ready(longList), nullptr);
+    fail = false;
+    browse::GridIndexBuild::Job again = build.of(longList, keyOf, failingOnce);
+    kit::testing::runTask(again.finished());
+    EXPECT_EQ(again.error(), nullptr);
+    EXPECT_EQ(build.ready(longList)->lowerNames.value(1), "item 1");
+    build.keepOnly(shortList);
+    EXPECT_EQ(build.ready(longList), nullptr) << "another list's build is dropped";
 }

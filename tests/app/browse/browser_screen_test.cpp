@@ -4,10 +4,12 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "app/providers/favorites_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/providers/recents_provider.h"
+#include "app/screens/browse/grid_filter.h"
 #include "app/screens/details/series_details_screen.h"
 #include "app/screens/details/vod_details_screen.h"
 #include "tests/support/run_task.h"
@@ -419,6 +421,64 @@ TEST_F(BrowseFixture, ACategoryWithoutApiIdShowsTheItemsItCounts) {
     press(Qt::Key_Return);
     ASSERT_TRUE(waitForCards(3));
     EXPECT_EQ(card(2)->nameText(), "Three");
+}
+
+// A list long enough to be indexed and filtered on the worker: typing starts
+// as soon as "all" shows, while its index may still be being made, and every
+// keystroke shows the cards of its own text.
+TEST_F(BrowseFixture, GridSearchOverALongListTypedAsSoonAsAllShows) {
+    Account local;
+    local.name = QStringLiteral("Many channels");
+    local.loginType = PlaylistKind::LocalFile;
+    local.filePath = dir.filePath("many.m3u");
+    local = runTask(isar->saveAccount(local, true));
+    const int count = int(browse::kBackgroundFilterSize) + 1000;
+    Category group;
+    group.name = QStringLiteral("Everything");
+    QList<Category> categories{group};
+    QList<Channel> channels;
+    for (int i = 1; i <= count; ++i) {
+        Channel c;
+        c.name = QStringLiteral("Channel %1").arg(i);
+        c.url = QStringLiteral("file:///%1.ts").arg(i);
+        c.groupTitle = group.name;
+        channels.append(c);
+    }
+    runTask(isar->replacePlaylistData(local, categories, channels));
+    const auto matching = [&](const QString& text) {
+        return int(std::count_if(channels.cbegin(), channels.cend(), [&](const Channel& c) {
+            return c.name->toLower().contains(text);
+        }));
+    };
+
+    open();
+    ASSERT_TRUE(waitForRows());
+    ASSERT_TRUE(focusRowNamed("All Channels"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForCards(count));
+    screen()->searchToggle()->setFocus();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(focusIs(screen()->gridSearchField()));
+    // A step without a character is a Backspace.
+    const struct {
+        const char* typed;
+        const char* text;
+        const char* first;
+    } steps[] = {
+        {"1", "1", "Channel 1"},       {"2", "12", "Channel 12"},  {"3", "123", "Channel 123"},
+        {nullptr, "12", "Channel 12"}, {nullptr, "1", "Channel 1"}, {nullptr, "", "Channel 1"},
+    };
+    for (const auto& step : steps) {
+        if (step.typed) {
+            type(step.typed);
+        } else {
+            press(Qt::Key_Backspace);
+        }
+        ASSERT_TRUE(waitForCards(step.text[0] ? matching(step.text) : count))
+            << step.text << " shows " << screen()->shownItemCount();
+        ASSERT_TRUE(waitUntil([&] { return card(0) != nullptr; })) << step.text;
+        EXPECT_EQ(card(0)->nameText(), step.first) << step.text;
+    }
 }
 
 namespace {

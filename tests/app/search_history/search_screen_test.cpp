@@ -56,6 +56,27 @@ TEST_F(SearchScreenTest, OpensInTheFieldAndAsksForTheKeyboard) {
     EXPECT_EQ(screen->message(), "Type at least 3 characters to search...");
 }
 
+TEST_F(SearchScreenTest, OpeningPreparesTheIndexThatEverySearchThenFilters) {
+    saveCataloguePlaylist();
+    SearchScreen* screen = openSearch();
+    // Nothing but the screen asks for the index before the first search.
+    ASSERT_TRUE(waitUntil([&] {
+        return container->exists(searchIndexProvider) &&
+               container->read(searchIndexProvider).hasValue();
+    })) << "made before anything is typed";
+    const SearchIndex* made = container->read(searchIndexProvider).value().get();
+    EXPECT_EQ(made->size(), catalogue->channels().size() + catalogue->movies().size() +
+                                       catalogue->series().size());
+    search(screen, "harbour");
+    EXPECT_EQ(shownTitles(screen), QStringList({"Iron Harbour", "Harbour Police"}));
+    screen->searchField()->clear();
+    search(screen, "news");
+    EXPECT_EQ(shownTitles(screen), QStringList({"World News 24", "City News"}));
+    EXPECT_EQ(container->read(searchIndexProvider).value().get(), made);
+    for (const char* action : {"get_live_streams", "get_vod_streams", "get_series"})
+        EXPECT_EQ(panel.requests("/player_api.php", action).size(), 1u) << action;
+}
+
 TEST_F(SearchScreenTest, ResultAreaFollowsTheRawText) {
     saveCataloguePlaylist();
     struct Case {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "app/providers/playlist_provider.h"
 #include "app/providers/search_provider.h"
 #include "app/providers/sync_data.h"
@@ -38,11 +40,13 @@ struct FilterCase {
 class SearchFilter : public ::testing::TestWithParam<FilterCase> {};
 
 // The titles lie back to back in the index: a match must not run from one
-// title into the next, and a title matching twice is one hit.
+// title into the next, nor from one source into the next, and a title
+// matching twice is one hit.
 TEST_P(SearchFilter, KeepsTitlesContainingTheTextInLowerCase) {
-    const SearchIndex index({hit("Alpha One"), hit(""), hit("beta"), hit("ÉCOLE"), hit("école"),
-                             hit("noël"), hit("noel"), hit("abc"), hit("def"), hit("xyzxyz"),
-                             hit("İstanbul")});
+    const SearchIndex index({{hit("Alpha One"), hit(""), hit("beta")},
+                             {},
+                             {hit("ÉCOLE"), hit("école"), hit("noël"), hit("noel"), hit("abc")},
+                             {hit("def"), hit("xyzxyz"), hit("İstanbul"), hit("[Z@]")}});
     EXPECT_EQ(titlesOf(index.filter(GetParam().text)), GetParam().expected);
 }
 
@@ -58,7 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"WholeNextTitle", "def", {"def"}},
                       FilterCase{"TwiceInOneTitleIsOneHit", "xyz", {"xyzxyz"}},
                       FilterCase{"LowerCaseOfTheWholeTitle", "i̇st", {"İstanbul"}},
-                      FilterCase{"NothingMatches", "zzz", {}}),
+                      FilterCase{"NothingMatches", "zzz", {}},
+                      FilterCase{"SignsBesideTheCapitalsStayThemselves", "[z@", {"[Z@]"}},
+                      FilterCase{"NoSignTurnsIntoAnother", "{z`", {}},
+                      FilterCase{"EmptyTextKeepsEveryHitInOrder",
+                                 "",
+                                 {"Alpha One", "", "beta", "ÉCOLE", "école", "noël", "noel", "abc",
+                                  "def", "xyzxyz", "İstanbul", "[Z@]"}}),
     [](const auto& info) { return info.param.name; });
 
 class SearchState : public AppStateTest {
@@ -186,6 +196,69 @@ TEST_F(SearchState, FailedSeriesRequestLeavesLiveAndMovieHits) {
     type("shared");
     EXPECT_EQ(describe(settledResults()), QStringList({"live:Shared name", "movie:Shared name"}));
     EXPECT_TRUE(container->read(allSeriesSearchProvider).hasError());
+}
+
+// The search screen keeps the index as it opens: the sources are fetched and
+// joined before the first search, and every search of that catalogue filters
+// the same index, a search that comes while it is made waiting for it.
+TEST_F(SearchState, TheIndexIsMadeOncePerCatalogueAndAnEarlySearchWaitsForIt) {
+    panel.route(kApi, "get_series",
+                FakePanel::json(R"([{"series_id":4711,"name":"u Show"}])").heldBack());
+    const Account first = saveXtream("First", "u");
+    const Account second = saveXtream("Second", "b");
+    activate(first);
+    QList<const SearchIndex*> made;
+    const auto kept = container->listen(searchIndexProvider, [&](const auto& index) {
+        if (!index.isLoading() && index.hasValue() && !made.contains(index.value().get()))
+            made.append(index.value().get());
+    });
+    ASSERT_TRUE(waitUntil([&] { return requests("get_series", "u") == 1; }))
+        << "the sources start before any search";
+
+    type("show");
+    EXPECT_TRUE(results().isLoading()) << "the index waits for the held series";
+    panel.release();
+    EXPECT_EQ(describe(settledResults()), QStringList({"series:u Show"}));
+    for (const char* text : {"u o", "u one", "movie", "u t"}) {
+        type(text);
+        EXPECT_FALSE(results().isLoading()) << text << ": the index is ready";
+    }
+    EXPECT_EQ(describe(settledResults()), QStringList({"live:u Two"}));
+    drain();
+    EXPECT_EQ(made.size(), 1);
+
+    // A source read again and a playlist switch each make a new index.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* text;
+        QStringList hits;
+    } changes[] = {
+        {"series read again",
+         [&] {
+             panel.route(kApi, "get_series",
+                         FakePanel::json(R"([{"series_id":4712,"name":"u Saga"}])"));
+             container->invalidate(allSeriesSearchProvider);
+         },
+         "saga",
+         {"series:u Saga"}},
+        {"playlist switch",
+         [&] {
+             runTask(container->read(savedPlaylistsProvider.notifier())
+                         ->switchPlaylist(second.playlistId()));
+         },
+         "b mo",
+         {"movie:b Movie"}},
+    };
+    for (const auto& c : changes) {
+        const qsizetype before = made.size();
+        c.change();
+        ASSERT_TRUE(waitUntil([&] { return made.size() > before; })) << c.name;
+        type(c.text);
+        EXPECT_EQ(describe(settledResults()), c.hits) << c.name;
+        drain();
+        EXPECT_EQ(made.size(), before + 1) << c.name;
+    }
 }
 
 TEST_F(SearchState, PlaylistSwitchDropsTheSourcesAndTheText) {
