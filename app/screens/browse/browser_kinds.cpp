@@ -50,9 +50,12 @@ struct LiveTraits {
     static BrowserCategory entry(const Category& c) {
         return {liveCategoryKey(c), c.name, c.count};
     }
-    static QString key(const Channel& c) { return c.url; }
+    static const QString& key(const Channel& c) { return c.url; }
     // A channel without a name is searched as the empty text.
-    static QString name(const Channel& c) { return c.name.value_or(QString()); }
+    static const QString& name(const Channel& c) {
+        static const QString none;
+        return c.name ? *c.name : none;
+    }
 
     // The card, and what it shows of the item.
     using Card = GridItem;
@@ -88,8 +91,8 @@ struct MovieTraits : OnDemandTraits<MovieTraits> {
     static inline const auto& gridSearch = vodGridSearchProvider;
     static constexpr const char* recentsKind = "movie";
 
-    static QString key(const VodMovie& m) { return m.streamId; }
-    static QString name(const VodMovie& m) { return m.name; }
+    static const QString& key(const VodMovie& m) { return m.streamId; }
+    static const QString& name(const VodMovie& m) { return m.name; }
 
     static constexpr kit::ui::Icon fallback = kit::ui::Icon::Movie;
     static const QString& poster(const VodMovie& m) { return m.streamIcon; }
@@ -109,8 +112,8 @@ struct SeriesTraits : OnDemandTraits<SeriesTraits> {
     static inline const auto& gridSearch = seriesGridSearchProvider;
     static constexpr const char* recentsKind = "series";
 
-    static QString key(const TvSeries& s) { return s.seriesId; }
-    static QString name(const TvSeries& s) { return s.name; }
+    static const QString& key(const TvSeries& s) { return s.seriesId; }
+    static const QString& name(const TvSeries& s) { return s.name; }
 
     static constexpr kit::ui::Icon fallback = kit::ui::Icon::VideoLibrary;
     static const QString& poster(const TvSeries& s) { return s.cover; }
@@ -287,13 +290,14 @@ private:
         if (!request.favorites && request.query.isEmpty()) {
             show(screen, request, std::nullopt);
             // A long list is prepared for the search while it is looked at.
-            if (_list.size() >= kBackgroundFilterSize) indexBuild();
+            if (_list.size() >= kBackgroundFilterSize) indexBuild(false);
             return;
         }
         std::optional<QSet<QString>> favorites;
         if (request.favorites)
             favorites = QSet<QString>(request.favorites->cbegin(), request.favorites->cend());
-        const std::shared_ptr<const GridIndex> index = _index.ready(_list);
+        const bool withKeys = request.favorites.has_value();
+        const std::shared_ptr<const GridIndex> index = _index.ready(_list, withKeys);
         // The hits shown, when the new query looks only at them.
         std::optional<GridHits> earlier;
         if (index && _applied && _positions && _applied->list == request.list &&
@@ -304,7 +308,8 @@ private:
         const qsizetype candidates = earlier ? earlier->positions.size() : _list.size();
         if (_list.size() < kBackgroundFilterSize || (index && candidates < kBackgroundFilterSize)) {
             // A short list's index is made at once.
-            const std::shared_ptr<const GridIndex> made = index ? index : indexBuild().result();
+            const std::shared_ptr<const GridIndex> made =
+                index ? index : indexBuild(withKeys).result();
             show(screen, request,
                  filterGrid(*made, favorites, request.query, earlier ? &*earlier : nullptr));
             return;
@@ -314,12 +319,15 @@ private:
         if (!_applied || _applied->list != request.list) screen.showGridSpinner();
         kit::fireAndForget(
             filterInBackground(QPointer<CategoryBrowserScreen>(&screen), generation, request,
-                               indexBuild(), std::move(favorites), std::move(earlier)),
+                               indexBuild(withKeys), std::move(favorites), std::move(earlier)),
             "grid filter");
     }
 
-    // The build of the shown list's index, started unless it is made or under way.
-    GridIndexBuild::Job indexBuild() { return _index.of(_list, Traits::key, Traits::name); }
+    // The build of the shown list's index, started unless it is made or under
+    // way; with the items' keys for the favourites rule.
+    GridIndexBuild::Job indexBuild(bool withKeys) {
+        return _index.of(_list, Traits::key, Traits::name, withKeys);
+    }
 
     QCoro::Task<void> filterInBackground(QPointer<CategoryBrowserScreen> screen, quint64 generation,
                                          FilterRequest request, GridIndexBuild::Job build,

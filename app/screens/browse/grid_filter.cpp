@@ -17,7 +17,7 @@ QList<int> filterGrid(const GridIndex& index, const std::optional<QSet<QString>>
     if (earlier && narrows(*earlier, query)) {
         for (const int i : earlier->positions) keep(i);
     } else {
-        for (qsizetype i = 0; i < index.keys.size(); ++i) keep(i);
+        for (qsizetype i = 0; i < index.lowerNames.size(); ++i) keep(i);
     }
     return positions;
 }

@@ -17,19 +17,23 @@
 namespace browse {
 
 struct GridIndex {
+    // Empty when the index was made without them.
     QStringList keys;
     QStringList lowerNames;
 };
 
+// The keys are copied only when asked for: only the favourites rule needs
+// them, and copying a text writes to its shared data, which is costly for
+// memory the list has not written to since long.
 template <typename T, typename KeyOf, typename NameOf>
-GridIndex makeGridIndex(const QList<T>& items, KeyOf keyOf, NameOf nameOf) {
+GridIndex makeGridIndex(const QList<T>& items, KeyOf keyOf, NameOf nameOf, bool withKeys = true) {
     GridIndex index;
-    index.keys.reserve(items.size());
-    index.lowerNames.reserve(items.size());
-    for (const T& item : items) {
-        index.keys.append(keyOf(item));
-        index.lowerNames.append(nameOf(item).toLower());
+    if (withKeys) {
+        index.keys.reserve(items.size());
+        for (const T& item : items) index.keys.append(keyOf(item));
     }
+    index.lowerNames.reserve(items.size());
+    for (const T& item : items) index.lowerNames.append(nameOf(item).toLower());
     return index;
 }
 
@@ -64,47 +68,52 @@ class GridIndexBuild {
 public:
     using Job = kit::BackgroundJob<std::shared_ptr<const GridIndex>>;
 
-    // The build for `list`: the one made or under way for it, else a new one
-    // in place of any other list's.
+    // The build for `list` (with its keys when asked): the one made or under
+    // way for it, else a new one in place of any other list's.
     template <typename T, typename KeyOf, typename NameOf>
-    Job of(const QList<T>& list, KeyOf keyOf, NameOf nameOf) {
-        if (holds(list)) return *_job;
+    Job of(const QList<T>& list, KeyOf keyOf, NameOf nameOf, bool withKeys = true) {
+        if (holds(list, withKeys)) return *_job;
         _list = list.constData();
         _size = list.size();
+        _withKeys = withKeys;
         if (list.size() < kBackgroundFilterSize) {
-            _job = Job::done(std::make_shared<const GridIndex>(makeGridIndex(list, keyOf, nameOf)));
+            _job = Job::done(
+                std::make_shared<const GridIndex>(makeGridIndex(list, keyOf, nameOf, withKeys)));
         } else {
-            _job = Job::start([list, keyOf, nameOf] {
-                return std::make_shared<const GridIndex>(makeGridIndex(list, keyOf, nameOf));
+            _job = Job::start([list, keyOf, nameOf, withKeys] {
+                return std::make_shared<const GridIndex>(
+                    makeGridIndex(list, keyOf, nameOf, withKeys));
             });
         }
         return *_job;
     }
 
     // `list`'s index once made; null while it is being made, or when the
-    // build is another list's.
+    // build is another list's or lacks the keys asked for.
     template <typename T>
-    std::shared_ptr<const GridIndex> ready(const QList<T>& list) {
-        if (!holds(list) || !_job->isFinished()) return nullptr;
+    std::shared_ptr<const GridIndex> ready(const QList<T>& list, bool withKeys = true) {
+        if (!holds(list, withKeys) || !_job->isFinished()) return nullptr;
         return _job->result();
     }
 
     // Drops the build unless it is `list`'s.
     template <typename T>
     void keepOnly(const QList<T>& list) {
-        if (!holds(list)) _job.reset();
+        if (!holds(list, false)) _job.reset();
     }
 
 private:
     // A build that failed is held by no list: the next search tries again.
     template <typename T>
-    bool holds(const QList<T>& list) const {
-        return _job && _list == list.constData() && _size == list.size() && !_job->error();
+    bool holds(const QList<T>& list, bool withKeys) const {
+        return _job && _list == list.constData() && _size == list.size() &&
+               (_withKeys || !withKeys) && !_job->error();
     }
 
     std::optional<Job> _job;
     const void* _list = nullptr;
     qsizetype _size = 0;
+    bool _withKeys = false;
 };
 
 }  // namespace browse

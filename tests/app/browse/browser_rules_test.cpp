@@ -216,6 +216,9 @@ TEST(BrowserRules, GridIndexIsMadeAgainOnlyForAnotherList) {
         qsizetype size;
         std::function<QList<Named>(const QList<Named>&)> next;
         int builds;
+        // Whether each build is asked for the keys of the favourites rule.
+        bool firstKeys = true;
+        bool nextKeys = true;
     };
     const qsizetype longList = browse::kBackgroundFilterSize;
     const Case cases[] = {
@@ -235,18 +238,28 @@ TEST(BrowserRules, GridIndexIsMadeAgainOnlyForAnotherList) {
              return more;
          },
          2},
+        {"keys asked for after a build without them", longList,
+         [](const QList<Named>& l) { return l; }, 2, false, true},
+        {"a build with keys serves one without", longList, [](const QList<Named>& l) { return l; },
+         1, true, false},
     };
     for (const Case& c : cases) {
         const QList<Named> first = namedItems(c.size);
         NameCounter counter;
         browse::GridIndexBuild build;
-        kit::testing::runTask(build.of(first, keyOf, counter).finished());
+        kit::testing::runTask(build.of(first, keyOf, counter, c.firstKeys).finished());
         const QList<Named> second = c.next(first);
-        kit::testing::runTask(build.of(second, keyOf, counter).finished());
+        kit::testing::runTask(build.of(second, keyOf, counter, c.nextKeys).finished());
         const int builds = counter.names->load() == first.size() ? 1 : 2;
         EXPECT_EQ(builds, c.builds) << c.name;
-        EXPECT_NE(build.ready(second), nullptr) << c.name;
-        EXPECT_EQ(build.ready(first) != nullptr, c.builds == 1) << c.name;
+        const std::shared_ptr<const browse::GridIndex> made = build.ready(second, c.nextKeys);
+        ASSERT_NE(made, nullptr) << c.name;
+        if (c.nextKeys) {
+            EXPECT_EQ(made->keys.value(2), "k2") << c.name;
+        }
+        EXPECT_EQ(made->lowerNames.value(2), "item 2") << c.name;
+        EXPECT_EQ(build.ready(first, c.nextKeys) != nullptr, first.constData() == second.constData())
+            << c.name;
     }
 }
 
