@@ -1,8 +1,9 @@
 #include "app/models/stream_address.h"
 
 #include <QByteArray>
-#include <QUrl>
+#include <QList>
 
+#include "kit/log/address_parts.h"
 #include "kit/net/url.h"
 
 namespace stream_address {
@@ -22,14 +23,6 @@ bool isDelimiter(QChar c) {
         default:
             return false;
     }
-}
-
-bool readsAs(QStringView part, const QString& secret) {
-    if (part == secret) return true;
-    if (!part.contains(QLatin1Char('%')) && !part.contains(QLatin1Char('+'))) return false;
-    QByteArray utf8 = part.toUtf8();
-    if (QUrl::fromPercentEncoding(utf8) == secret) return true;
-    return QUrl::fromPercentEncoding(utf8.replace('+', ' ')) == secret;
 }
 
 // Calls onPart for each part between delimiters and appends what it gives.
@@ -66,10 +59,26 @@ QString playlistSecret(const Account& account) {
 }
 
 QString stored(const QString& address, const QString& secret) {
-    if (secret.isEmpty()) return address;
-    return rebuildParts(address, [&](QString& out, QStringView part) {
-        out.append(!part.isEmpty() && readsAs(part, secret) ? QStringView(kPasswordMark) : part);
-    });
+    if (secret.isEmpty() || holdsMark(address)) return address;
+    const kit::AddressParts parts = kit::readAddress(address, secret);
+    // A query without a "password" member names it otherwise ("p=", "pass="):
+    // there every value that is the secret stands for it.
+    QList<kit::AddressSpan> places = {parts.userInfoPassword, parts.streamPassword};
+    if (parts.queryPassword.found()) {
+        places.append(parts.queryPassword);
+    } else {
+        places.append(parts.queryValues);
+    }
+    QList<kit::AddressSpan> passwords;
+    for (const kit::AddressSpan& span : places) {
+        if (span.length > 0 && kit::readsAsSecret(span.in(address), secret)) passwords.append(span);
+    }
+    if (passwords.isEmpty()) return address;
+    return kit::replaceSpans(address, passwords, kPasswordMark);
+}
+
+QString upgraded(const QString& address, const QString& secret) {
+    return stored(playable(address, secret), secret);
 }
 
 QString playable(const QString& storedAddress, const QString& secret) {
@@ -85,24 +94,17 @@ bool holdsMark(const QString& address) {
 }
 
 XtreamAddresses::XtreamAddresses(const ProviderCredentials& credentials, const QString& kind)
-    : _prefix(stored(credentials.serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') +
-                         kit::net::encodePathSegment(credentials.username) + QLatin1Char('/') +
-                         kit::net::encodePathSegment(credentials.password) + QLatin1Char('/'),
-                     credentials.password)),
-      _secret(credentials.password) {}
+    : _prefix(credentials.serverUrl + QLatin1Char('/') + kind + QLatin1Char('/') +
+              kit::net::encodePathSegment(credentials.username) + QLatin1Char('/') +
+              (credentials.password.isEmpty() ? QString() : kPasswordMark) + QLatin1Char('/')) {}
 
 QString XtreamAddresses::operator()(std::string_view streamId, std::string_view extension) {
-    _tail.resize(0);
-    kit::net::appendPercentEncoded(_tail, streamId);
-    _tail.append(QLatin1Char('.'));
-    appendUtf8(_tail, extension);
-    // The last part is the secret's too when it reads as it: as stored() of
-    // the whole address would give.
-    const bool secretTail = !_secret.isEmpty() && readsAs(_tail, _secret);
     QString address;
-    address.reserve(_prefix.size() + (secretTail ? kPasswordMark.size() : _tail.size()));
+    address.reserve(_prefix.size() + qsizetype(streamId.size() + extension.size()) + 1);
     address.append(_prefix);
-    address.append(secretTail ? kPasswordMark : _tail);
+    kit::net::appendPercentEncoded(address, streamId);
+    address.append(QLatin1Char('.'));
+    appendUtf8(address, extension);
     return address;
 }
 

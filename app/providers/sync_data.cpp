@@ -187,10 +187,12 @@ QCoro::Task<bool> refresh(IsarService& isar, const XtreamApi& api, const M3uPars
                           Account account) {
     const QString playlistId = account.playlistId();
     const QStringList favouriteList = co_await isar.getFavoriteUrls(playlistId);
-    // Rows stored before addresses lost their password still hold it.
+    // Rows stored by an earlier version hold the password, or the mark in
+    // more places than the password's.
     const QString secret = stream_address::playlistSecret(account);
     QSet<QString> favourites;
-    for (const QString& url : favouriteList) favourites.insert(stream_address::stored(url, secret));
+    for (const QString& url : favouriteList)
+        favourites.insert(stream_address::upgraded(url, secret));
     XtreamApi::RowsStep flag = favouriteFlags(std::move(favourites));
 
     const bool fromM3u =

@@ -17,7 +17,7 @@ namespace {
 
 QString storedKey(const QString& key, const QString& secret) {
     if (!key.contains(QLatin1String("://"))) return key;
-    return stream_address::stored(key, secret);
+    return stream_address::upgraded(key, secret);
 }
 
 void rewriteList(kit::storage::Preferences& preferences, const QString& key,

@@ -12,6 +12,7 @@
 #include "app/config/operator_settings.h"
 #include "app/models/stream_address.h"
 #include "kit/async/async.h"
+#include "kit/log/address_parts.h"
 #include "kit/log/log.h"
 #include "kit/net/http_client.h"
 #include "kit/net/url.h"
@@ -246,17 +247,12 @@ private:
 };
 
 // The address as the log may show it: no query (where panels carry the user
-// name and the password) and no user information. Worked on the text so that
-// an address that does not parse is cut the same way.
+// name and the password) and no user information.
 QString addressForLog(const QString& address) {
-    QString text = address.left(address.indexOf(QLatin1Char('?')));
-    if (const qsizetype scheme = text.indexOf(QLatin1String("://")); scheme >= 0) {
-        const qsizetype authorityStart = scheme + 3;
-        qsizetype authorityEnd = text.indexOf(QLatin1Char('/'), authorityStart);
-        if (authorityEnd < 0) authorityEnd = text.size();
-        const qsizetype at = text.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
-        if (at >= authorityStart) text.remove(authorityStart, at + 1 - authorityStart);
-    }
+    const kit::AddressParts parts = kit::readAddress(address);
+    QString text = address;
+    if (parts.query.found()) text.truncate(parts.query.start - 1);
+    if (parts.userInfo.found()) text.remove(parts.userInfo.start, parts.userInfo.length + 1);
     return kit::net::redactUrl(text);
 }
 

@@ -5,10 +5,11 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QtGlobal>
 #include <atomic>
 #include <vector>
+
+#include "kit/log/address_parts.h"
 
 namespace kit {
 
@@ -160,32 +161,6 @@ QString maskSecrets(const QString& text) {
     return result;
 }
 
-bool isStreamKind(const QString& segment) {
-    return segment == QLatin1String("live") || segment == QLatin1String("movie") ||
-           segment == QLatin1String("series");
-}
-
-QString maskQuery(const QString& query, const QString& mark) {
-    QStringList pairs = query.split(QLatin1Char('&'));
-    for (QString& pair : pairs) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        if (eq >= 0) pair = pair.left(eq + 1) + mark;
-    }
-    return pairs.join(QLatin1Char('&'));
-}
-
-// "<kind>/<user>/<password>/<file>": the two credential segments go.
-QString maskPath(const QString& path, const QString& mark) {
-    QStringList segments = path.split(QLatin1Char('/'));
-    for (qsizetype i = 0; i + 3 < segments.size(); ++i) {
-        if (!isStreamKind(segments[i])) continue;
-        segments[i + 1] = mark;
-        segments[i + 2] = mark;
-        break;
-    }
-    return segments.join(QLatin1Char('/'));
-}
-
 QString maskAddresses(const QString& text) {
     QString result;
     qsizetype done = 0;
@@ -244,33 +219,17 @@ void addLogSecret(const QString& secret) {
 }
 
 QString maskAddress(const QString& address, const AddressMask& mask) {
-    QString rest = address;
-    QString fragment;
-    if (const qsizetype hash = rest.indexOf(QLatin1Char('#')); hash >= 0) {
-        fragment = rest.mid(hash);
-        rest.truncate(hash);
+    const AddressParts parts = readAddress(address);
+    QList<AddressSpan> masked;
+    if (parts.userInfo.found()) masked.append(parts.userInfo);
+    if (mask.streamSegments) {
+        for (const AddressSpan& span : {parts.streamUser, parts.streamPassword}) {
+            if (span.found()) masked.append(span);
+        }
     }
-    QString query;
-    bool hasQuery = false;
-    if (const qsizetype question = rest.indexOf(QLatin1Char('?')); question >= 0) {
-        query = rest.mid(question + 1);
-        rest.truncate(question);
-        hasQuery = true;
-    }
-    QString prefix;
-    if (const qsizetype scheme = rest.indexOf(QLatin1String("://")); scheme >= 0) {
-        const qsizetype authorityStart = scheme + 3;
-        qsizetype authorityEnd = rest.indexOf(QLatin1Char('/'), authorityStart);
-        if (authorityEnd < 0) authorityEnd = rest.size();
-        QString authority = rest.mid(authorityStart, authorityEnd - authorityStart);
-        if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0)
-            authority = mask.mark + authority.mid(at);
-        prefix = rest.left(authorityStart) + authority;
-        rest = rest.mid(authorityEnd);
-    }
-    QString result = prefix + (mask.streamSegments ? maskPath(rest, mask.mark) : rest);
-    if (hasQuery) result += QLatin1Char('?') + maskQuery(query, mask.mark);
-    return result + fragment;
+    masked.append(parts.queryValues);
+    if (masked.isEmpty()) return address;
+    return replaceSpans(address, masked, mask.mark);
 }
 
 QString maskLogText(const QString& text) {

@@ -24,8 +24,8 @@ struct AddressMask {
 };
 
 // The address with its user info, the value of every query parameter and,
-// when asked, the stream segments replaced by the mark. Worked on the text,
-// so an address that does not parse is masked the same way.
+// when asked, the stream segments replaced by the mark, as readAddress
+// (kit/log/address_parts.h) finds them.
 QString maskAddress(const QString& address, const AddressMask& mask = {});
 
 // The text with every known secret and every address in it masked, and

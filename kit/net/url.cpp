@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "kit/log/address_parts.h"
 #include "kit/log/log_mask.h"
 
 namespace kit::net {
@@ -68,31 +69,14 @@ QString displayAddress(const QString& address) {
 }
 
 QString passwordIn(const QString& address) {
-    QString rest = address.left(address.indexOf(QLatin1Char('#')));
-    if (const qsizetype question = rest.indexOf(QLatin1Char('?')); question >= 0) {
-        std::optional<QString> found;
-        for (const QString& pair : rest.mid(question + 1).split(QLatin1Char('&'))) {
-            const qsizetype eq = pair.indexOf(QLatin1Char('='));
-            if (eq < 0) continue;
-            QByteArray key = pair.left(eq).toUtf8().replace('+', ' ');
-            if (QUrl::fromPercentEncoding(key).trimmed().toLower() != QLatin1String("password"))
-                continue;
-            found = QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8().replace('+', ' '));
-        }
-        if (found) return *found;
-        rest.truncate(question);
+    const kit::AddressParts parts = kit::readAddress(address);
+    if (parts.queryPassword.found()) {
+        QByteArray value = parts.queryPassword.in(address).toUtf8();
+        return QUrl::fromPercentEncoding(value.replace('+', ' '));
     }
-    const qsizetype scheme = rest.indexOf(QLatin1String("://"));
-    if (scheme < 0) return {};
-    const qsizetype authorityStart = scheme + 3;
-    qsizetype authorityEnd = rest.indexOf(QLatin1Char('/'), authorityStart);
-    if (authorityEnd < 0) authorityEnd = rest.size();
-    const QString authority = rest.mid(authorityStart, authorityEnd - authorityStart);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at < 0) return {};
-    const qsizetype colon = authority.indexOf(QLatin1Char(':'));
-    if (colon < 0 || colon > at) return {};
-    return QUrl::fromPercentEncoding(authority.mid(colon + 1, at - colon - 1).toUtf8());
+    if (parts.userInfoPassword.found())
+        return QUrl::fromPercentEncoding(parts.userInfoPassword.in(address).toUtf8());
+    return {};
 }
 
 }  // namespace kit::net

@@ -49,9 +49,9 @@ QString redactUrl(const QUrl& url);
 // parameters as "•••"; scheme, host and path stay readable.
 QString displayAddress(const QString& address);
 
-// The password an address carries: its "password" query parameter (the
-// last one; '+' read as a space), else the password of its user info,
-// decoded; empty without one.
+// The password an address carries (kit::readAddress): its "password" query
+// parameter (the last one; '+' read as a space), else the password of its
+// user info, decoded; empty without one.
 QString passwordIn(const QString& address);
 
 }  // namespace kit::net

@@ -103,11 +103,14 @@ TEST(StreamAddress, TheXtreamBuilderGivesTheStoredFormOfTheFullAddress) {
          "http://h//movie/u/~password~/9.mkv"},
         {{"http://h", "u", "p"}, "series", "31", "mp4", "http://h/series/u/~password~/31.mp4"},
         {{"http://h", "u", ""}, "live", "5", "ts", "http://h/live/u//5.ts"},
-        // A password that is also a word of the address: every such part is
-        // the mark, and playing gives the address back.
-        {{"http://h", "alice", "live"}, "live", "5", "ts", "http://h/~password~/alice/~password~/5.ts"},
-        {{"http://h", "alice", "alice"}, "live", "5", "ts", "http://h/live/~password~/~password~/5.ts"},
-        {{"http://h", "alice", "5.ts"}, "live", "5", "ts", "http://h/live/alice/~password~/~password~"},
+        // A password that is also another part of the address: the mark
+        // stands only where the password stands.
+        {{"http://h", "alice", "live"}, "live", "5", "ts", "http://h/live/alice/~password~/5.ts"},
+        {{"http://h", "alice", "alice"}, "live", "5", "ts", "http://h/live/alice/~password~/5.ts"},
+        {{"http://h", "alice", "5.ts"}, "live", "5", "ts", "http://h/live/alice/~password~/5.ts"},
+        {{"http://h:8080", "alice", "8080"}, "movie", "8080", "mkv",
+         "http://h:8080/movie/alice/~password~/8080.mkv"},
+        {{"http://h", "series", "series"}, "series", "3", "mp4", "http://h/series/series/~password~/3.mp4"},
     };
     for (const auto& c : cases) {
         const ProviderCredentials& k = c.credentials;
@@ -119,6 +122,81 @@ TEST(StreamAddress, TheXtreamBuilderGivesTheStoredFormOfTheFullAddress) {
         // An address stored by an earlier version turns into the same text.
         EXPECT_EQ(stream_address::stored(full, k.password), built) << c.stored;
         EXPECT_EQ(stream_address::playable(built, k.password), full) << c.stored;
+    }
+}
+
+// Parts equal to the password that are not the password: a user name, a
+// port, a word of the path, a stream id, another query member.
+TEST(StreamAddress, TheMarkStandsOnlyWhereThePasswordStands) {
+    const struct {
+        const char* secret;
+        const char* address;
+        const char* stored;
+    } cases[] = {
+        {"alice", "http://h/live/alice/alice/1.ts", "http://h/live/alice/~password~/1.ts"},
+        {"alice", "http://h/alice/alice/1.ts", "http://h/alice/~password~/1.ts"},
+        {"8080", "http://h:8080/live/u/8080/1.ts", "http://h:8080/live/u/~password~/1.ts"},
+        {"live", "http://h/live/live/live/1.ts", "http://h/live/live/~password~/1.ts"},
+        {"101", "http://h/live/u/101/101.ts", "http://h/live/u/~password~/101.ts"},
+        {"101", "http://h:8080/u/101/101", "http://h:8080/u/~password~/101"},
+        {"alice", "http://h/get.php?username=alice&password=alice&type=m3u",
+         "http://h/get.php?username=alice&password=~password~&type=m3u"},
+        {"alice", "http://alice:alice@h/alice/x.m3u8", "http://alice:~password~@h/alice/x.m3u8"},
+        // Separators raw inside the password.
+        {"a/b", "http://h/live/u/a/b/1.ts", "http://h/live/u/~password~/1.ts"},
+        {"a/b", "http://h/u/a/b/1.ts", "http://h/u/~password~/1.ts"},
+        {"a=b", "http://h:8080/alice/a=b/1.ts", "http://h:8080/alice/~password~/1.ts"},
+        {"p@s:s", "http://h/live/u/p@s:s/1.ts", "http://h/live/u/~password~/1.ts"},
+        {"p@s/s", "http://u:p@s/s@h/list/1.ts", "http://u:~password~@h/list/1.ts"},
+        {"a&b=c#d", "http://h/get.php?username=u&password=a&b=c#d&type=m3u",
+         "http://h/get.php?username=u&password=~password~&type=m3u"},
+        {"a&b", "http://h/x?PASSWORD=a%26b", "http://h/x?PASSWORD=~password~"},
+        // Not where a password stands: a path with no user segment before it,
+        // the file, another query member.
+        {"s3cret", "http://h/s3cret/1.ts", "http://h/s3cret/1.ts"},
+        {"s3cret", "http://h/live/u/p/s3cret", "http://h/live/u/p/s3cret"},
+        {"s3cret", "http://h/x.ts?token=s3cret&password=other",
+         "http://h/x.ts?token=s3cret&password=other"},
+        // A query without a "password" member names it otherwise.
+        {"s3cret", "http://h/x.ts?u=alice&p=s3cret", "http://h/x.ts?u=alice&p=~password~"},
+    };
+    for (const auto& c : cases) {
+        const QString stored = stream_address::stored(c.address, c.secret);
+        EXPECT_EQ(stored, c.stored) << c.address;
+        // Played, the password stands in its place again.
+        const QString played = stream_address::playable(stored, c.secret);
+        EXPECT_EQ(stream_address::stored(played, c.secret), stored) << c.address;
+        EXPECT_EQ(stream_address::upgraded(stored, c.secret), stored) << c.address;
+    }
+    // The password of an M3U address, its display and its log line read it
+    // in the same place.
+    const QString list = "http://u:p@ss@h/get.php?username=a&password=a%26b";
+    EXPECT_EQ(kit::net::passwordIn(list), "a&b");
+    EXPECT_EQ(kit::net::displayAddress(list),
+              QString::fromUtf8("http://•••@h/get.php?username=•••&password=•••"));
+}
+
+// An address already holding the mark comes back as it is; one kept with
+// the mark also where a part only equalled the password is upgraded.
+TEST(StreamAddress, AMarkedAddressStaysAndADoubleMarkedOneIsUpgraded) {
+    const struct {
+        const char* secret;
+        const char* kept;
+        const char* upgraded;
+    } cases[] = {
+        {"alice", "http://h/live/~password~/~password~/1.ts", "http://h/live/alice/~password~/1.ts"},
+        {"live", "http://h/~password~/alice/~password~/1.ts", "http://h/live/alice/~password~/1.ts"},
+        {"8080", "http://h:~password~/live/u/~password~/1.ts", "http://h:8080/live/u/~password~/1.ts"},
+        {"5.ts", "http://h/live/u/~password~/~password~", "http://h/live/u/~password~/5.ts"},
+        {"p/w", "http://h/live/u/p%2Fw/1.ts", "http://h/live/u/~password~/1.ts"},
+        {"p/w", "http://h/live/u/~password~/1.ts", "http://h/live/u/~password~/1.ts"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stream_address::upgraded(c.kept, c.secret), c.upgraded) << c.kept;
+        EXPECT_EQ(stream_address::upgraded(c.upgraded, c.secret), c.upgraded) << c.kept;
+        if (stream_address::holdsMark(c.kept)) {
+            EXPECT_EQ(stream_address::stored(c.kept, c.secret), c.kept) << c.kept;
+        }
     }
 }
 

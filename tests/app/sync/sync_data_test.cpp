@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrl>
 #include <algorithm>
+#include <cctype>
 
 #include "tests/support/run_task.h"
 #include "app/models/stream_address.h"
+#include "kit/net/http_client.h"
 #include "kit/net/url.h"
 #include "sync_fixture.h"
 #include "tests/support/log_capture.h"
@@ -789,3 +792,233 @@ TEST_F(SyncFixture, LogNeverHoldsThePassword) {
 }
 
 }  // namespace
+
+// A password equal to another part of the address (the user name, the port,
+// the kind word, a stream id) or holding its separators: stored, synced,
+// changed, then played and matched by the next sync.
+namespace {
+
+enum class Source { Xtream, PanelList };
+enum class Form { Raw, Percent, FormEncoded };
+
+QString inForm(const QString& password, Form form) {
+    switch (form) {
+        case Form::Raw:
+            return password;
+        case Form::Percent:
+            return kit::net::percentEncode(password);
+        case Form::FormEncoded:
+            return kit::net::percentEncode(password).replace(QLatin1String("%20"), QLatin1String("+"));
+    }
+    return password;
+}
+
+struct PasswordCase {
+    const char* label;
+    Source source;
+    QString user;
+    // "{port}" stands for the panel's port.
+    QString password;
+    QString newPassword;
+    // A panel list's entries: {user}, {P} and {id} filled in, after the panel's address.
+    QString entry = {};
+    Form form = Form::Percent;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const PasswordCase kPasswordCases[] = {
+    {"user name equal to the password", Source::Xtream, "alice", "alice", "n3w"},
+    {"user name equal to the new password", Source::Xtream, "alice", "old", "alice"},
+    {"password equal to the port", Source::Xtream, "alice", "{port}", "n3w"},
+    {"password equal to the kind word", Source::Xtream, "alice", "live", "n3w"},
+    {"password equal to a stream id", Source::Xtream, "alice", "101", "102"},
+    {"password with separators", Source::Xtream, "alice", "a/b=c@d:e", "f:g@h=i/j"},
+    {"list entry without a kind word, password equal to a stream id", Source::PanelList, "alice",
+     "101", "n3w", "/{user}/{P}/{id}"},
+    {"list entry, user name equal to the password", Source::PanelList, "alice", "alice", "n3w",
+     "/live/{user}/{P}/{id}.ts"},
+    {"list entry, raw password with separators", Source::PanelList, "alice", "a/b=c@d:e",
+     "f:g@h=i/j", "/live/{user}/{P}/{id}.ts", Form::Raw},
+    {"list entry, percent-encoded password", Source::PanelList, "alice", "a/b=c@d:e f",
+     "g h:i@j=k/l", "/live/{user}/{P}/{id}.ts", Form::Percent},
+    {"list entry, form-encoded password", Source::PanelList, "alice", "a/b=c@d:e f",
+     "g h:i@j=k/l", "/live/{user}/{P}/{id}.ts", Form::FormEncoded},
+};
+
+class SyncPasswordParts : public SyncFixture, public ::testing::WithParamInterface<PasswordCase> {
+protected:
+    QString password(const QString& text) const {
+        return QString(text).replace("{port}", QString::number(panel.port()));
+    }
+    QString entry(const QString& passwordText, const QString& id) const {
+        const PasswordCase& c = GetParam();
+        return panel.url() + QString(c.entry)
+                                 .replace("{user}", c.user)
+                                 .replace("{P}", passwordText)
+                                 .replace("{id}", id);
+    }
+    // The panel's list names its entries with the password it was asked with.
+    void routePanelList() {
+        panel.route("/get.php", FakePanel::kAnyAction, [this](const FakePanel::Request& request) {
+            const QString asked = QString::fromStdString(request.param("password").value_or(""));
+            const QString form = inForm(asked, GetParam().form);
+            const std::string list = ("#EXTM3U\n#EXTINF:-1,One\n" + entry(form, "101") +
+                                      "\n#EXTINF:-1,Two\n" + entry(form, "102") + "\n")
+                                         .toStdString();
+            return FakePanel::text(list, "audio/x-mpegurl");
+        });
+    }
+    Account withPassword(Account account, const QString& secret) const {
+        if (GetParam().source == Source::Xtream) {
+            account.password = secret;
+        } else {
+            account.m3uUrl = panel.url() + "/get.php?username=" + GetParam().user +
+                             "&password=" + kit::net::percentEncode(secret) + "&type=m3u_plus";
+        }
+        return account;
+    }
+    // Where the panel serves stream 101 to the holder of the password (the
+    // panel routes by the decoded path).
+    void routeStream(const QString& secret) {
+        const PasswordCase& c = GetParam();
+        const QString shape = c.source == Source::Xtream ? "/live/{user}/{P}/{id}.ts" : c.entry;
+        const QString path = QString(shape)
+                                 .replace("{user}", c.user)
+                                 .replace("{P}", secret)
+                                 .replace("{id}", "101");
+        panel.route(path.toStdString(), FakePanel::text("stream 101", "video/mp2t"));
+    }
+};
+
+}  // namespace
+
+TEST_P(SyncPasswordParts, TheMarkStandsOnlyForThePasswordAndHeartsSurviveItsChange) {
+    const PasswordCase& c = GetParam();
+    const QString first = password(c.password);
+    const QString second = password(c.newPassword);
+    Account account;
+    account.name = QStringLiteral("Panel");
+    if (c.source == Source::Xtream) {
+        routeCatalogue();
+        account.loginType = PlaylistKind::Xtream;
+        account.serverUrl = panel.url();
+        account.username = c.user;
+    } else {
+        routePanelList();
+        account.loginType = PlaylistKind::M3uUrl;
+    }
+    account = saveAccount(withPassword(account, first));
+    const QString id = account.playlistId();
+    ASSERT_EQ(describe(sync(id)), "data: Sync Complete");
+
+    // The mark stands where the password stands, the rest as the source gave it.
+    const QString expected = c.source == Source::Xtream
+                                 ? panel.url() + "/live/" + c.user + "/~password~/101.ts"
+                                 : entry("~password~", "101");
+    const std::vector<QString> urls = urlsOf(channelsInDb());
+    ASSERT_NE(std::find(urls.begin(), urls.end(), expected), urls.end())
+        << urls.front().toStdString();
+
+    // Kept: a heart, a recent and a history entry.
+    runTask(db->writeTxn([&](WriteTxn& txn) {
+        for (Channel row : txn.getAll<Channel>()) {
+            if (row.url != expected) continue;
+            row.isFavorite = true;
+            txn.put(row);
+        }
+    }));
+    prefs->setStringList("favorite_stream_ids_" + id, {expected});
+    prefs->setStringList("recents_live_" + id, {expected});
+    const QString history = R"([{"id":")" + expected +
+                            R"(","name":"One","streamType":"live","coverUrl":null,)"
+                            R"("containerExtension":null,"viewedAt":"2024-03-05T06:07:08.009"}])";
+    prefs->setString("user_watch_history_" + id, history);
+
+    account = saveAccount(withPassword(account, second));
+    runTask(isar->getAllPlaylists());
+    ASSERT_EQ(describe(sync(id)), "data: Sync Complete");
+
+    EXPECT_EQ(favouriteUrlsOf(channelsInDb()), std::vector<QString>{expected});
+    EXPECT_EQ(prefs->getStringList("favorite_stream_ids_" + id), QStringList{expected});
+    EXPECT_EQ(prefs->getStringList("recents_live_" + id), QStringList{expected});
+    EXPECT_EQ(prefs->getString("user_watch_history_" + id), history);
+
+    // Played with the new password, the kept address reaches the stream.
+    routeStream(second);
+    const QString played =
+        stream_address::playable(expected, stream_address::playlistSecret(account));
+    const kit::net::HttpResponse reply = runTask(kit::net::HttpClient().get(QUrl(played)));
+    EXPECT_EQ(reply.status, 200) << played.toStdString();
+    EXPECT_EQ(reply.body, "stream 101");
+}
+
+INSTANTIATE_TEST_SUITE_P(Passwords, SyncPasswordParts, ::testing::ValuesIn(kPasswordCases),
+                         [](const auto& info) {
+                             std::string name = info.param.label;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+// Lists kept with the mark also where a part only equalled the password are
+// rewritten once, and their hearts then match the next sync.
+TEST_F(SyncFixture, DoubleMarkedListsAreRewrittenOnce) {
+    routeCatalogue();
+    const QString port = QString::number(panel.port());
+    const struct {
+        const char* user;
+        QString password;
+        QString kept;
+    } cases[] = {
+        {"alice", "alice", panel.url() + "/live/~password~/~password~/101.ts"},
+        {"alice", "live", panel.url() + "/~password~/alice/~password~/101.ts"},
+        {"alice", port, "http://127.0.0.1:~password~/live/alice/~password~/101.ts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        Account account;
+        account.name = QStringLiteral("Panel");
+        account.loginType = PlaylistKind::Xtream;
+        account.serverUrl = panel.url();
+        account.username = QString::fromUtf8(c.user);
+        account.password = c.password;
+        account = saveAccount(account);
+        const QString id = account.playlistId();
+        const QString rewritten = panel.url() + "/live/alice/~password~/101.ts";
+        storeRows({}, {channel(c.kept, id, true)});
+        prefs->setStringList("favorite_stream_ids_" + id, {c.kept});
+        prefs->setStringList("recents_live_" + id, {c.kept, "http://other/1.ts"});
+        const QString history =
+            R"([{"id":")" + c.kept + R"(","name":"One","streamType":"live","coverUrl":null,)"
+            R"("containerExtension":null,"viewedAt":"2024-03-05T06:07:08.009"}])";
+        prefs->setString("user_watch_history_" + id, history);
+
+        runTask(isar->getAllPlaylists());
+        EXPECT_EQ(prefs->getStringList("favorite_stream_ids_" + id), QStringList{rewritten});
+        EXPECT_EQ(prefs->getStringList("recents_live_" + id),
+                  (QStringList{rewritten, "http://other/1.ts"}));
+        const QJsonArray entries =
+            QJsonDocument::fromJson(prefs->getString("user_watch_history_" + id)->toUtf8()).array();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0]["id"].toString(), rewritten);
+        // Once: a second read leaves the file as it is.
+        QFile file(dir.filePath("preferences.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        runTask(isar->getAllPlaylists());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+
+        ASSERT_EQ(describe(sync(id)), "data: Sync Complete");
+        std::vector<QString> hearts;
+        for (const Channel& row : channelsInDb()) {
+            if (row.playlistId == id && row.isFavorite) hearts.push_back(row.url);
+        }
+        EXPECT_EQ(hearts, std::vector<QString>{rewritten});
+    }
+}
