@@ -11,6 +11,7 @@
 // field. Typing starts as soon as the screen has the focus: the first search
 // of the run finds the index still being made, so it is reported apart, with
 // the longest stall of the UI thread between its key and its painted hits.
+// libcurl is preloaded after the first show, as in the application.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +30,7 @@
 #include <qcorotask.h>
 #include "kit/state/container.h"
 #include "kit/storage/object_db.h"
+#include "kit/net/http_client.h"
 #include "kit/storage/preferences.h"
 #include "kit/ui/network_image.h"
 #include "kit/ui/text_field.h"
@@ -124,6 +126,9 @@ int main(int argc, char** argv) {
     layout->setContentsMargins(0, 0, 0, 0);
     window->resize(1280, 720);
     if (!bench::showActive(*window, "search_screen")) return 1;
+    // As the application does once its first screen shows: libcurl loads in
+    // the background, so the first poster request does not load it.
+    kit::net::HttpClient::preload();
 
     // The screen's state over an empty database; the three sources hold the
     // generated catalogue. Images point at a closed port, so they fail fast.
