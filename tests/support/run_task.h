@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "kit/async/async.h"
+#include "tests/support/wait_watchdog.h"
 
 namespace kit::testing {
 
@@ -67,12 +68,14 @@ QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> out
 
 // Drives the event loop until the task ends and returns its value (or
 // rethrows its exception). After timeoutMs the test fails at the caller's line
-// and TaskTimedOut is thrown; the task is left to end on its own.
+// and TaskTimedOut is thrown; the task is left to end on its own. A loop kept
+// busy past the deadline ends the test program (WaitWatchdog).
 template <typename T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 20000,
           std::source_location where = std::source_location::current()) {
     auto outcome = std::make_shared<detail::TaskOutcome<T>>();
     {
+        const WaitWatchdog watched("runTask", timeoutMs, where);
         auto driving = detail::drive(std::move(task), outcome);
         QElapsedTimer timer;
         timer.start();
@@ -93,8 +96,11 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 20000,
 // pred() is not asked again once it held: a predicate with side effects (a
 // screenshot) must see the state it answered for.
 // The default is as generous as runTask's: it only matters when a test fails.
+// A loop kept busy past the deadline ends the test program (WaitWatchdog).
 template <typename Pred>
-bool waitUntil(Pred pred, int timeoutMs = 20000) {
+bool waitUntil(Pred pred, int timeoutMs = 20000,
+               std::source_location where = std::source_location::current()) {
+    const WaitWatchdog watched("waitUntil", timeoutMs, where);
     QElapsedTimer timer;
     timer.start();
     while (true) {
@@ -106,17 +112,21 @@ bool waitUntil(Pred pred, int timeoutMs = 20000) {
 
 // Spins the event loop until every task started by kit::fireAndForget has
 // ended: the condition after which "nothing else happens" can be checked.
-inline bool waitForTasks(int timeoutMs = 20000) {
-    return waitUntil([] { return kit::runningTaskCount() == 0; }, timeoutMs);
+inline bool waitForTasks(int timeoutMs = 20000,
+                         std::source_location where = std::source_location::current()) {
+    return waitUntil([] { return kit::runningTaskCount() == 0; }, timeoutMs, where);
 }
 
 // Returns once every event posted before the call has been handled: a marker
-// posted last is handled last.
-inline void handlePostedEvents() {
-    bool reached = false;
+// posted last is handled last. Not reached within runTask's default time, the
+// test fails at the caller's line.
+inline void handlePostedEvents(std::source_location where = std::source_location::current()) {
+    auto reached = std::make_shared<bool>(false);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
-    while (!reached) detail::turnEventLoop();
+        QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    if (!waitUntil([&] { return *reached; }, 20000, where))
+        ADD_FAILURE_AT(where.file_name(), int(where.line()))
+            << "handlePostedEvents: the events posted before it were not handled within 20000 ms";
 }
 
 }  // namespace kit::testing

@@ -1,12 +1,16 @@
 #include "tests/support/run_task.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCoroFuture>
 #include <QFuture>
+#include <QProcess>
 #include <QPromise>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,4 +61,35 @@ TEST(RunTask, ReturnsTheValueOrRethrowsTheError) {
         co_return;
     };
     EXPECT_THROW(kit::testing::runTask(failing()), std::logic_error);
+}
+
+// A wait whose loop a handler keeps busy for good still fails: the program
+// ends with the failure at the wait's own line instead of hanging.
+TEST(RunTask, AWaitOverABusyLoopEndsTheProgramWithItsFailure) {
+    struct Case {
+        const char* name;
+        const char* wait;
+    };
+    const Case cases[] = {
+        {"RunTask", "runTask"}, {"WaitUntil", "waitUntil"}, {"HandlePostedEvents", "waitUntil"}};
+    // Side by side: each ends only some seconds past its deadline.
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const Case& c : cases) {
+        auto& child = children.emplace_back(std::make_unique<QProcess>());
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(TAVRIN_BUSY_LOOP_WAITS,
+                     {QStringLiteral("--gtest_filter=BusyLoop.") + QString::fromLatin1(c.name)});
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        QProcess& child = *children[i];
+        // Only a hang runs into this limit.
+        ASSERT_TRUE(child.waitForFinished(120'000)) << "still running";
+        const std::string output = QString::fromUtf8(child.readAll()).toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_EQ(child.exitCode(), 1) << output;
+        EXPECT_THAT(output, ::testing::HasSubstr("busy_loop_waits.cpp:")) << "the wait's line";
+        EXPECT_THAT(output, ::testing::HasSubstr(std::string(cases[i].wait) + ": still waiting"));
+        EXPECT_THAT(output, ::testing::HasSubstr("The test program ends here"));
+    }
 }
