@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "app/models/catalogue_db.h"
+#include "app/providers/favorites_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/providers/sync_data.h"
 #include "app/screens/live_player/channels_list_dialog.h"
@@ -415,6 +416,30 @@ TEST_F(LivePlayerFixture, FavouriteTogglesTheAddressAndBackLeaves) {
     press(Qt::Key_Left);
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return router->topPage()->objectName() == "home"; }));
+}
+
+// The heart acts on the playing channel: neither the first of the list nor
+// the one the screen opened with.
+TEST_F(LivePlayerFixture, TheHeartAfterASwitchStoresThePlayingChannel) {
+    const QList<Channel> channels = channelList(3);
+    ASSERT_TRUE(open(channels, 1));
+    ASSERT_TRUE(focusIs("LivePlayPause"));
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    ASSERT_EQ(screen->currentIndex(), 2);
+    press(Qt::Key_Up);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    ASSERT_EQ(focused(), "LiveFav");
+    EXPECT_FALSE(screen->isFavoriteShown());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !container->read(favoritesProvider).isEmpty(); }));
+    kit::testing::handlePostedEvents();  // the screen's rebuild for the change
+    auto favourites = container->read(favoritesProvider.notifier());
+    EXPECT_EQ(kit::testing::runTask(favourites->repository().getFavorites()),
+              QStringList{channels[2].url});
+    EXPECT_EQ(container->read(favoritesProvider), QStringList{channels[2].url});
+    EXPECT_TRUE(screen->isFavoriteShown());
 }
 
 namespace {
