@@ -1,15 +1,15 @@
 #include "app/screens/splash_screen.h"
 
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <exception>
 
 #include "app/providers/language_provider.h"
 #include "app/providers/playlist_provider.h"
 #include "app/widgets/brand_logo.h"
 #include "kit/async/async.h"
+#include "kit/async/clock.h"
 #include "kit/log/log.h"
 #include "kit/routing/router.h"
 #include "kit/state/container.h"
@@ -27,13 +27,11 @@ constexpr qreal gap = 40;
 constexpr qreal spinnerSize = 36;
 constexpr qreal spinnerStroke = 4;
 
-// A coarse timer may fire 5 % early; the minimum display time is a minimum.
-QCoro::Task<void> preciseDelay(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
+QCoro::Task<void> delay(std::chrono::milliseconds duration) {
+    kit::Timer timer;
     timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
+    timer.start(int(duration.count()));
+    co_await qCoro(&timer, &kit::Timer::timeout);
 }
 
 // The ease-in curve: a cubic Bézier through (0.42, 0) and (1, 1).
@@ -77,7 +75,7 @@ qreal SplashScreen::fadeOpacity() const {
 QCoro::Task<void> SplashScreen::_initializeApp() {
     QPointer<SplashScreen> self(this);
     // The minimum display time runs from now, alongside the import.
-    auto minimumDisplay = preciseDelay(_minimumDisplay);
+    auto minimumDisplay = delay(_minimumDisplay);
     auto check = _syncAndCheckSavedPlaylists();
     const bool hasPlaylists = co_await std::move(check);
     co_await std::move(minimumDisplay);

@@ -219,7 +219,7 @@ DesktopControls::DesktopControls(Player* player, VideoView* view, QWidget* paren
 
     _hideTimer.setSingleShot(true);
     _hideTimer.setInterval(kHideAfterMs);
-    connect(&_hideTimer, &QTimer::timeout, this, [this] {
+    connect(&_hideTimer, &kit::Timer::timeout, this, [this] {
         // Not while the pointer drags a slider.
         if (_seek->isDragging() || _volume->isDragging()) return;
         setShown(false);

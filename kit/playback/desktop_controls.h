@@ -15,9 +15,9 @@
 // the volume slider they step 5; the media play/pause keys toggle.
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
+#include "kit/async/clock.h"
 #include "kit/ui/focusable_control.h"
 #include "kit/ui/icons.h"
 
@@ -99,7 +99,7 @@ public:
 
     bool areShown() const { return _shown; }
     bool isFullScreen() const { return _fullScreen; }
-    const QTimer& hideTimer() const { return _hideTimer; }
+    const kit::Timer& hideTimer() const { return _hideTimer; }
     ControlButton* playPauseButton() const { return _playPause; }
     ControlButton* muteButton() const { return _mute; }
     ControlButton* fullScreenButton() const { return _fullScreenButton; }
@@ -140,7 +140,7 @@ private:
     ControlSlider* _volume = nullptr;
     QLabel* _position = nullptr;
     QLabel* _duration = nullptr;
-    QTimer _hideTimer;
+    kit::Timer _hideTimer;
     bool _shown = true;
     bool _fullScreen = false;
     bool _switching = false;

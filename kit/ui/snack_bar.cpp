@@ -65,7 +65,7 @@ SnackBarHost::SnackBarHost(QWidget* window) {
     window->installEventFilter(this);
 
     _stayTimer.setSingleShot(true);
-    connect(&_stayTimer, &QTimer::timeout, this, &SnackBarHost::beginHide);
+    connect(&_stayTimer, &kit::Timer::timeout, this, &SnackBarHost::beginHide);
     _slide.setDuration(transitionMs);
     _slide.setEasingCurve(QEasingCurve::OutCubic);
     connect(&_slide, &QVariantAnimation::valueChanged, this, [this] { place(); });

@@ -12,10 +12,11 @@
 #include <QColor>
 #include <QList>
 #include <QString>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
+
+#include "kit/async/clock.h"
 
 namespace kit::ui {
 
@@ -83,7 +84,7 @@ private:
     QList<Entry> _queue;
     std::optional<Entry> _current;
     QStringList _lines;
-    QTimer _stayTimer;
+    kit::Timer _stayTimer;
     QVariantAnimation _slide;  // 0 hidden below the window, 1 fully shown
     bool _hiding = false;
 };

@@ -70,7 +70,7 @@ PlayerScreen::PlayerScreen(kit::state::ProviderContainer& container, Traits trai
 
     _overlayTimer.setSingleShot(true);
     _overlayTimer.setInterval(kControlsHideMs);
-    connect(&_overlayTimer, &QTimer::timeout, this, [this] {
+    connect(&_overlayTimer, &kit::Timer::timeout, this, [this] {
         // The end of a drag or scrub starts the timer again.
         if (holdsControls()) return;
         setControlsVisible(false);
@@ -78,7 +78,7 @@ PlayerScreen::PlayerScreen(kit::state::ProviderContainer& container, Traits trai
     });
     _unlockHintTimer.setSingleShot(true);
     _unlockHintTimer.setInterval(kUnlockHintMs);
-    connect(&_unlockHintTimer, &QTimer::timeout, this, [this] {
+    connect(&_unlockHintTimer, &kit::Timer::timeout, this, [this] {
         // The next key-down at the root shows it again.
         if (_lockLayer->isAncestorOf(focusWidget())) focusRoot();
         _showUnlockButton = false;

@@ -12,11 +12,11 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include "app/models/history_item.h"
 #include "app/screens/player/focused_icon_button.h"
+#include "kit/async/clock.h"
 #include "kit/ui/keys.h"
 
 namespace kit::playback {
@@ -56,8 +56,8 @@ public:
     QString aspectRatio() const { return _aspectRatio; }
     bool isLocked() const { return _isLocked; }
     bool showsUnlockButton() const { return _showUnlockButton; }
-    const QTimer& overlayTimer() const { return _overlayTimer; }
-    const QTimer& unlockHintTimer() const { return _unlockHintTimer; }
+    const kit::Timer& overlayTimer() const { return _overlayTimer; }
+    const kit::Timer& unlockHintTimer() const { return _unlockHintTimer; }
     kit::playback::Player* mediaPlayer() const { return _player; }
     kit::playback::VideoView* videoView() const { return _video; }
     // The top-bar button that last had focus; Up from below goes there.
@@ -172,14 +172,14 @@ private:
 
     bool _isBuffering = true;
     bool _controlsVisible = true;
-    QTimer _overlayTimer;
+    kit::Timer _overlayTimer;
     bool _isPlaying = true;
     double _brightness = 1.0;
     double _volume = 100.0;
     QString _aspectRatio;
     bool _isLocked = false;
     bool _showUnlockButton = false;
-    QTimer _unlockHintTimer;
+    kit::Timer _unlockHintTimer;
 
     Controls _controls;
     QPointer<QWidget> _lastTopBar;

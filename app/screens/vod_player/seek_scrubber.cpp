@@ -1,8 +1,6 @@
 #include "app/screens/vod_player/seek_scrubber.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -11,30 +9,6 @@
 namespace vod_player {
 
 namespace {
-
-class TimerRepeat final : public ScrubRepeat {
-public:
-    TimerRepeat(int intervalMs, std::function<void()> tick) {
-        _timer.setInterval(intervalMs);
-        QObject::connect(&_timer, &QTimer::timeout, std::move(tick));
-        _timer.start();
-    }
-
-private:
-    QTimer _timer;
-};
-
-class SystemClock final : public ScrubClock {
-public:
-    SystemClock() { _elapsed.start(); }
-    qint64 nowMs() const override { return _elapsed.elapsed(); }
-    std::unique_ptr<ScrubRepeat> repeat(int intervalMs, std::function<void()> tick) override {
-        return std::make_unique<TimerRepeat>(intervalMs, std::move(tick));
-    }
-
-private:
-    QElapsedTimer _elapsed;
-};
 
 qint64 wholeSeconds(qint64 ms) {
     return ms / 1000;
@@ -46,11 +20,6 @@ QString twoDigits(qint64 n) {
 
 }  // namespace
 
-ScrubClock& systemScrubClock() {
-    static SystemClock clock;
-    return clock;
-}
-
 QString formatDuration(qint64 ms) {
     const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
     const qint64 hours = seconds / 3600;
@@ -59,7 +28,13 @@ QString formatDuration(qint64 ms) {
     return hours > 0 ? twoDigits(hours) + QLatin1Char(':') + tail : tail;
 }
 
-SeekScrubber::SeekScrubber(ScrubClock& clock, QObject* parent) : QObject(parent), _clock(clock) {}
+SeekScrubber::SeekScrubber(QObject* parent) : QObject(parent) {
+    _scrubTimer.setInterval(kRepeatIntervalMs);
+    connect(&_scrubTimer, &kit::Timer::timeout, this, &SeekScrubber::repeatTick);
+    _pendingRelease.setSingleShot(true);
+    _pendingRelease.setInterval(kReleaseGraceMs);
+    connect(&_pendingRelease, &kit::Timer::timeout, this, &SeekScrubber::finishKeyScrub);
+}
 
 SeekScrubber::~SeekScrubber() = default;
 
@@ -75,7 +50,7 @@ bool SeekScrubber::isSeekBackwardKey(const QKeyEvent* event) {
 
 void SeekScrubber::reportPosition(qint64 positionMs) {
     if (_isDragging || _isKeyScrubbing) return;
-    if (_ignorePositionUntil && _clock.nowMs() < *_ignorePositionUntil) return;
+    if (_ignorePositionUntil && kit::productClock().nowMs() < *_ignorePositionUntil) return;
     _position = positionMs;
     _sliderSeconds = double(wholeSeconds(positionMs));
     emit changed();
@@ -115,7 +90,7 @@ void SeekScrubber::dragTo(double seconds) {
 
 void SeekScrubber::endDrag(double seconds) {
     const qint64 target = qint64(std::floor(seconds));
-    _ignorePositionUntil = _clock.nowMs() + kIgnoreAfterSeekMs;
+    _ignorePositionUntil = kit::productClock().nowMs() + kIgnoreAfterSeekMs;
     _isDragging = false;
     _sliderSeconds = seconds;
     _position = target * 1000;
@@ -131,7 +106,7 @@ bool SeekScrubber::handleKey(const QKeyEvent* event) {
     const kit::ui::KeyPhase phase = kit::ui::keyPhase(event);
     // A press right after a release was the key still held.
     if (phase == kit::ui::KeyPhase::Down || phase == kit::ui::KeyPhase::Repeat)
-        _pendingRelease.reset();
+        _pendingRelease.stop();
     switch (phase) {
         case kit::ui::KeyPhase::Down:
             startOrRepeatKeyScrub(direction, _isKeyScrubbing && direction == _scrubDirection);
@@ -150,7 +125,7 @@ bool SeekScrubber::handleKey(const QKeyEvent* event) {
 }
 
 void SeekScrubber::release() {
-    _pendingRelease = _clock.repeat(kReleaseGraceMs, [this] { finishKeyScrub(); });
+    _pendingRelease.start();
 }
 
 void SeekScrubber::focusLost() {
@@ -162,28 +137,27 @@ void SeekScrubber::startOrRepeatKeyScrub(int direction, bool repeat) {
     const bool continued = repeat && _isKeyScrubbing && direction == _scrubDirection;
     if (!continued) {
         _scrubDirection = direction;
-        _scrubStartedAt = _clock.nowMs();
+        _scrubStartedAt = kit::productClock().nowMs();
         _lastScrubStepAt.reset();
     }
     if (!_isKeyScrubbing)
         _scrubReachSeconds = double(wholeSeconds(_position) + kUnknownDurationReachSeconds);
     stepScrubPosition(direction, !continued);
-    _scrubTimer.reset();
-    _scrubTimer = _clock.repeat(kRepeatIntervalMs, [this] { repeatTick(); });
+    _scrubTimer.start();
 }
 
 void SeekScrubber::repeatTick() {
     if (!_isKeyScrubbing || _scrubDirection == 0) {
-        _scrubTimer.reset();
+        _scrubTimer.stop();
         return;
     }
-    if (_pendingRelease) return;
-    const qint64 since = _clock.nowMs() - _scrubStartedAt.value_or(0);
+    if (_pendingRelease.isActive()) return;
+    const qint64 since = kit::productClock().nowMs() - _scrubStartedAt.value_or(0);
     if (since >= kRepeatStartsAfterMs) stepScrubPosition(_scrubDirection, false);
 }
 
 void SeekScrubber::stepScrubPosition(int direction, bool firstStep) {
-    const qint64 now = _clock.nowMs();
+    const qint64 now = kit::productClock().nowMs();
     if (!firstStep && _lastScrubStepAt && now - *_lastScrubStepAt < kMinStepGapMs) return;
     _lastScrubStepAt = now;
     const qint64 held = now - _scrubStartedAt.value_or(0);
@@ -199,11 +173,11 @@ void SeekScrubber::stepScrubPosition(int direction, bool firstStep) {
 }
 
 void SeekScrubber::finishKeyScrub() {
-    _scrubTimer.reset();
-    _pendingRelease.reset();
+    _scrubTimer.stop();
+    _pendingRelease.stop();
     if (!_isKeyScrubbing) return;
     const qint64 target = qint64(std::round(_sliderSeconds));
-    _ignorePositionUntil = _clock.nowMs() + kIgnoreAfterSeekMs;
+    _ignorePositionUntil = kit::productClock().nowMs() + kIgnoreAfterSeekMs;
     _isKeyScrubbing = false;
     _isDragging = false;
     _scrubDirection = 0;

@@ -8,41 +8,23 @@
 // the key is released (kReleaseGraceMs later) or the bar loses the focus. Between key events a
 // 150 ms repeat timer keeps stepping. Position reports are dropped while the
 // user drags or scrubs and for 500 ms after each seek made from the bar, so
-// the bar does not jump back to the old position.
+// the bar does not jump back to the old position. Its time is the product
+// clock's (kit/async/clock.h), so tests drive the step timeline themselves.
 //
-//   auto* scrubber = new SeekScrubber(systemScrubClock(), screen);
+//   auto* scrubber = new SeekScrubber(screen);
 //   connect(player, &Player::positionChanged, scrubber, &SeekScrubber::reportPosition);
 //   connect(scrubber, &SeekScrubber::seekRequested, player, &Player::seek);
 //   bool handled = scrubber->handleKey(keyEvent);
 
 #include <QObject>
 #include <QString>
-#include <functional>
-#include <memory>
 #include <optional>
+
+#include "kit/async/clock.h"
 
 class QKeyEvent;
 
 namespace vod_player {
-
-// A running repeat of a ScrubClock; it stops when destroyed.
-class ScrubRepeat {
-public:
-    virtual ~ScrubRepeat() = default;
-};
-
-// Time as the scrubber sees it: a monotonic millisecond count and a periodic
-// callback. Tests drive their own.
-class ScrubClock {
-public:
-    virtual ~ScrubClock() = default;
-    virtual qint64 nowMs() const = 0;
-    // Calls tick every intervalMs until the returned repeat is destroyed.
-    virtual std::unique_ptr<ScrubRepeat> repeat(int intervalMs, std::function<void()> tick) = 0;
-};
-
-// The steady clock, with QTimer repeats on the calling thread.
-ScrubClock& systemScrubClock();
 
 // "mm:ss" under an hour, "hh:mm:ss" from one hour, each number at least two
 // digits: 0 s "00:00", 3599 s "59:59", 3600 s "01:00:00", 360000 s "100:00:00".
@@ -66,7 +48,7 @@ public:
     // busy Qt can deliver such a pair as a real release and press.
     static constexpr int kReleaseGraceMs = 100;
 
-    explicit SeekScrubber(ScrubClock& clock, QObject* parent = nullptr);
+    explicit SeekScrubber(QObject* parent = nullptr);
     ~SeekScrubber() override;
 
     // Seek keys: Right, fast forward (Key_AudioForward), skip forward
@@ -95,7 +77,7 @@ public:
     bool isDragging() const { return _isDragging; }
     bool isKeyScrubbing() const { return _isKeyScrubbing; }
     int scrubDirection() const { return _scrubDirection; }
-    bool isRepeating() const { return bool(_scrubTimer); }
+    bool isRepeating() const { return _scrubTimer.isActive(); }
 
     // The bar's range is 0 .. maximum(), its value sliderSeconds() within it.
     double maximum() const;
@@ -124,7 +106,6 @@ private:
     void repeatTick();
     void release();
 
-    ScrubClock& _clock;
     qint64 _position = 0;
     qint64 _duration = 0;
     bool _isDragging = false;
@@ -134,8 +115,9 @@ private:
     std::optional<qint64> _scrubStartedAt;
     std::optional<qint64> _lastScrubStepAt;
     std::optional<qint64> _ignorePositionUntil;
-    std::unique_ptr<ScrubRepeat> _scrubTimer;
-    std::unique_ptr<ScrubRepeat> _pendingRelease;
+    kit::Timer _scrubTimer;
+    // Runs from a release until it ends the scrub.
+    kit::Timer _pendingRelease;
     // Without a duration, the reach of a scrub, fixed when it began: each
     // step moves the position, so a reach taken from it would never stop.
     double _scrubReachSeconds = 0;

@@ -116,11 +116,6 @@ VodStreamSource vodStreamSource(const VodVideoPlayerArguments& item,
 
 VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& container,
                                            VodVideoPlayerArguments item, QWidget* parent)
-    : VodVideoPlayerScreen(container, std::move(item), vod_player::systemScrubClock(), parent) {}
-
-VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& container,
-                                           VodVideoPlayerArguments item,
-                                           vod_player::ScrubClock& clock, QWidget* parent)
     : PlayerScreen(container,
                    {.name = QStringLiteral("Vod"),
                     .settingsLabelPrefix = {},
@@ -131,7 +126,7 @@ VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& contai
     setObjectName(QStringLiteral("VodVideoPlayerScreen"));
     // The platform's back request runs the Back control's action.
     connect(popGuard(), &kit::routing::PopGuard::backRequested, this, &VodVideoPlayerScreen::leave);
-    _scrubber = new SeekScrubber(clock, this);
+    _scrubber = new SeekScrubber(this);
     buildControls();
 
     _startOverlayTimer();

@@ -30,7 +30,6 @@ class QLabel;
 
 namespace vod_player {
 class NextEpisodeButton;
-class ScrubClock;
 class SeekBar;
 class SeekScrubber;
 }  // namespace vod_player
@@ -81,9 +80,6 @@ class VodVideoPlayerScreen : public player::PlayerScreen {
 public:
     VodVideoPlayerScreen(kit::state::ProviderContainer& container, VodVideoPlayerArguments item,
                          QWidget* parent = nullptr);
-    // With the scrubber's time from `clock` (tests).
-    VodVideoPlayerScreen(kit::state::ProviderContainer& container, VodVideoPlayerArguments item,
-                         vod_player::ScrubClock& clock, QWidget* parent = nullptr);
 
     const VodVideoPlayerArguments& item() const { return _item; }
     bool hasNextEpisode() const;

@@ -283,13 +283,16 @@ TEST_F(DashboardScreenTest, AFailingPanelShowsTheRedMessageAndKeepsTheCatalogue)
     *liveStreams = R"([{"stream_id":104,"name":"Four","category_id":"1"}])";
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !screen()->isDownloading(); }, 10000));
-    auto* host = kit::ui::SnackBarHost::find(window.get());
+    QString error;
     ASSERT_TRUE(waitUntil([&] {
-        return host->isShowing() && host->currentText().startsWith("Error: ");
+        for (const QString& text : snackTexts()) {
+            if (text.startsWith("Error: ") && shownSnackOptions(text)) error = text;
+        }
+        return !error.isEmpty();
     }, 10000)) << snackTexts().join(" / ").toStdString();
-    EXPECT_EQ(host->currentOptions().durationMs, 5000);
-    EXPECT_EQ(host->currentOptions().accent, kit::ui::SnackBarAccent::Red);
-    EXPECT_FALSE(host->currentText().contains("Synced"));
+    EXPECT_EQ(shownSnackOptions(error)->durationMs, 5000);
+    EXPECT_EQ(shownSnackOptions(error)->accent, kit::ui::SnackBarAccent::Red);
+    EXPECT_FALSE(error.contains("Synced"));
 
     EXPECT_EQ(texts(runTask(isar->getAllChannels())), std::vector<QString>{"One"})
         << "the stored catalogue is kept";
@@ -349,9 +352,8 @@ TEST_F(DashboardScreenTest, SyncDoesNothingWhileTheOverlayShows) {
 TEST_F(DashboardScreenTest, BackRequestsMoreThanTwoSecondsApartShowTheMessageAgain) {
     open();
     router().back();
-    ASSERT_TRUE(waitForSnack("Press Back again to exit"));
-    auto* host = kit::ui::SnackBarHost::find(window.get());
-    EXPECT_EQ(host->currentOptions().durationMs, 2000);
+    ASSERT_TRUE(waitUntil([&] { return shownSnackOptions("Press Back again to exit").has_value(); }));
+    EXPECT_EQ(shownSnackOptions("Press Back again to exit")->durationMs, 2000);
     EXPECT_EQ(router().topPage(), screen()) << "the page refuses the pop";
 
     now = now.addMSecs(2001);

@@ -34,6 +34,7 @@
 #include "tests/kit/ui/ui_test_support.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_media.h"
 
 using kit::testing::waitUntil;
@@ -125,6 +126,9 @@ protected:
         return nullptr;
     }
 
+    // The layer's timers go by it: nothing hides while a slow machine gets
+    // to a check.
+    kit::testing::ManualClock clock;
     std::shared_ptr<kit::routing::Router> router;
     std::unique_ptr<QWidget> window;
     LiveVideoPlayerScreen* screen = nullptr;
@@ -222,8 +226,14 @@ TEST_F(LivePlayerFixture, TheLayerHidesThreeSecondsAfterTheLastKey) {
     ASSERT_TRUE(open(channelList(2), 0));
     ASSERT_TRUE(focusIs("LivePlayPause"));
     EXPECT_TRUE(screen->overlayTimer().isActive());
-    ASSERT_TRUE(waitUntil([&] { return !screen->controlsVisible(); }, 10000));
-    EXPECT_EQ(focused(), "LivePlayerRoot");
+    clock.advanceBy(2000);
+    press(Qt::Key_Right);
+    ASSERT_EQ(focused(), "LiveNext");
+    clock.advanceBy(2999);
+    EXPECT_TRUE(screen->controlsVisible()) << "the key started the 3 s again";
+    clock.advanceBy(1);
+    EXPECT_FALSE(screen->controlsVisible());
+    EXPECT_TRUE(focusIs("LivePlayerRoot"));
 }
 
 TEST_F(LivePlayerFixture, TheOverlayPicksAChannelByItsRow) {

@@ -265,9 +265,10 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
     ASSERT_TRUE(boxed) << shown("four_by_three");
     keep(*boxed, "live_four_by_three");
 
-    // Lock (left of Settings, which has the focus again); a key shows the
+    // Lock (left of Settings, the last top-bar button); a key shows the
     // unlock button, which unlocks.
-    ASSERT_TRUE(waitForScreen([&](const QImage& s) { return layerShown(s); })) << shown("after_settings");
+    ASSERT_NO_FATAL_FAILURE(wakeOnPlayPause(101));
+    xKey("Up");
     xKey("Left");
     xKey("Return");
     ASSERT_TRUE(waitForScreen([&](const QImage& s) { return playing(s, 101) && !layerShown(s); }))
@@ -282,6 +283,7 @@ TEST_F(LivePlayerJourney, PlaysSwitchesChoosesSetsLocksAndLeavesWithKeysOnly) {
     ASSERT_TRUE(waitForScreen([&](const QImage& s) { return layerShown(s); })) << shown("unlocked");
 
     // Back: from Play/Pause up to Lock, the last top-bar button, then left twice.
+    ASSERT_NO_FATAL_FAILURE(wakeOnPlayPause(101));
     xKey("Up");
     xKey("Left");
     xKey("Left");
@@ -329,11 +331,12 @@ TEST_F(LivePlayerJourney, TheGuideShowsNowAndNextWhenItArrivesWithTheControlsSho
     };
     // The guide's answer comes while the controls are shown, the focus on
     // `focusKey`'s target (a key also restarts their hide timer); the bottom
-    // area must be as it is when the controls are shown again later.
+    // area must be as it is when the controls are shown again later. The
+    // picture may outlast the controls shown at the opening: they are woken
+    // from hidden once it plays.
     const auto answerWhileShown = [&](int streamId, const char* focusKey) {
         ASSERT_TRUE(guideAsked(streamId)) << shown(QStringLiteral("guide_asked_%1").arg(streamId));
-        ASSERT_TRUE(waitForScreen([&](const QImage& s) { return playing(s, streamId) && layerShown(s); }))
-            << shown(QStringLiteral("guide_loading_%1").arg(streamId));
+        ASSERT_NO_FATAL_FAILURE(wakeOnPlayPause(streamId));
         xKey(focusKey);
         panel.release();
         const auto arrived = settledScreen([&](const QImage& s) {
@@ -364,6 +367,7 @@ TEST_F(LivePlayerJourney, TheGuideShowsNowAndNextWhenItArrivesWithTheControlsSho
 
     // A switch to a channel whose guide was not fetched yet.
     panel.hold();
+    ASSERT_NO_FATAL_FAILURE(wakeOnPlayPause(1));
     xKey("Right");
     xKey("Return");
     ASSERT_NO_FATAL_FAILURE(answerWhileShown(2, "Left"));

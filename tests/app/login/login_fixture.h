@@ -23,6 +23,7 @@
 #include "kit/ui/text_field.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/manual_clock.h"
 
 // Typed into the forms; it must never reach a log line or a stored row.
 inline const QString kTypedPassword = QStringLiteral("s3cret pa/ss#9");
@@ -65,6 +66,8 @@ protected:
 
     QTemporaryDir dir;
     tavrin::testing::LogCapture log;
+    // The snack bars stay until the test moves the time.
+    kit::testing::ManualClock clock;
     std::unique_ptr<kit::storage::ObjectDb> db;
     std::shared_ptr<IsarService> isar;
     std::unique_ptr<kit::state::ProviderContainer> container;

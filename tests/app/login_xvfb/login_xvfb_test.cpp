@@ -27,6 +27,7 @@
 #include "kit/ui/text_field.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/journey/staged_program.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/wrapped_run.h"
 #include "tests/support/x_input.h"
 
@@ -95,6 +96,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The snack bar stays until the test moves the time.
+    kit::testing::ManualClock clock;
     std::unique_ptr<kit::storage::ObjectDb> db;
     std::shared_ptr<IsarService> isar;
     std::unique_ptr<kit::state::ProviderContainer> container;

@@ -186,9 +186,8 @@ TEST_F(SelectionScreen, AFailedRefreshIsReportedOnRed) {
     activate(screen()->tiles().first()->refreshButton());
     const QString expected = "Failed to refresh playlist: Exception: Server Error 500: gone";
     ASSERT_TRUE(waitForSnack(expected));
-    auto* host = kit::ui::SnackBarHost::find(window.get());
-    ASSERT_TRUE(waitUntil([&] { return host->currentText() == expected; }));
-    EXPECT_EQ(host->currentOptions().accent, kit::ui::SnackBarAccent::RedAccent);
+    ASSERT_TRUE(waitUntil([&] { return shownSnackOptions(expected).has_value(); }));
+    EXPECT_EQ(shownSnackOptions(expected)->accent, kit::ui::SnackBarAccent::RedAccent);
     EXPECT_FALSE(screen()->refreshingPlaylistId().has_value());
 }
 

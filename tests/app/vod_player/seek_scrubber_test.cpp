@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "app/screens/vod_player/seek_scrubber.h"
-#include "tests/app/vod_player/manual_clock.h"
+#include "tests/support/manual_clock.h"
 
+using kit::testing::ManualClock;
 using vod_player::SeekScrubber;
 
 namespace {
@@ -63,7 +64,7 @@ protected:
     }
 
     ManualClock clock;
-    SeekScrubber scrubber{clock};
+    SeekScrubber scrubber;
     qint64 start = 0;
     std::vector<Step> steps;
     std::vector<qint64> seeks;
@@ -88,7 +89,7 @@ TEST_F(Scrubbing, AHeldKeyStepsByTheTimelineAndSeeksOnceOnRelease) {
     EXPECT_EQ(expected.back().value, 100 + 10 + 12 * 10 + 6 * 30);
     EXPECT_FALSE(scrubber.isKeyScrubbing());
     EXPECT_FALSE(scrubber.isDragging());
-    EXPECT_EQ(clock.running(), 0) << "the repeat timer ends with the scrub";
+    EXPECT_EQ(clock.pending(), 0) << "the repeat timer ends with the scrub";
 }
 
 TEST_F(Scrubbing, KeyRepeatsStepAtLeast90msApartAndTheTimerWaitsBehindThem) {
@@ -254,7 +255,7 @@ TEST_F(Scrubbing, AReleaseAndPressPairOfAHeldKeyIsARepeat) {
     EXPECT_TRUE(seeks.empty());
     clock.advanceBy(1);
     EXPECT_EQ(seeks, std::vector<qint64>{qint64(released * 1000)});
-    EXPECT_EQ(clock.running(), 0);
+    EXPECT_EQ(clock.pending(), 0);
 }
 
 TEST(Durations, WrittenAsMinutesAndSecondsOrWithHours) {

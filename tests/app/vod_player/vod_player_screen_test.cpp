@@ -18,7 +18,7 @@
 #include "tests/kit/ui/ui_test_support.h"
 #include "tests/support/app/shell_fixture.h"
 #include "tests/app/player/button_styles.h"
-#include "tests/app/vod_player/manual_clock.h"
+#include "tests/support/manual_clock.h"
 
 using kit::testing::waitUntil;
 
@@ -88,7 +88,7 @@ protected:
     }
 
     VodVideoPlayerScreen* open(VodVideoPlayerArguments item) {
-        auto* page = new VodVideoPlayerScreen(*container, std::move(item), clock);
+        auto* page = new VodVideoPlayerScreen(*container, std::move(item));
         router->pushPage(page);
         EXPECT_TRUE(waitUntil([&] { return page->isVisible(); }));
         return page;
@@ -111,7 +111,8 @@ protected:
         return container->read(recentsProvider(QString::fromLatin1(kind)));
     }
 
-    ManualClock clock;
+    // The scrubber and the control layer go by it.
+    kit::testing::ManualClock clock;
     std::shared_ptr<kit::routing::Router> router;
     std::unique_ptr<kit::routing::RouterView> window;
 };

@@ -132,7 +132,7 @@ TEST_F(VodJourney, ScrubClickNextEpisodeAndBack) {
     std::vector<qint64> seeks;
     qint64 began = 0;
     QObject::connect(screen->scrubber(), &SeekScrubber::stepped, screen, [&] {
-        const qint64 now = vod_player::systemScrubClock().nowMs();
+        const qint64 now = kit::productClock().nowMs();
         if (steps.empty()) began = now;
         steps.push_back({now - began, screen->scrubber()->sliderSeconds()});
     });
@@ -140,7 +140,7 @@ TEST_F(VodJourney, ScrubClickNextEpisodeAndBack) {
                      [&](qint64 ms) { seeks.push_back(ms); });
     ASSERT_TRUE(tavrin::testing::xKeyDown("Right"));
     ASSERT_TRUE(waitUntil([&] {
-        return !steps.empty() && vod_player::systemScrubClock().nowMs() - began >= 3000;
+        return !steps.empty() && kit::productClock().nowMs() - began >= 3000;
     }));
     ASSERT_TRUE(tavrin::testing::xKeyUp("Right"));
     ASSERT_TRUE(waitUntil([&] { return !seeks.empty(); }));

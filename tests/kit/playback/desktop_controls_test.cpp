@@ -2,6 +2,7 @@
 #include "tests/support/fake_method_handler.h"
 #include "runtime/include/tavrin_channels.h"
 #include "tests/kit/playback/playback_fixture.h"
+#include "tests/support/manual_clock.h"
 
 #include <QLabel>
 #include <QTest>
@@ -34,6 +35,8 @@ protected:
         QApplication::sendEvent(controls, &move);
     }
 
+    // The hide timer goes by it.
+    kit::testing::ManualClock clock;
     DesktopControls* controls = nullptr;
     QLabel* top = nullptr;
 };
@@ -62,7 +65,10 @@ TEST_F(DesktopControlsTest, HideWithoutMovementAndComeBackOnMovementOrAKey) {
     ASSERT_TRUE(controls->areShown());
     ASSERT_TRUE(controls->hideTimer().isActive());
     EXPECT_EQ(controls->hideTimer().interval(), 3000) << "they hide 3 s after the last movement";
-    ASSERT_TRUE(waitUntil([&] { return !controls->areShown(); }, 6000));
+    clock.advanceBy(2999);
+    EXPECT_TRUE(controls->areShown());
+    clock.advanceBy(1);
+    ASSERT_FALSE(controls->areShown());
     EXPECT_FALSE(top->isVisible());
     EXPECT_FALSE(controls->playPauseButton()->isVisible());
     moveMouse(QPoint(300, 100));
@@ -70,7 +76,12 @@ TEST_F(DesktopControlsTest, HideWithoutMovementAndComeBackOnMovementOrAKey) {
     EXPECT_TRUE(top->isVisible());
     EXPECT_TRUE(controls->hideTimer().isActive());
 
-    ASSERT_TRUE(waitUntil([&] { return !controls->areShown(); }, 6000));
+    clock.advanceBy(2000);
+    moveMouse(QPoint(310, 100));
+    clock.advanceBy(2999);
+    EXPECT_TRUE(controls->areShown()) << "the last movement counts";
+    clock.advanceBy(1);
+    ASSERT_FALSE(controls->areShown());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : controls,
                     Qt::Key_Space);
     EXPECT_TRUE(controls->areShown());

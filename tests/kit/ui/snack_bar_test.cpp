@@ -78,7 +78,8 @@ TEST_F(SnackBarFixture, StaysFourSecondsByDefault) {
 TEST_F(SnackBarFixture, SitsAtTheBottomAcrossTheWindowAndFollowsItsSize) {
     kit::ui::showSnackBar(page, QStringLiteral("at the bottom"), brief());
     SnackBarHost* host = SnackBarHost::find(page);
-    host->enqueue(QStringLiteral("longer"), SnackBarOptions{});
+    // It stays while the test looks, however slow the machine.
+    host->enqueue(QStringLiteral("longer"), SnackBarOptions{.durationMs = 100000});
     ASSERT_TRUE(waitUntil([&] { return host->currentText() == QStringLiteral("longer"); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return host->geometry().bottom() == window->height() - 1; }, 2000));
     EXPECT_EQ(host->geometry().left(), 0);

@@ -47,7 +47,10 @@ void WindowFixture::openWindow(const QList<kit::routing::Route>& routes, const Q
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     kit::ui::SnackBarHost* host = kit::ui::SnackBarHost::of(window.get());
     QObject::connect(host, &kit::ui::SnackBarHost::shown, window.get(),
-                     [this](const QString& text) { _snacks.append(text); });
+                     [this, host](const QString& text) {
+                         _snacks.append(text);
+                         _snackOptions.append(host->currentOptions());
+                     });
 }
 
 void WindowFixture::closeWindow() {
@@ -65,6 +68,13 @@ QStringList WindowFixture::snackTexts() const {
         texts += host->queuedTexts();
     }
     return texts;
+}
+
+std::optional<kit::ui::SnackBarOptions> WindowFixture::shownSnackOptions(
+    const QString& text) const {
+    const qsizetype at = _snacks.indexOf(text);
+    if (at < 0) return std::nullopt;
+    return _snackOptions.at(at);
 }
 
 bool WindowFixture::waitForSnack(const QString& text, int timeoutMs) const {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "kit/routing/router.h"
+#include "kit/ui/snack_bar.h"
 #include "tests/support/app/shell_fixture.h"
 #include "tests/support/fake_catalogue.h"
 
@@ -48,6 +49,9 @@ protected:
     }
     // Snack bar texts shown or waiting since the window opened, in order.
     QStringList snackTexts() const;
+    // The options a snack bar of this text had when it showed first: read
+    // then, since it hides on its own some seconds later.
+    std::optional<kit::ui::SnackBarOptions> shownSnackOptions(const QString& text) const;
     bool waitForSnack(const QString& text, int timeoutMs = 8000) const;
 
     std::unique_ptr<QWidget> window;
@@ -55,6 +59,7 @@ protected:
 private:
     std::shared_ptr<kit::routing::Router> _router;
     QStringList _snacks;
+    QList<kit::ui::SnackBarOptions> _snackOptions;
 };
 
 class CatalogueFixture : public WindowFixture {
