@@ -2,16 +2,10 @@
 
 #include <utility>
 
+#include "app/repositories/legacy_lists.h"
 #include "kit/storage/preferences.h"
 
 using kit::storage::Preferences;
-
-namespace {
-
-// Lists stored under a bare base key belong to the first playlist.
-const QString kLegacyPlaylistId = QStringLiteral("1");
-
-}  // namespace
 
 FavoritesRepository::FavoritesRepository(QString baseKey, std::optional<QString> playlistId)
     : _baseKey(std::move(baseKey)), _playlistId(std::move(playlistId)) {}

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/repositories/legacy_lists.h"
 #include "kit/log/log.h"
 #include "kit/storage/preferences.h"
 
@@ -13,10 +14,7 @@ using kit::storage::Preferences;
 
 namespace {
 
-const kit::Log historyLog("history");
-
-// The history stored under the bare key belongs to the first playlist.
-const QString kLegacyPlaylistId = QStringLiteral("1");
+const kit::Log historyRepositoryLog("history");
 
 // Throws HistoryItemFormatError unless the text is an array of entry objects.
 QList<HistoryItem> decodeHistory(const QString& text) {
@@ -73,7 +71,7 @@ QCoro::Task<QList<HistoryItem>> HistoryRepository::getHistory() const {
     try {
         co_return decodeHistory(*text);
     } catch (const HistoryItemFormatError& e) {
-        historyLog.warning(
+        historyRepositoryLog.warning(
             QStringLiteral("unreadable watch history under %1, reading it as empty: %2")
                 .arg(key, QString::fromStdString(e.what())));
         co_return QList<HistoryItem>();

@@ -10,7 +10,7 @@
 
 namespace {
 
-const kit::Log logger("live");
+const kit::Log liveRepositoryLog("live");
 
 // Any failure is an empty list; only transport and decoding failures are
 // logged (a bad status is not).
@@ -27,7 +27,7 @@ QCoro::Task<QList<Channel>> fetchStreams(QString logPrefix, ProviderCredentials 
         QList<Channel> channels = co_await std::move(decoding);
         co_return channels;
     } catch (...) {
-        logger.info(logPrefix + kit::errorMessage(std::current_exception()));
+        liveRepositoryLog.info(logPrefix + kit::errorMessage(std::current_exception()));
     }
     co_return QList<Channel>();
 }
@@ -53,8 +53,8 @@ QCoro::Task<QList<Category>> LiveRepository::getCategories(ProviderCredentials c
         const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action);
         if (reply.status == 200) co_return parseCategories(reply.body);
     } catch (...) {
-        logger.info(QStringLiteral("Error fetching Live categories: ") +
-                    kit::errorMessage(std::current_exception()));
+        liveRepositoryLog.info(QStringLiteral("Error fetching Live categories: ") +
+                               kit::errorMessage(std::current_exception()));
     }
     co_return QList<Category>();
 }

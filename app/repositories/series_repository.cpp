@@ -8,7 +8,7 @@
 #include "kit/log/log.h"
 
 namespace {
-const kit::Log logger("series");
+const kit::Log seriesRepositoryLog("series");
 
 // Logs a decoding failure with its prefix and raises it again unchanged.
 template <typename Fn>
@@ -16,7 +16,7 @@ auto loggedDecode(const QString& prefix, Fn decode) {
     try {
         return decode();
     } catch (const std::exception& error) {
-        logger.info(prefix + QString::fromUtf8(error.what()));
+        seriesRepositoryLog.info(prefix + QString::fromUtf8(error.what()));
         throw;
     }
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const kit::Log logger("vod");
+const kit::Log vodRepositoryLog("vod");
 
 // Any failure is an empty list; only transport and decoding failures are
 // logged (a bad status is not).
@@ -24,7 +24,7 @@ QCoro::Task<QList<VodMovie>> fetchMovies(QString logPrefix, ProviderCredentials 
         QList<VodMovie> movies = co_await std::move(decoding);
         co_return movies;
     } catch (...) {
-        logger.info(logPrefix + kit::errorMessage(std::current_exception()));
+        vodRepositoryLog.info(logPrefix + kit::errorMessage(std::current_exception()));
     }
     co_return QList<VodMovie>();
 }
@@ -50,8 +50,8 @@ QCoro::Task<QList<VodCategory>> VodRepository::getCategories(
         const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action);
         if (reply.status == 200) co_return parseCategories(reply.body);
     } catch (...) {
-        logger.info(QStringLiteral("Error fetching VOD categories: ") +
-                    kit::errorMessage(std::current_exception()));
+        vodRepositoryLog.info(QStringLiteral("Error fetching VOD categories: ") +
+                              kit::errorMessage(std::current_exception()));
     }
     co_return QList<VodCategory>();
 }
@@ -65,8 +65,8 @@ QCoro::Task<QJsonObject> VodRepository::getVodInfo(ProviderCredentials credentia
         const kit::net::HttpResponse reply = co_await getPlayerApi(credentials, action, extra);
         if (reply.status == 200) co_return decodeJson(reply.body).value.toObject();
     } catch (...) {
-        logger.info(QStringLiteral("Error fetching VOD info for %1: %2")
-                        .arg(vodId, kit::errorMessage(std::current_exception())));
+        vodRepositoryLog.info(QStringLiteral("Error fetching VOD info for %1: %2")
+                                  .arg(vodId, kit::errorMessage(std::current_exception())));
     }
     co_return QJsonObject();
 }

@@ -17,7 +17,7 @@ using kit::net::BodyError;
 namespace json = kit::net::json;
 using simdjson::ondemand::json_type;
 
-const kit::Log log("epg");
+const kit::Log epgServiceLog("epg");
 
 // The date range of the guide's timestamps: 100 000 000 days either side of 1970.
 constexpr qint64 kMaxSeconds = 8'640'000'000'000;
@@ -135,7 +135,7 @@ QCoro::Task<QList<EpgProgram>> fetch(ProviderCredentials credentials, QString st
         co_return EpgService::currentAndNext(programs, QDateTime::currentDateTime());
     } catch (...) {
         // The client's errors never hold the address, which holds the password.
-        log.info(errorLine(std::current_exception()));
+        epgServiceLog.info(errorLine(std::current_exception()));
     }
     co_return {};
 }

@@ -14,7 +14,7 @@ namespace {
 using kit::net::HttpClient;
 using kit::net::HttpResponse;
 
-const kit::Log log("xtream");
+const kit::Log xtreamApiLog("xtream");
 
 QString playerApiUrl(const QString& serverUrl) {
     return serverUrl + QStringLiteral("/player_api.php");
@@ -111,7 +111,7 @@ QCoro::Task<bool> authenticateWith(HttpClient client, ProviderCredentials creden
         co_return acceptsCredentials(response.body, response.declaresJson());
     } catch (...) {
         // The client's errors never hold the address, and with it the password.
-        log.info(authErrorLine(std::current_exception()));
+        xtreamApiLog.info(authErrorLine(std::current_exception()));
     }
     co_return false;
 }

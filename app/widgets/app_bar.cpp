@@ -9,9 +9,7 @@
 
 using namespace kit::ui;
 
-namespace {
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-}
+namespace {}
 
 AppBarButton::AppBarButton(const QString& debugLabel, Icon icon, QWidget* parent)
     : FocusableControl(debugLabel, parent), _icon(icon) {
@@ -20,7 +18,7 @@ AppBarButton::AppBarButton(const QString& debugLabel, Icon icon, QWidget* parent
     FocusLook look;
     look.durationMs = 150;
     look.round = true;
-    look.highlightShadows = {{withOpacity(cyan, 0.4), 10, 0, QPointF()}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.4), 10, 0, QPointF()}};
     setFocusLook(look);
 }
 
@@ -39,10 +37,11 @@ void AppBarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
+    p.setPen(t > 0 ? QPen(withOpacity(theme::focusCyanColour, t), 2) : Qt::NoPen);
     p.setBrush(withOpacity(Qt::white, 0.06 + 0.08 * t));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    paintIcon(p, QRectF(rect()), _icon, _iconPixels, lerpColor(_restIcon, cyan, t));
+    paintIcon(p, QRectF(rect()), _icon, _iconPixels,
+              lerpColor(_restIcon, theme::focusCyanColour, t));
 }
 
 AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent) {

@@ -8,7 +8,7 @@
 namespace kit {
 
 namespace {
-const Log log("async");
+const Log asyncLog("async");
 std::atomic<int> running{0};
 
 QCoro::Task<void> guard(QCoro::Task<void> task, std::string what) {
@@ -16,8 +16,9 @@ QCoro::Task<void> guard(QCoro::Task<void> task, std::string what) {
     try {
         co_await std::move(task);
     } catch (...) {
-        log.warning(QStringLiteral("%1 failed: %2")
-                        .arg(QString::fromStdString(what), errorMessage(std::current_exception())));
+        asyncLog.warning(
+            QStringLiteral("%1 failed: %2")
+                .arg(QString::fromStdString(what), errorMessage(std::current_exception())));
     }
     --running;
 }

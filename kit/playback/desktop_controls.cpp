@@ -20,15 +20,15 @@ namespace kit::playback {
 
 namespace {
 
-const kit::Log log("playback");
-const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
+const kit::Log desktopControlsLog("playback");
 
 kit::ui::FocusLook roundLook() {
     kit::ui::FocusLook look;
     look.scale = 1.1;
     look.durationMs = 140;
     look.round = true;
-    look.highlightShadows = {{kit::ui::withOpacity(cyan, 0.5), 8, 1, {}}};
+    look.highlightShadows = {
+        {kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.5), 8, 1, {}}};
     return look;
 }
 
@@ -53,11 +53,12 @@ void ControlButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     if (t > 0) {
-        p.setPen(QPen(kit::ui::withOpacity(cyan, t), 2));
-        p.setBrush(kit::ui::withOpacity(cyan, 0.16 * t));
+        p.setPen(QPen(kit::ui::withOpacity(kit::ui::theme::focusCyanColour, t), 2));
+        p.setBrush(kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.16 * t));
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
-    kit::ui::paintIcon(p, QRectF(rect()), _icon, 28, kit::ui::lerpColor(Qt::white, cyan, t));
+    kit::ui::paintIcon(p, QRectF(rect()), _icon, 28,
+                       kit::ui::lerpColor(Qt::white, kit::ui::theme::focusCyanColour, t));
 }
 
 // ---- ControlSlider ----------------------------------------------------------
@@ -103,13 +104,14 @@ void ControlSlider::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     if (t > 0) {
-        p.setPen(QPen(kit::ui::withOpacity(cyan, t), 2));
+        p.setPen(QPen(kit::ui::withOpacity(kit::ui::theme::focusCyanColour, t), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     }
     const QRectF line = track();
     const qreal x = xOf(_value);
-    const QColor active = kit::ui::lerpColor(QColor::fromRgba(kit::ui::theme::accentCyan), cyan, t);
+    const QColor active = kit::ui::lerpColor(QColor::fromRgba(kit::ui::theme::accentCyan),
+                                             kit::ui::theme::focusCyanColour, t);
     p.setPen(QPen(kit::ui::withOpacity(Qt::white, 0.3), 4, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(x, line.top()), line.topRight());
     p.setPen(QPen(active, 4, Qt::SolidLine, Qt::RoundCap));
@@ -320,7 +322,8 @@ void DesktopControls::toggleFullScreen() {
             self->layoutBars();
             emit self->fullScreenChanged(on);
         } catch (const std::exception& e) {
-            log.warning(QStringLiteral("Full screen failed: ") + QString::fromUtf8(e.what()));
+            desktopControlsLog.warning(QStringLiteral("Full screen failed: ") +
+                                       QString::fromUtf8(e.what()));
         }
         if (self) self->_switching = false;
     };

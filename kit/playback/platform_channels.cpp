@@ -15,7 +15,7 @@ namespace {
 namespace wm = tavrin::channels::windowManager;
 namespace surface = tavrin::channels::videoSurface;
 
-const kit::Log log("video");
+const kit::Log platformChannelsLog("video");
 int requests = 0;
 
 QCoro::Task<QVariant> call(const char* channel, const char* method, QVariant arguments = {}) {
@@ -31,8 +31,8 @@ QCoro::Task<void> sendKeepScreenOn(bool on) {
         // Without a video-surface module the screen may sleep; playback goes on.
         static bool told = false;
         if (!std::exchange(told, true)) {
-            log.info(QStringLiteral("keep-awake request not taken: %1")
-                         .arg(QString::fromUtf8(error.what())));
+            platformChannelsLog.info(QStringLiteral("keep-awake request not taken: %1")
+                                         .arg(QString::fromUtf8(error.what())));
         }
     }
 }

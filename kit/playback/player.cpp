@@ -17,7 +17,7 @@ namespace kit::playback {
 
 namespace {
 
-const kit::Log log("mpv");
+const kit::Log playerLog("mpv");
 
 // Property observers, told apart by their reply id.
 // Pause is not observed: only this class pauses the core (no key bindings,
@@ -94,7 +94,7 @@ mpv_handle* createCore(const PlayerOptions& options) {
 Player::Player(PlayerOptions options, QObject* parent)
     : QObject(parent), _core(createCore(options)), _stayAtEnd(options.stayAtEnd) {
     if (_core == nullptr) {
-        log.warning(QStringLiteral("the media library could not start a player"));
+        playerLog.warning(QStringLiteral("the media library could not start a player"));
         return;
     }
     mpv().request_log_messages(_core, "warn");
@@ -145,7 +145,8 @@ void Player::handleEvent(const mpv_event& event) {
             const auto* message = static_cast<const mpv_event_log_message*>(event.data);
             const QString text = QString::fromUtf8(message->text).trimmed();
             // The log masks the addresses and secrets these lines may hold.
-            log.warning(QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix), text));
+            playerLog.warning(
+                QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix), text));
             break;
         }
         case MPV_EVENT_COMMAND_REPLY: {
@@ -232,7 +233,7 @@ void Player::open(const QString& address, AddressSource source) {
         const char* stop[] = {"stop", nullptr};
         mpv().command_async(_core, 0, stop);
         update([this] { finishFile(); });
-        log.warning(QStringLiteral("refused to open %1").arg(address));
+        playerLog.warning(QStringLiteral("refused to open %1").arg(address));
         emit errorOccurred(QStringLiteral("unsupported address"));
         return;
     }
@@ -270,7 +271,7 @@ void Player::finishFile() {
 void Player::fail(const QString& reason) {
     update([this] { finishFile(); });
     // What a user who sees nothing play can find in the log.
-    log.warning(QStringLiteral("playback failed: %1").arg(reason));
+    playerLog.warning(QStringLiteral("playback failed: %1").arg(reason));
     emit errorOccurred(reason);
 }
 

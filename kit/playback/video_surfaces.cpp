@@ -16,7 +16,7 @@ namespace kit::playback::detail {
 
 namespace {
 
-const kit::Log log("video");
+const kit::Log videoSurfacesLog("video");
 
 void* procAddress(void*, const char* name) {
     QOpenGLContext* context = QOpenGLContext::currentContext();
@@ -83,7 +83,7 @@ SoftwareSurface::SoftwareSurface(Player* player, std::function<void()> onFrame, 
     mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, api},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (!_context.create(player->core(), params)) {
-        log.warning(QStringLiteral("no software video output"));
+        videoSurfacesLog.warning(QStringLiteral("no software video output"));
     }
     player->videoOutputReady();
 }
@@ -175,7 +175,7 @@ void OpenGlSurface::initializeGL() {
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (!_context.create(_player->core(), params)) {
-        log.warning(QStringLiteral("no OpenGL video output"));
+        videoSurfacesLog.warning(QStringLiteral("no OpenGL video output"));
     }
     _player->videoOutputReady();
 }

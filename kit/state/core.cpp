@@ -12,7 +12,7 @@ namespace kit::state {
 
 namespace {
 
-const kit::Log log("state");
+const kit::Log coreLog("state");
 
 QString describe(const detail::ElementBase& element) {
     const char* name = element.name();
@@ -37,10 +37,10 @@ void guarded(const detail::ElementBase* element, const char* what, Fn&& fn) {
     try {
         fn();
     } catch (...) {
-        log.warning(QStringLiteral("%1 of %2 failed: %3")
-                        .arg(QString::fromUtf8(what),
-                             element ? describe(*element) : QStringLiteral("a provider"),
-                             kit::errorMessage(std::current_exception())));
+        coreLog.warning(QStringLiteral("%1 of %2 failed: %3")
+                            .arg(QString::fromUtf8(what),
+                                 element ? describe(*element) : QStringLiteral("a provider"),
+                                 kit::errorMessage(std::current_exception())));
     }
 }
 
@@ -101,8 +101,8 @@ void Ref::onDispose(std::function<void()> callback) const {
 namespace detail {
 
 void logListenerSkip(const ElementBase& element, const std::exception_ptr& error) {
-    log.warning(QStringLiteral("%1 failed, its listeners are not called: %2")
-                    .arg(describe(element), kit::errorMessage(error)));
+    coreLog.warning(QStringLiteral("%1 failed, its listeners are not called: %2")
+                        .arg(describe(element), kit::errorMessage(error)));
 }
 
 // --- ElementBase -------------------------------------------------------------

@@ -9,7 +9,7 @@
 namespace kit::state {
 
 namespace {
-const kit::Log log("state");
+const kit::Log watcherLog("state");
 }
 
 ProviderWatcher::ProviderWatcher(ProviderContainer& container, QObject* owner,
@@ -30,8 +30,8 @@ void ProviderWatcher::rebuild() {
         _build(*this);
     } catch (...) {
         // Runs from the event loop: an exception must not travel through Qt.
-        log.warning(QStringLiteral("a watcher's build failed: %1")
-                        .arg(kit::errorMessage(std::current_exception())));
+        watcherLog.warning(QStringLiteral("a watcher's build failed: %1")
+                               .arg(kit::errorMessage(std::current_exception())));
     }
     _building = false;
     std::erase_if(_watches, [](const Watch& w) { return !w.used; });

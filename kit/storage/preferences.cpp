@@ -17,7 +17,7 @@ namespace kit::storage {
 
 namespace {
 
-const Log log("preferences");
+const Log preferencesLog("preferences");
 
 // Parses the file's content; nullopt when it is not a JSON object whose
 // members are texts or arrays of texts.
@@ -141,7 +141,7 @@ void Preferences::load() {
                               "aside; preferences will not be saved")
                               .arg(_filePath, reason);
     }
-    log.warning(problem.message);
+    preferencesLog.warning(problem.message);
     _loadProblem = std::move(problem);
 }
 
@@ -150,8 +150,9 @@ void Preferences::tidyEarlierStart() const {
     // a start killed while writing leaves its temporary file.
     const QString folder = QFileInfo(_filePath).absolutePath();
     QString problem;
-    if (QFileInfo(folder).isDir() && !ensurePrivateFolder(folder, &problem)) log.warning(problem);
-    if (!restrictFileToOwner(_filePath, &problem)) log.warning(problem);
+    if (QFileInfo(folder).isDir() && !ensurePrivateFolder(folder, &problem))
+        preferencesLog.warning(problem);
+    if (!restrictFileToOwner(_filePath, &problem)) preferencesLog.warning(problem);
     removeStaleTemporaries(_filePath);
 }
 

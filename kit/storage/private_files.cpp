@@ -17,7 +17,7 @@ namespace kit::storage {
 
 namespace {
 
-const Log log("files");
+const Log filesLog("files");
 
 constexpr mode_t kOthers = S_IRWXG | S_IRWXO;
 // Between a file's name and mkostemp's six letters: a name of its own, so
@@ -86,7 +86,7 @@ void syncFolderOf(const QString& path) {
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-        log.warning(
+        filesLog.warning(
             QStringLiteral("Cannot sync the folder %1: %2").arg(folder, systemReason(errno)));
     }
     if (fd >= 0) ::close(fd);
@@ -170,10 +170,10 @@ void removeStaleTemporaries(const QString& path) {
         if (!temporary(name)) continue;
         const QString stale = folder.filePath(name);
         if (::unlink(QFile::encodeName(stale).constData()) != 0)
-            log.warning(QStringLiteral("Cannot remove the unfinished write %1: %2")
-                            .arg(stale, systemReason(errno)));
+            filesLog.warning(QStringLiteral("Cannot remove the unfinished write %1: %2")
+                                 .arg(stale, systemReason(errno)));
         else
-            log.info(QStringLiteral("Removed the unfinished write %1").arg(stale));
+            filesLog.info(QStringLiteral("Removed the unfinished write %1").arg(stale));
     }
 }
 

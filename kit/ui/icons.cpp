@@ -12,7 +12,7 @@ namespace kit::ui {
 
 namespace {
 
-const Log log("ui");
+const Log iconsLog("ui");
 
 struct IconEntry {
     Icon icon;
@@ -101,7 +101,7 @@ bool loadIconFont() {
         if (QFontDatabase::addApplicationFont(file) >= 0 && QFontDatabase::hasFamily(iconFamily))
             return true;
     }
-    log.warning(QStringLiteral("The icon font \"%1\" is not available").arg(iconFamily));
+    iconsLog.warning(QStringLiteral("The icon font \"%1\" is not available").arg(iconFamily));
     return false;
 }
 

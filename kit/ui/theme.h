@@ -25,6 +25,11 @@ inline constexpr QRgb focusCyan = 0xFF00FFFF;
 inline constexpr QRgb white = 0xFFFFFFFF;
 inline constexpr QRgb black = 0xFF000000;
 
+// The colours painters use most, made once.
+inline const QColor focusCyanColour = QColor::fromRgba(focusCyan);
+inline const QColor accentCyanColour = QColor::fromRgba(accentCyan);
+inline const QColor whiteColour = QColor::fromRgba(white);
+
 // Accents of failures, destructive actions and kind labels.
 inline constexpr QRgb redAccent = 0xFFFF5252;
 inline constexpr QRgb red = 0xFFF44336;

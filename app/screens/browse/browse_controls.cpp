@@ -23,9 +23,6 @@ using namespace kit::ui;
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-const QColor white = QColor::fromRgba(theme::white);
-
 constexpr int rowBarWidth = 4;
 constexpr qreal cardRadius = 8;
 constexpr int heartSize = 30;
@@ -59,18 +56,18 @@ private:
 
 SearchBox::SearchBox(TextField* field, QWidget* parent) : QWidget(parent), _field(field) {
     setFixedHeight(44);
-    auto* icon = new IconLabel(Icon::Search, 20, withOpacity(white, 0.6), this);
+    auto* icon = new IconLabel(Icon::Search, 20, withOpacity(theme::whiteColour, 0.6), this);
     connect(field, &TextField::focusChanged, this, [this, icon](bool focused) {
-        icon->setColor(focused ? cyan : withOpacity(white, 0.6));
+        icon->setColor(focused ? theme::focusCyanColour : withOpacity(theme::whiteColour, 0.6));
         update();
     });
     field->setFont(theme::textFont(15));
     field->setFrame(false);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
                                         "color: #FFFFFF; selection-background-color: %1; }")
-                             .arg(colorName(withOpacity(cyan, 0.4))));
+                             .arg(colorName(withOpacity(theme::focusCyanColour, 0.4))));
     QPalette palette = field->palette();
-    palette.setColor(QPalette::PlaceholderText, withOpacity(white, 0.38));
+    palette.setColor(QPalette::PlaceholderText, withOpacity(theme::whiteColour, 0.38));
     field->setPalette(palette);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
@@ -84,14 +81,15 @@ void SearchBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = _field->hasFocus();
     paintBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 22,
-             withOpacity(white, focused ? 0.08 : 0.05), focused ? cyan : withOpacity(white, 0.16),
+             withOpacity(theme::whiteColour, focused ? 0.08 : 0.05),
+             focused ? theme::focusCyanColour : withOpacity(theme::whiteColour, 0.16),
              focused ? 2 : 1);
 }
 
 void PaneGround::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), withOpacity(white, 0.04));
-    p.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(white, 0.08));
+    p.fillRect(rect(), withOpacity(theme::whiteColour, 0.04));
+    p.fillRect(QRect(width() - 1, 0, 1, height()), withOpacity(theme::whiteColour, 0.08));
 }
 
 BrowserPane::BrowserPane(VirtualView* content, QWidget* parent)
@@ -116,7 +114,7 @@ void BrowserPane::showMessage(const QString& text, bool failure, int lineLimit) 
     _message->setText(text);
     _message->setStyleSheet(QStringLiteral("color: %1;")
                                 .arg(colorName(failure ? QColor::fromRgba(theme::redAccent)
-                                                       : withOpacity(white, 0.6))));
+                                                       : withOpacity(theme::whiteColour, 0.6))));
     _message->setMaximumHeight(lineLimit > 0 ? lineLimit * 24 + 48 : QWIDGETSIZE_MAX);
     showPage(Page::Message);
 }
@@ -137,7 +135,7 @@ CategoryListTile::CategoryListTile(QWidget* parent)
     FocusLook look;
     look.durationMs = 120;
     setFocusLook(look);
-    _name = new ElidedLabel(QString(), withOpacity(white, 0.7), this);
+    _name = new ElidedLabel(QString(), withOpacity(theme::whiteColour, 0.7), this);
     _name->setMaxLines(2);
     connect(this, &FocusableControl::focusWithinChanged, this, [this] { updateLook(); });
 }
@@ -165,7 +163,8 @@ void CategoryListTile::updateLook() {
     const bool highlighted = hasFocusWithin() || (_hoverMark && !_selected);
     setHighlighted(highlighted);
     _name->setFont(theme::textFont(15, _selected ? QFont::Bold : QFont::Normal));
-    _name->setColor(_selected || highlighted ? white : withOpacity(white, 0.7));
+    _name->setColor(_selected || highlighted ? theme::whiteColour
+                                             : withOpacity(theme::whiteColour, 0.7));
     update();
 }
 
@@ -182,12 +181,14 @@ void CategoryListTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    paintBox(p, box, 6, _selected ? withOpacity(cyan, 0.15) : QColor(Qt::transparent),
-             withOpacity(cyan, t), 1.5);
-    if (_selected) p.fillRect(QRectF(0, (height() - 56) / 2.0, rowBarWidth, 56), cyan);
+    paintBox(p, box, 6,
+             _selected ? withOpacity(theme::focusCyanColour, 0.15) : QColor(Qt::transparent),
+             withOpacity(theme::focusCyanColour, t), 1.5);
+    if (_selected)
+        p.fillRect(QRectF(0, (height() - 56) / 2.0, rowBarWidth, 56), theme::focusCyanColour);
     if (_number) {
         const bool bright = _selected || hasFocusWithin() || (_hoverMark && !_selected);
-        p.setPen(withOpacity(white, bright ? 0.9 : 0.45));
+        p.setPen(withOpacity(theme::whiteColour, bright ? 0.9 : 0.45));
         p.setFont(theme::textFont(13, QFont::Medium));
         p.drawText(QRectF(width() - 64, 0, 50, height()), Qt::AlignRight | Qt::AlignVCenter,
                    numberText());
@@ -227,12 +228,12 @@ void FavoriteHeart::paintEvent(QPaintEvent*) {
     p.setBrush(withOpacity(Qt::black, 0.55 + 0.2 * t));
     p.drawEllipse(QRectF(rect()));
     if (hasFocusWithin()) {
-        p.setPen(QPen(cyan, 2));
+        p.setPen(QPen(theme::focusCyanColour, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
     paintIcon(p, QRectF(rect()), _favorite ? Icon::Favorite : Icon::FavoriteBorder, 18,
-              _favorite ? cyan : withOpacity(white, 0.7));
+              _favorite ? theme::focusCyanColour : withOpacity(theme::whiteColour, 0.7));
 }
 
 // ---- cards -------------------------------------------------------------------------
@@ -244,11 +245,11 @@ BrowserCard::BrowserCard(QWidget* parent) : FocusableControl(QStringLiteral("gri
     look.scale = 1.05;
     look.durationMs = 150;
     look.cornerRadius = cardRadius;
-    look.highlightShadows = {{withOpacity(cyan, 0.6), 15, 2, QPointF()}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.6), 15, 2, QPointF()}};
     look.restShadows = {{withOpacity(Qt::black, 0.2), 4, 0, QPointF(0, 2)}};
     setFocusLook(look);
     _image = new NetworkImage(this);
-    _name = new ElidedLabel(QString(), white, this);
+    _name = new ElidedLabel(QString(), theme::whiteColour, this);
     _name->setMaxLines(2);
     _name->setAlignment(Qt::AlignHCenter);
     _name->setFont(theme::textFont(13, QFont::Bold));
@@ -276,7 +277,7 @@ QString BrowserCard::nameText() const {
 void BrowserCard::paintBorder(QPainter& p) const {
     const qreal t = highlightProgress();
     if (t <= 0) return;
-    p.setPen(QPen(withOpacity(cyan, t), 3));
+    p.setPen(QPen(withOpacity(theme::focusCyanColour, t), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), cardRadius, cardRadius);
 }
@@ -286,9 +287,9 @@ GridItem::GridItem(QWidget* parent) : BrowserCard(parent) {
     _image->setDiskCacheEnabled(false);
     _image->setFallbackIcon(Icon::Tv, 40, withOpacity(Qt::black, 0.3));
     connect(this, &FocusableControl::highlightChanged, this, [this](bool highlighted) {
-        _name->setColor(highlighted ? white : withOpacity(white, 0.7));
+        _name->setColor(highlighted ? theme::whiteColour : withOpacity(theme::whiteColour, 0.7));
     });
-    _name->setColor(withOpacity(white, 0.7));
+    _name->setColor(withOpacity(theme::whiteColour, 0.7));
 }
 
 void GridItem::bind(const Channel& channel, bool favorite) {
@@ -326,7 +327,7 @@ void GridItem::paintEvent(QPaintEvent*) {
     clip.addRoundedRect(QRectF(rect()), cardRadius, cardRadius);
     p.setClipPath(clip);
     p.fillRect(rect(), QColor::fromRgba(theme::surface));
-    p.fillRect(panelRect(), white);
+    p.fillRect(panelRect(), theme::whiteColour);
     p.setClipping(false);
     paintBorder(p);
 }
@@ -335,7 +336,7 @@ PosterGridItem::PosterGridItem(Icon fallback, QWidget* parent) : BrowserCard(par
     _image->setFit(ImageFit::Cover);
     _image->setCornerRadius(cardRadius);
     _image->setLoadingSpinner(true);
-    _image->setFallbackIcon(fallback, 40, withOpacity(white, 0.24));
+    _image->setFallbackIcon(fallback, 40, withOpacity(theme::whiteColour, 0.24));
     _overlay = new Overlay([this](QPainter& p) { paintOverlay(p); }, this);
     _name->raise();
     _heart->raise();
@@ -397,7 +398,7 @@ void PosterGridItem::paintOverlay(QPainter& p) {
         shape.lineTo(badge.bottomLeft());
         shape.closeSubpath();
         p.fillPath(shape, QColor(0x1E, 0x64, 0xD8));
-        p.setPen(white);
+        p.setPen(theme::whiteColour);
         p.setFont(font);
         p.drawText(badge, Qt::AlignCenter, *_badge);
     }

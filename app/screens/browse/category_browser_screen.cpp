@@ -33,8 +33,6 @@ using namespace kit::ui;
 
 namespace {
 
-const QColor white = QColor::fromRgba(theme::white);
-
 // Texts that may be drawn are built at most this far ahead of the view.
 constexpr int gridCacheExtent = 600;
 constexpr int rowHeight = 56;
@@ -120,7 +118,7 @@ void CategoryBrowserScreen::buildLayout() {
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, withOpacity(white, 0.1));
+    dp.setColor(QPalette::Window, withOpacity(theme::whiteColour, 0.1));
     divider->setPalette(dp);
 
     _list = new VirtualList(QStringLiteral("category_list"));
@@ -150,7 +148,7 @@ void CategoryBrowserScreen::buildLayout() {
 
     // Right pane: the header, the grid region.
     auto* right = new QWidget(_content);
-    _title = new ElidedLabel(table.title, white, right);
+    _title = new ElidedLabel(table.title, theme::whiteColour, right);
     _title->setFont(theme::textFont(24, QFont::Bold));
     _gridSearch = new TextField(QStringLiteral("grid_search"));
     _gridSearch->setKeyHandler([this](QKeyEvent* e) { return _handleGridSearchKey(e); });

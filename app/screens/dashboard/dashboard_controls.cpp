@@ -17,8 +17,6 @@ namespace dashboard {
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-const QColor white = Qt::white;
 const QColor surface = QColor::fromRgba(theme::surface);
 
 struct Row {
@@ -76,7 +74,7 @@ PlaylistHeaderLabel::PlaylistHeaderLabel(QWidget* parent)
     kit::ui::FocusLook look;
     look.durationMs = 180;
     look.cornerRadius = 10;
-    look.highlightShadows = {{withOpacity(cyan, 0.35), 12, 0, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.35), 12, 0, {}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -133,24 +131,29 @@ void PlaylistHeaderLabel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    kit::ui::paintBox(p, box, 10, lerpColor(withOpacity(white, 0.04), withOpacity(cyan, 0.16), t),
-                      lerpColor(withOpacity(cyan, 0.25), cyan, t), lerp(1, 1.8, t));
+    kit::ui::paintBox(
+        p, box, 10,
+        lerpColor(withOpacity(theme::whiteColour, 0.04), withOpacity(theme::focusCyanColour, 0.16),
+                  t),
+        lerpColor(withOpacity(theme::focusCyanColour, 0.25), theme::focusCyanColour, t),
+        lerp(1, 1.8, t));
 
     const qreal pad = scaled(10, _scale, 8, 12);
     const qreal icon = scaled(16, _scale, 14, 18);
     const qreal gap = 6;
     qreal right = box.right() - pad;
     kit::ui::paintIcon(p, QRectF(right - icon, box.center().y() - icon / 2, icon, icon),
-                       kit::ui::Icon::UnfoldMore, icon, cyan);
+                       kit::ui::Icon::UnfoldMore, icon, theme::focusCyanColour);
     right -= icon + gap;
     if (_badge) {
         const qreal bw = badgeWidth();
         const QFontMetricsF metrics(badgeFont());
         const qreal bh = metrics.height() + 4;
         const QRectF chip(right - bw, box.center().y() - bh / 2, bw, bh);
-        kit::ui::paintBox(p, chip, 6, withOpacity(cyan, 0.18), Qt::transparent, 0);
+        kit::ui::paintBox(p, chip, 6, withOpacity(theme::focusCyanColour, 0.18), Qt::transparent,
+                          0);
         p.setFont(badgeFont());
-        p.setPen(cyan);
+        p.setPen(theme::focusCyanColour);
         p.drawText(chip, Qt::AlignCenter, *_badge);
         right -= bw + gap;
     }
@@ -159,7 +162,7 @@ void PlaylistHeaderLabel::paintEvent(QPaintEvent*) {
     const QRectF textBox(box.left() + pad, box.top(), std::max(0.0, right - box.left() - pad),
                          box.height());
     p.setFont(font);
-    p.setPen(lerpColor(withOpacity(white, 0.7), white, t));
+    p.setPen(lerpColor(withOpacity(theme::whiteColour, 0.7), theme::whiteColour, t));
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                metrics.elidedText(_text, Qt::ElideRight, textBox.width()));
 }
@@ -175,10 +178,12 @@ SwitchPlaylistButton::SwitchPlaylistButton(QWidget* parent)
     look.scale = 1.08;
     look.durationMs = 200;
     look.cornerRadius = 22;
-    look.highlightShadows = {{withOpacity(cyan, 0.45), 14, 1, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.45), 14, 1, {}}};
     setFocusLook(look);
-    setLooks({surface, withOpacity(cyan, 0.40), 1.2, cyan, white},
-             {withOpacity(cyan, 0.20), cyan, 2, white, white});
+    setLooks({surface, withOpacity(theme::focusCyanColour, 0.40), 1.2, theme::focusCyanColour,
+              theme::whiteColour},
+             {withOpacity(theme::focusCyanColour, 0.20), theme::focusCyanColour, 2,
+              theme::whiteColour, theme::whiteColour});
     setScale(1, 1);
 }
 
@@ -203,7 +208,7 @@ TopButton::TopButton(const QString& debugLabel, kit::ui::Icon icon, QWidget* par
     look.scale = 1.15;
     look.durationMs = 200;
     look.round = true;
-    look.highlightShadows = {{withOpacity(cyan, 0.5), 12, 1, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.5), 12, 1, {}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -232,13 +237,14 @@ void TopButton::paintEvent(QPaintEvent*) {
     p.setBrush(lerpColor(surface, withOpacity(surface, 0.9), t));
     p.drawEllipse(box.adjusted(1, 1, -1, -1));
     if (t > 0) {
-        QPen ring(withOpacity(cyan, t), 2);
+        QPen ring(withOpacity(theme::focusCyanColour, t), 2);
         p.setPen(ring);
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(box.adjusted(1, 1, -1, -1));
     }
     const qreal icon = scaled(19, _scale, 17, 21);
-    kit::ui::paintIcon(p, box, _icon, icon, lerpColor(withOpacity(white, 0.7), white, t));
+    kit::ui::paintIcon(p, box, _icon, icon,
+                       lerpColor(withOpacity(theme::whiteColour, 0.7), theme::whiteColour, t));
 }
 
 // ---- category card ----------------------------------------------------------
@@ -252,7 +258,7 @@ CategoryCard::CategoryCard(const QString& debugLabel, kit::ui::Icon icon, int in
     look.scale = 1.04;
     look.durationMs = 200;
     look.cornerRadius = 24;
-    look.highlightShadows = {{withOpacity(cyan, 0.30), 28, 2, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.30), 28, 2, {}}};
     look.restShadows = {{withOpacity(Qt::black, 0.45), 14, 0, {0, 6}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -276,7 +282,7 @@ void CategoryCard::paintEvent(QPaintEvent*) {
     QLinearGradient fill(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, QColor::fromRgba(0xFF1C212B));
     fill.setColorAt(1, QColor::fromRgba(0xFF12161D));
-    kit::ui::paintBox(p, box, 24, fill, withOpacity(cyan, t), 3);
+    kit::ui::paintBox(p, box, 24, fill, withOpacity(theme::focusCyanColour, t), 3);
 
     const qreal icon = std::clamp(0.28 * box.height(), 40.0, 68.0);
     QFont font = theme::textFont(scaled(16, _scale, 13, 19), QFont::DemiBold);
@@ -286,11 +292,11 @@ void CategoryCard::paintEvent(QPaintEvent*) {
     const qreal column = icon + gap + metrics.height();
     const qreal top = box.center().y() - column / 2;
     kit::ui::paintIcon(p, QRectF(box.center().x() - icon / 2, top, icon, icon), _icon, icon,
-                       lerpColor(white, cyan, t));
+                       lerpColor(theme::whiteColour, theme::focusCyanColour, t));
     const qreal pad = 12;
     const QRectF labelBox(pad, top + icon + gap, box.width() - 2 * pad, metrics.height());
     p.setFont(font);
-    p.setPen(lerpColor(withOpacity(white, 0.7), white, t));
+    p.setPen(lerpColor(withOpacity(theme::whiteColour, 0.7), theme::whiteColour, t));
     p.drawText(labelBox, Qt::AlignCenter,
                metrics.elidedText(_label, Qt::ElideRight, labelBox.width()));
 
@@ -302,7 +308,7 @@ void CategoryCard::paintEvent(QPaintEvent*) {
         const QRectF chip(box.right() - 16 - bw, box.top() + 16, bw, bh);
         kit::ui::paintBox(p, chip, 6, QColor::fromRgba(theme::liveBadgeRed), Qt::transparent, 0);
         p.setFont(badge);
-        p.setPen(white);
+        p.setPen(theme::whiteColour);
         p.drawText(chip, Qt::AlignCenter, QStringLiteral("LIVE"));
     }
 }

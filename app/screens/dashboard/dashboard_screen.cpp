@@ -47,8 +47,6 @@ namespace theme = kit::ui::theme;
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-
 // Room around the controls for their glow and scale.
 constexpr int kGlowMargin = 24;
 
@@ -151,7 +149,7 @@ DashboardScreen::DashboardScreen(kit::state::ProviderContainer& container, QWidg
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(0);
     _titleWhite = new kit::ui::ElidedLabel(QStringLiteral("TAVRIN IPTV "), Qt::white);
-    _titleCyan = new kit::ui::ElidedLabel(QStringLiteral("PLAYER"), cyan);
+    _titleCyan = new kit::ui::ElidedLabel(QStringLiteral("PLAYER"), theme::focusCyanColour);
     titleRow->addWidget(_titleWhite);
     titleRow->addWidget(_titleCyan);
     titleRow->addStretch(1);

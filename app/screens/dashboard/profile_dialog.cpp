@@ -33,7 +33,6 @@ namespace dashboard {
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
 const QString unknown = QStringLiteral("Unknown");
 constexpr qint64 kUnlimited = 2147483647;
 // The widest span of dates the clock can name: 100 000 000 days either side
@@ -166,7 +165,8 @@ ProfileDialog::ProfileDialog(kit::state::ProviderContainer& container, QWidget* 
     rowsColumn->addWidget(divider());
     row(kit::ui::Icon::Lock, _passwordLabel, _passwordValue, Qt::white, QFont::Medium, _reveal);
     rowsColumn->addWidget(divider());
-    row(kit::ui::Icon::CalendarToday, _expiryLabel, _expiryValue, cyan, QFont::Bold, nullptr);
+    row(kit::ui::Icon::CalendarToday, _expiryLabel, _expiryValue, theme::focusCyanColour,
+        QFont::Bold, nullptr);
     _usernameValue->setObjectName(QStringLiteral("usernameValue"));
     _passwordValue->setObjectName(QStringLiteral("passwordValue"));
     _expiryValue->setObjectName(QStringLiteral("expiryValue"));

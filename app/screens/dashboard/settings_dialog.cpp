@@ -33,7 +33,6 @@ namespace dashboard {
 namespace {
 
 const kit::Log settingsLog("settings");
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
 const QColor cyanAccent = QColor::fromRgba(theme::accentCyan);
 const QString supportSubject = QStringLiteral("Tavrin IPTV Player Support");
 
@@ -78,7 +77,7 @@ SettingsRow::SettingsRow(const QString& debugLabel, QWidget* parent)
     setHighlightSource(kit::ui::HighlightSource::FocusOnly);
     kit::ui::FocusLook look;
     look.cornerRadius = 12;
-    look.highlightShadows = {{withOpacity(cyan, 0.25), 12, 0, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.25), 12, 0, {}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -120,7 +119,8 @@ void SettingsRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     const QRectF box(rect());
-    kit::ui::paintBox(p, box, 12, withOpacity(cyan, 0.10 * t), Qt::transparent, 0);
+    kit::ui::paintBox(p, box, 12, withOpacity(theme::focusCyanColour, 0.10 * t), Qt::transparent,
+                      0);
 
     // Trailing chip or icon.
     qreal right = box.right() - kPadX;
@@ -129,9 +129,10 @@ void SettingsRow::paintEvent(QPaintEvent*) {
         const qreal w = QFontMetricsF(font).horizontalAdvance(_chip) + 20;
         const qreal h = 26;
         const QRectF chip(right - w, box.center().y() - h / 2, w, h);
-        kit::ui::paintBox(p, chip, 8,
-                          lerpColor(withOpacity(Qt::white, 0.05), withOpacity(cyan, 0.20), t),
-                          lerpColor(withOpacity(Qt::white, 0.12), cyanAccent, t), 1);
+        kit::ui::paintBox(
+            p, chip, 8,
+            lerpColor(withOpacity(Qt::white, 0.05), withOpacity(theme::focusCyanColour, 0.20), t),
+            lerpColor(withOpacity(Qt::white, 0.12), cyanAccent, t), 1);
         p.setFont(font);
         p.setPen(lerpColor(cyanAccent, Qt::white, t));
         p.drawText(chip, Qt::AlignCenter, _chip);

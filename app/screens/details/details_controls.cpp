@@ -18,8 +18,6 @@ using namespace kit::ui;
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-const QColor white = QColor::fromRgba(theme::white);
 const QColor amber = QColor(0xFF, 0xC1, 0x07);
 
 constexpr int starSize = 24;
@@ -31,7 +29,7 @@ FocusLook glowLook(qreal radius, bool round, qreal scale) {
     look.cornerRadius = radius;
     look.round = round;
     look.scale = scale;
-    look.highlightShadows = {{withOpacity(cyan, 0.4), 10, 0, QPointF()}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.4), 10, 0, QPointF()}};
     return look;
 }
 
@@ -55,11 +53,11 @@ void FavoriteToggle::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
-    p.setBrush(withOpacity(white, 0.08 * t));
+    p.setPen(t > 0 ? QPen(withOpacity(theme::focusCyanColour, t), 2) : Qt::NoPen);
+    p.setBrush(withOpacity(theme::whiteColour, 0.08 * t));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     paintIcon(p, QRectF(rect()), _favorite ? Icon::Favorite : Icon::FavoriteBorder, 28,
-              _favorite ? cyan : white);
+              _favorite ? theme::focusCyanColour : theme::whiteColour);
 }
 
 // ---- stars ---------------------------------------------------------------------
@@ -106,9 +104,10 @@ void ActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    paintBox(p, QRectF(rect()), 10, lerpColor(withOpacity(white, 0.12), cyan, t),
-             withOpacity(cyan, t), 2);
-    p.setPen(lerpColor(white, Qt::black, t));
+    paintBox(p, QRectF(rect()), 10,
+             lerpColor(withOpacity(theme::whiteColour, 0.12), theme::focusCyanColour, t),
+             withOpacity(theme::focusCyanColour, t), 2);
+    p.setPen(lerpColor(theme::whiteColour, Qt::black, t));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, _label);
 }
@@ -122,7 +121,7 @@ NetworkImage* makePoster(const QString& url, int width, QWidget* parent) {
     poster->setCornerRadius(8);
     poster->setFallbackPainter([](QPainter& p, const QRectF& box) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(white, 0.08));
+        p.setBrush(withOpacity(theme::whiteColour, 0.08));
         p.drawRoundedRect(box, 8, 8);
     });
     poster->setUrl(url);
@@ -199,12 +198,14 @@ void SeasonChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    const QColor fill = _selected ? QColor::fromRgba(theme::accentCyan) : withOpacity(white, 0.1);
-    paintBox(p, QRectF(rect()), 20, fill, lerpColor(withOpacity(white, 0), white, t), 2);
+    const QColor fill =
+        _selected ? QColor::fromRgba(theme::accentCyan) : withOpacity(theme::whiteColour, 0.1);
+    paintBox(p, QRectF(rect()), 20, fill,
+             lerpColor(withOpacity(theme::whiteColour, 0), theme::whiteColour, t), 2);
     QFont f = font();
     f.setBold(_selected);
     p.setFont(f);
-    p.setPen(_selected ? QColor(Qt::black) : withOpacity(white, 0.7 + 0.3 * t));
+    p.setPen(_selected ? QColor(Qt::black) : withOpacity(theme::whiteColour, 0.7 + 0.3 * t));
     p.drawText(rect(), Qt::AlignCenter, label());
 }
 
@@ -217,10 +218,10 @@ void PlayIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
-    p.setBrush(withOpacity(cyan, 0.12 * t));
+    p.setPen(t > 0 ? QPen(withOpacity(theme::focusCyanColour, t), 2) : Qt::NoPen);
+    p.setBrush(withOpacity(theme::focusCyanColour, 0.12 * t));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    paintIcon(p, QRectF(rect()), Icon::PlayCircleFilled, 30, cyan);
+    paintIcon(p, QRectF(rect()), Icon::PlayCircleFilled, 30, theme::focusCyanColour);
 }
 
 EpisodeRow::EpisodeRow(const QString& title, QWidget* parent)
@@ -231,7 +232,7 @@ EpisodeRow::EpisodeRow(const QString& title, QWidget* parent)
     FocusLook look;
     look.durationMs = 150;
     setFocusLook(look);
-    _title = new ElidedLabel(title, white, this);
+    _title = new ElidedLabel(title, theme::whiteColour, this);
     _title->setFont(theme::textFont(16));
     _play = new PlayIcon(this);
     auto* layout = new QHBoxLayout(this);
@@ -251,7 +252,8 @@ void EpisodeRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = hasFocus() ? highlightProgress() : 0;
-    paintBox(p, QRectF(rect()), 10, withOpacity(white, 0.05 + 0.05 * t), withOpacity(cyan, t), 2);
+    paintBox(p, QRectF(rect()), 10, withOpacity(theme::whiteColour, 0.05 + 0.05 * t),
+             withOpacity(theme::focusCyanColour, t), 2);
 }
 
 }  // namespace details

@@ -16,7 +16,6 @@ namespace history {
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
 const QColor darkGrey = QColor::fromRgb(0x42, 0x42, 0x42);
 
 constexpr int kPadding = 12;
@@ -81,7 +80,7 @@ HistoryRow::HistoryRow(QWidget* parent) : FocusableControl(QStringLiteral("histo
     FocusLook look;
     look.durationMs = 150;
     look.cornerRadius = 12;
-    look.highlightShadows = {{withOpacity(cyan, 0.3), 12, 0, QPointF()}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.3), 12, 0, QPointF()}};
     setFocusLook(look);
 
     _image = new NetworkImage(this);
@@ -138,7 +137,7 @@ void HistoryRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     paintBox(p, QRectF(rect()), 12, lerpColor(QColor::fromRgb(0x1E, 0x1E, 0x1E), darkGrey, t),
-             lerpColor(withOpacity(Qt::white, 0.08), cyan, t), 1 + t);
+             lerpColor(withOpacity(Qt::white, 0.08), theme::focusCyanColour, t), 1 + t);
 
     const QRect thumb = thumbnailRect();
     const int left = thumb.right() + 1 + 16;
@@ -161,13 +160,13 @@ void HistoryRow::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(withOpacity(Qt::white, 0.12));
         p.drawRoundedRect(QRectF(left, y + 4, 120, 3), 1.5, 1.5);
-        p.setBrush(cyan);
+        p.setBrush(theme::focusCyanColour);
         p.drawRoundedRect(QRectF(left, y + 4, _series ? 80 : 40, 3), 1.5, 1.5);
     }
 
     const QRectF play(width() - kPadding - kPlaySize, (height() - kPlaySize) / 2.0, kPlaySize,
                       kPlaySize);
-    paintIcon(p, play, Icon::PlayCircleFilled, kPlaySize, cyan);
+    paintIcon(p, play, Icon::PlayCircleFilled, kPlaySize, theme::focusCyanColour);
 }
 
 // ---- dialog ---------------------------------------------------------------------
@@ -178,9 +177,9 @@ namespace {
 DeleteDialog::Looks clearLooks() {
     const QColor red = QColor::fromRgba(theme::redAccent);
     return {{Qt::transparent, Qt::transparent, 2, Qt::white},
-            {withOpacity(Qt::white, 0.08), cyan, 2, Qt::white},
+            {withOpacity(Qt::white, 0.08), theme::focusCyanColour, 2, Qt::white},
             {Qt::transparent, Qt::transparent, 2, red},
-            {withOpacity(red, 0.12), cyan, 2, red},
+            {withOpacity(red, 0.12), theme::focusCyanColour, 2, red},
             440};
 }
 

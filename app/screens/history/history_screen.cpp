@@ -32,13 +32,13 @@ using namespace kit::ui;
 
 namespace {
 
-const kit::Log historyLog("history");
+const kit::Log historyScreenLog("history");
 
 kit::storage::ObjectDb* openDatabase(kit::state::ProviderContainer& container) {
     try {
         return &container.read(isarServiceProvider)->db();
     } catch (const std::exception& e) {
-        historyLog.warning(QStringLiteral("No database: ") + QString::fromUtf8(e.what()));
+        historyScreenLog.warning(QStringLiteral("No database: ") + QString::fromUtf8(e.what()));
         return nullptr;
     }
 }
@@ -64,8 +64,8 @@ std::optional<Channel> historyChannel(kit::storage::ObjectDb* db, const HistoryI
             channel = isNumber ? channels(*db).getSync(id)
                                : channels(*db).findFirstSync(urlEqualTo(item.id));
         } catch (const std::exception& e) {
-            historyLog.warning(QStringLiteral("Channel lookup failed: ") +
-                               QString::fromUtf8(e.what()));
+            historyScreenLog.warning(QStringLiteral("Channel lookup failed: ") +
+                                     QString::fromUtf8(e.what()));
         }
     }
     if (!channel && item.id.startsWith(QLatin1String("http"))) {

@@ -14,7 +14,6 @@ namespace lists {
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
 const QColor violet = QColor::fromRgb(0x7C, 0x4D, 0xFF);
 const QColor tileFill = QColor::fromRgb(0x1E, 0x22, 0x2B);
 
@@ -22,7 +21,7 @@ FocusLook tileLook(qreal radius) {
     FocusLook look;
     look.durationMs = 150;
     look.cornerRadius = radius;
-    look.highlightShadows = {{withOpacity(cyan, 0.35), 12, 0, QPointF()}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.35), 12, 0, QPointF()}};
     return look;
 }
 
@@ -79,12 +78,12 @@ void CategoryTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     paintBox(p, QRectF(rect()), 12, lerpColor(tileFill, tileFill.lighter(140), t),
-             lerpColor(withOpacity(Qt::white, 0.08), cyan, t), 1 + t);
+             lerpColor(withOpacity(Qt::white, 0.08), theme::focusCyanColour, t), 1 + t);
     const Icon icon = _type == CategoryType::Live     ? Icon::Folder
                       : _type == CategoryType::Movies ? Icon::MovieFilter
                                                       : Icon::VideoCollection;
     paintIcon(p, QRectF(0, height() / 2.0 - 44, width(), 40), icon, 36,
-              lerpColor(withOpacity(Qt::white, 0.8), cyan, t));
+              lerpColor(withOpacity(Qt::white, 0.8), theme::focusCyanColour, t));
 }
 
 // ---- live channel row -----------------------------------------------------------
@@ -123,7 +122,7 @@ void ChannelRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     paintBox(p, QRectF(rect()), 10, lerpColor(tileFill, tileFill.lighter(140), t),
-             lerpColor(withOpacity(Qt::white, 0.06), cyan, t), 1 + t);
+             lerpColor(withOpacity(Qt::white, 0.06), theme::focusCyanColour, t), 1 + t);
     p.setPen(withOpacity(Qt::white, 0.7));
     p.setFont(theme::textFont(15, QFont::Bold));
     p.drawText(QRect(8, 0, 48, height()), Qt::AlignCenter, _number);

@@ -12,7 +12,6 @@ using kit::ui::withOpacity;
 namespace live_player {
 
 namespace {
-const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
 const QString label = QStringLiteral("Channels List");
 constexpr qreal kIcon = 22;
 constexpr qreal kPadX = 18;
@@ -27,7 +26,7 @@ ChannelsListControl::ChannelsListControl(QWidget* parent)
     look.scale = 1.05;
     look.durationMs = 140;
     look.cornerRadius = 10;
-    look.highlightShadows = {{withOpacity(cyan, 0.35), 12, 1, {}}};
+    look.highlightShadows = {{withOpacity(kit::ui::theme::focusCyanColour, 0.35), 12, 1, {}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -43,10 +42,12 @@ void ChannelsListControl::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     if (t > 0) {
-        kit::ui::paintBox(p, QRectF(rect()), 10, withOpacity(cyan, 0.08 * t), withOpacity(cyan, t),
-                          2);
+        kit::ui::paintBox(p, QRectF(rect()), 10,
+                          withOpacity(kit::ui::theme::focusCyanColour, 0.08 * t),
+                          withOpacity(kit::ui::theme::focusCyanColour, t), 2);
     }
-    const QColor colour = lerpColor(withOpacity(Qt::white, 0.7), cyan, t);
+    const QColor colour =
+        lerpColor(withOpacity(Qt::white, 0.7), kit::ui::theme::focusCyanColour, t);
     kit::ui::paintIcon(p, QRectF(kPadX, (height() - kIcon) / 2, kIcon, kIcon), kit::ui::Icon::List,
                        kIcon, colour);
     p.setFont(kit::ui::theme::textFont(16, t > 0.5 ? QFont::Bold : QFont::Medium));

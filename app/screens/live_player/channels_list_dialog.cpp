@@ -17,7 +17,6 @@ using kit::ui::withOpacity;
 
 namespace {
 
-const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
 constexpr int kInset = 16;
 constexpr int kRowInset = 4;
 
@@ -46,7 +45,7 @@ void ChannelsListRow::paintEvent(QPaintEvent*) {
     }
     const qreal t = highlightProgress();
     if (t > 0) {
-        p.setBrush(withOpacity(accentCyan, 0.3 * t));
+        p.setBrush(withOpacity(kit::ui::theme::accentCyanColour, 0.3 * t));
         p.drawRoundedRect(box, 8, 8);
     }
     const QFont numberFont = kit::ui::theme::textFont(14, QFont::Bold);
@@ -61,7 +60,7 @@ void ChannelsListRow::paintEvent(QPaintEvent*) {
     const QRectF titleBox(box.left() + 16 + numberWidth, box.top(),
                           box.right() - 16 - (box.left() + 16 + numberWidth), box.height());
     p.setFont(titleFont);
-    p.setPen(_playing ? accentCyan : QColor(Qt::white));
+    p.setPen(_playing ? kit::ui::theme::accentCyanColour : QColor(Qt::white));
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(titleFont).elidedText(_title, Qt::ElideRight, titleBox.width()));
 }

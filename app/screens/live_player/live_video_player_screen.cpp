@@ -27,11 +27,7 @@
 using kit::ui::Direction;
 using player::FocusedIconButton;
 
-namespace {
-
-const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
-
-}  // namespace
+namespace {}  // namespace
 
 LiveVideoPlayerScreen::LiveVideoPlayerScreen(kit::state::ProviderContainer& container,
                                              QList<Channel> channels, int initialIndex,
@@ -108,10 +104,12 @@ void LiveVideoPlayerScreen::buildControls() {
     middle->setSpacing(32);
     _prevButton = controlButton(
         "LivePrev", {.icon = Icon::SkipPrevious, .iconSize = 48, .padding = wide}, _middleRow);
-    _playPauseButton = controlButton(
-        "LivePlayPause",
-        {.icon = Icon::PauseCircleFilled, .iconSize = 72, .padding = wide, .color = accentCyan},
-        _middleRow);
+    _playPauseButton = controlButton("LivePlayPause",
+                                     {.icon = Icon::PauseCircleFilled,
+                                      .iconSize = 72,
+                                      .padding = wide,
+                                      .color = kit::ui::theme::accentCyanColour},
+                                     _middleRow);
     _nextButton = controlButton(
         "LiveNext", {.icon = Icon::SkipNext, .iconSize = 48, .padding = wide}, _middleRow);
     middle->addWidget(_prevButton, 0, Qt::AlignVCenter);
@@ -173,7 +171,7 @@ void LiveVideoPlayerScreen::build(kit::state::ProviderWatcher& watcher) {
     const Channel& channel = _channels[_currentIndex];
     _isFavorite = favourites.contains(channel.url);
     _favButton->setIcon(_isFavorite ? kit::ui::Icon::Favorite : kit::ui::Icon::FavoriteBorder);
-    _favButton->setColor(_isFavorite ? accentCyan : QColor(Qt::white));
+    _favButton->setColor(_isFavorite ? kit::ui::theme::accentCyanColour : QColor(Qt::white));
     _name->setText(channel.name.value_or(QStringLiteral("Unknown")));
 }
 

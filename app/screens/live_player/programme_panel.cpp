@@ -17,7 +17,6 @@ namespace live_player {
 
 namespace {
 
-const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
 constexpr int kRowHeight = 22;
 
 QString timesOf(const EpgProgram& programme) {
@@ -72,7 +71,7 @@ ProgrammePanel::ProgrammePanel(kit::state::ProviderContainer& container, QWidget
     setObjectName(QStringLiteral("ProgrammePanel"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _spinner->setColor(accentCyan);
+    _spinner->setColor(kit::ui::theme::accentCyanColour);
     _spinner->setDiameter(20);
     _spinner->hide();
 }
@@ -185,7 +184,8 @@ void ProgrammePanel::paintEvent(QPaintEvent*) {
                        withOpacity(Qt::white, 0.7));
     const QRectF bar(26, barTop + kRowHeight / 2.0 - 1, std::max(0.0, w - 26), 2);
     p.fillRect(bar, withOpacity(Qt::white, 0.24));
-    p.fillRect(QRectF(bar.topLeft(), QSizeF(bar.width() * _progress, bar.height())), accentCyan);
+    p.fillRect(QRectF(bar.topLeft(), QSizeF(bar.width() * _progress, bar.height())),
+               kit::ui::theme::accentCyanColour);
 
     if (!nextText().isEmpty() || !nextTimes().isEmpty()) {
         line(2 * (kRowHeight + 4), nextText(), nextTimes(), kit::ui::theme::textFont(14),

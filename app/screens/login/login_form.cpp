@@ -32,9 +32,6 @@ namespace {
 
 const kit::Log loginLog("login");
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-const QColor white = QColor::fromRgba(theme::white);
-
 constexpr int cardWidth = 440;
 constexpr int fieldHeight = 52;
 constexpr int buttonHeight = 52;
@@ -45,7 +42,7 @@ QString colorName(const QColor& c) {
     return c.name(QColor::HexArgb);
 }
 
-// The frame around a field's icon and text: cyan while the text has the
+// The frame around a field's icon and text: theme::focusCyanColour while the text has the
 // focus, the error colour while a validation message shows.
 class FieldBox : public QWidget {
 public:
@@ -60,17 +57,18 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool focused = _input->hasFocus();
         const bool failed = !_error->isHidden();
-        QColor border = withOpacity(white, 0.24);
+        QColor border = withOpacity(theme::whiteColour, 0.24);
         qreal width = 1;
         if (failed) {
             border = QColor::fromRgba(theme::error);
             width = 1.5;
         }
         if (focused) {
-            border = cyan;
+            border = theme::focusCyanColour;
             width = 2;
         }
-        paintBox(p, QRectF(rect()), 12, withOpacity(white, focused ? 0.08 : 0.05), border, width);
+        paintBox(p, QRectF(rect()), 12, withOpacity(theme::whiteColour, focused ? 0.08 : 0.05),
+                 border, width);
     }
 
 private:
@@ -114,10 +112,12 @@ void LoginBackControl::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const QColor fill = lerpColor(withOpacity(white, 0.06), withOpacity(cyan, 0.18), t);
-    const QColor border = lerpColor(withOpacity(white, 0.24), cyan, t);
+    const QColor fill = lerpColor(withOpacity(theme::whiteColour, 0.06),
+                                  withOpacity(theme::focusCyanColour, 0.18), t);
+    const QColor border =
+        lerpColor(withOpacity(theme::whiteColour, 0.24), theme::focusCyanColour, t);
     paintBox(p, box, box.height() / 2, fill, border, lerp(1, 2, t));
-    const QColor ink = lerpColor(white, cyan, t);
+    const QColor ink = lerpColor(theme::whiteColour, theme::focusCyanColour, t);
     paintIcon(p, QRectF(box.left() + 14, box.top(), 22, box.height()), Icon::ArrowBack, 20, ink);
     p.setPen(ink);
     p.setFont(theme::textFont(15, QFont::Medium));
@@ -140,7 +140,8 @@ LoginField::LoginField(const QString& debugLabel, Icon icon, bool required, QWid
     : QWidget(parent), _required(required) {
     _label = new QLabel(this);
     _label->setFont(theme::textFont(13, QFont::Medium));
-    _label->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(withOpacity(white, 0.7))));
+    _label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(colorName(withOpacity(theme::whiteColour, 0.7))));
 
     _error = new QLabel(this);
     _error->setFont(theme::textFont(12));
@@ -153,16 +154,17 @@ LoginField::LoginField(const QString& debugLabel, Icon icon, bool required, QWid
     _input->setFrame(false);
     _input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
                                          "color: #FFFFFF; selection-background-color: %1; }")
-                              .arg(colorName(withOpacity(cyan, 0.4))));
+                              .arg(colorName(withOpacity(theme::focusCyanColour, 0.4))));
     QPalette palette = _input->palette();
-    palette.setColor(QPalette::PlaceholderText, withOpacity(white, 0.38));
+    palette.setColor(QPalette::PlaceholderText, withOpacity(theme::whiteColour, 0.38));
     _input->setPalette(palette);
 
     _box = new FieldBox(_input, _error, this);
     _box->setFixedHeight(fieldHeight);
-    auto* iconLabel = new IconLabel(icon, 20, withOpacity(white, 0.6), _box);
+    auto* iconLabel = new IconLabel(icon, 20, withOpacity(theme::whiteColour, 0.6), _box);
     connect(_input, &TextField::focusChanged, iconLabel, [iconLabel](bool focused) {
-        iconLabel->setColor(focused ? cyan : withOpacity(white, 0.6));
+        iconLabel->setColor(focused ? theme::focusCyanColour
+                                    : withOpacity(theme::whiteColour, 0.6));
     });
     auto* row = new QHBoxLayout(_box);
     row->setContentsMargins(14, 0, 14, 0);
@@ -220,12 +222,12 @@ LoginSubmitButton::LoginSubmitButton(QWidget* parent)
     look.scale = 1.03;
     look.durationMs = 150;
     look.cornerRadius = (buttonHeight - 2 * buttonMargin) / 2.0;
-    look.highlightShadows = {{withOpacity(cyan, 0.45), 16, 0, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.45), 16, 0, {}}};
     setFocusLook(look);
     setFixedHeight(buttonHeight + 2 * buttonMargin);
 
     _spinner = new Spinner(this);
-    _spinner->setColor(white);
+    _spinner->setColor(theme::whiteColour);
     _spinner->setDiameter(24);
     _spinner->setStrokeWidth(2);
     _spinner->hide();
@@ -259,12 +261,12 @@ void LoginSubmitButton::paintEvent(QPaintEvent*) {
         QRectF(rect()).adjusted(buttonMargin, buttonMargin, -buttonMargin, -buttonMargin);
     const qreal radius = box.height() / 2;
     if (_busy) {
-        paintBox(p, box, radius, withOpacity(white, 0.12), Qt::transparent, 0);
+        paintBox(p, box, radius, withOpacity(theme::whiteColour, 0.12), Qt::transparent, 0);
         return;
     }
     const qreal t = highlightProgress();
-    const QColor fill = lerpColor(QColor::fromRgba(theme::accentCyan), cyan, t);
-    paintBox(p, box, radius, fill, lerpColor(Qt::transparent, white, t), 2 * t);
+    const QColor fill = lerpColor(QColor::fromRgba(theme::accentCyan), theme::focusCyanColour, t);
+    paintBox(p, box, radius, fill, lerpColor(Qt::transparent, theme::whiteColour, t), 2 * t);
     p.setPen(QColor::fromRgba(theme::onAccent));
     p.setFont(theme::textFont(17, QFont::Bold));
     p.drawText(box, Qt::AlignCenter, _text);
@@ -305,7 +307,8 @@ LoginFormScreen::LoginFormScreen(kit::state::ProviderContainer& container,
     leftColumn->addSpacing(8);
     _subtitle = new QLabel(left);
     _subtitle->setFont(theme::textFont(12));
-    _subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(withOpacity(white, 0.7))));
+    _subtitle->setStyleSheet(
+        QStringLiteral("color: %1;").arg(colorName(withOpacity(theme::whiteColour, 0.7))));
     _subtitle->setAlignment(Qt::AlignCenter);
     _subtitle->setWordWrap(true);
     leftColumn->addWidget(_subtitle);
@@ -314,10 +317,10 @@ LoginFormScreen::LoginFormScreen(kit::state::ProviderContainer& container,
     _card = new QWidget;
     _card->setObjectName(QStringLiteral("login_form_card"));
     _card->setAttribute(Qt::WA_StyledBackground);
-    _card->setStyleSheet(
-        QStringLiteral("#login_form_card { background: %1; border: 1px solid %2; "
-                       "border-radius: 20px; }")
-            .arg(colorName(QColor::fromRgba(theme::surface)), colorName(withOpacity(white, 0.08))));
+    _card->setStyleSheet(QStringLiteral("#login_form_card { background: %1; border: 1px solid %2; "
+                                        "border-radius: 20px; }")
+                             .arg(colorName(QColor::fromRgba(theme::surface)),
+                                  colorName(withOpacity(theme::whiteColour, 0.08))));
     _card->setFixedWidth(cardWidth + 2 * 32);
     auto* form = new QVBoxLayout(_card);
     form->setContentsMargins(32 - buttonMargin, 32, 32 - buttonMargin, 32 - buttonMargin);

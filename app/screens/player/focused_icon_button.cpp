@@ -7,9 +7,7 @@
 
 namespace player {
 
-namespace {
-const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
-}
+namespace {}
 
 FocusedIconButton::FocusedIconButton(const QString& debugLabel, const Style& style, QWidget* parent)
     : FocusableControl(debugLabel, parent), _style(style) {
@@ -17,7 +15,8 @@ FocusedIconButton::FocusedIconButton(const QString& debugLabel, const Style& sty
     look.scale = 1.12;
     look.durationMs = 140;
     look.round = true;
-    look.highlightShadows = {{kit::ui::withOpacity(cyan, 0.55), 10, 1, {}}};
+    look.highlightShadows = {
+        {kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.55), 10, 1, {}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -43,7 +42,7 @@ qreal FocusedIconButton::glyphSize() const {
 }
 
 QColor FocusedIconButton::currentGlyphColor() const {
-    return kit::ui::lerpColor(_style.color, cyan, highlightProgress());
+    return kit::ui::lerpColor(_style.color, kit::ui::theme::focusCyanColour, highlightProgress());
 }
 
 QSize FocusedIconButton::sizeHint() const {
@@ -59,8 +58,8 @@ void FocusedIconButton::paintEvent(QPaintEvent*) {
     const QRectF circle = QRectF(rect());
     if (t > 0) {
         const qreal border = 2 * t;
-        p.setPen(QPen(kit::ui::withOpacity(cyan, t), border));
-        p.setBrush(kit::ui::withOpacity(cyan, 0.16 * t));
+        p.setPen(QPen(kit::ui::withOpacity(kit::ui::theme::focusCyanColour, t), border));
+        p.setBrush(kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.16 * t));
         p.drawEllipse(circle.adjusted(border / 2, border / 2, -border / 2, -border / 2));
     }
     const QRectF inner = circle.marginsRemoved(QMarginsF(_style.padding));

@@ -11,7 +11,7 @@
 
 namespace {
 
-const kit::Log playerLog("player");
+const kit::Log playableAddressLog("player");
 
 }  // namespace
 
@@ -28,8 +28,8 @@ QCoro::Task<PlaylistPlayback> activePlaylistPlayback(kit::state::ProviderContain
             co_return PlaylistPlayback{stream_address::playlistSecret(*account),
                                        addressSourceOf(*account)};
     } catch (const std::exception& e) {
-        playerLog.warning(QStringLiteral("Reading the active playlist failed: ") +
-                          QString::fromUtf8(e.what()));
+        playableAddressLog.warning(QStringLiteral("Reading the active playlist failed: ") +
+                                   QString::fromUtf8(e.what()));
     }
     co_return PlaylistPlayback{};
 }

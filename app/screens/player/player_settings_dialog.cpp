@@ -26,9 +26,6 @@ namespace player {
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
-const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
-const QColor white = Qt::white;
 constexpr int kAnimationMs = 140;
 constexpr int kPanelMaxWidth = 450;
 constexpr int kPanelMaxHeight = 540;
@@ -44,7 +41,8 @@ kit::ui::FocusLook glowLook(qreal scale, qreal glowOpacity, qreal spread, qreal 
     look.durationMs = kAnimationMs;
     look.cornerRadius = radius;
     look.round = round;
-    look.highlightShadows = {{withOpacity(cyan, glowOpacity), 10, spread, {}}};
+    look.highlightShadows = {
+        {withOpacity(kit::ui::theme::focusCyanColour, glowOpacity), 10, spread, {}}};
     return look;
 }
 
@@ -82,11 +80,15 @@ void SettingsCloseButton::paintEvent(QPaintEvent*) {
     const qreal t = highlightProgress();
     const qreal border = 1 + t;
     const QRectF circle = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    p.setPen(QPen(lerpColor(withOpacity(white, 0.24), cyan, t), border));
-    p.setBrush(lerpColor(withOpacity(white, 0.06), withOpacity(cyan, 0.18), t));
+    p.setPen(QPen(lerpColor(withOpacity(kit::ui::theme::whiteColour, 0.24),
+                            kit::ui::theme::focusCyanColour, t),
+                  border));
+    p.setBrush(lerpColor(withOpacity(kit::ui::theme::whiteColour, 0.06),
+                         withOpacity(kit::ui::theme::focusCyanColour, 0.18), t));
     p.drawEllipse(circle);
     kit::ui::paintIcon(p, QRectF(rect()), kit::ui::Icon::Close, 20,
-                       lerpColor(withOpacity(white, 0.7), cyan, t));
+                       lerpColor(withOpacity(kit::ui::theme::whiteColour, 0.7),
+                                 kit::ui::theme::focusCyanColour, t));
 }
 
 // ---- level rows -------------------------------------------------------------
@@ -156,13 +158,16 @@ void SettingsLevelRow::paintEvent(QPaintEvent*) {
     const qreal t = highlightProgress();
     const qreal border = 1 + t;
     kit::ui::paintBox(p, QRectF(rect()), 12,
-                      lerpColor(withOpacity(white, 0.03), withOpacity(cyan, 0.12), t),
-                      lerpColor(withOpacity(white, 0.12), cyan, t), border);
+                      lerpColor(withOpacity(kit::ui::theme::whiteColour, 0.03),
+                                withOpacity(kit::ui::theme::focusCyanColour, 0.12), t),
+                      lerpColor(withOpacity(kit::ui::theme::whiteColour, 0.12),
+                                kit::ui::theme::focusCyanColour, t),
+                      border);
 
     const QFont labelFont = kit::ui::theme::textFont(labelPx(), QFont::Bold);
     const qreal labelHeight = QFontMetricsF(labelFont).height();
     p.setFont(labelFont);
-    p.setPen(lerpColor(white, cyan, t));
+    p.setPen(lerpColor(kit::ui::theme::whiteColour, kit::ui::theme::focusCyanColour, t));
     p.drawText(
         QRectF(kRowInsetX, insetY(), width() - 2 * kRowInsetX, labelHeight),
         Qt::AlignLeft | Qt::AlignVCenter,
@@ -172,16 +177,19 @@ void SettingsLevelRow::paintEvent(QPaintEvent*) {
     const qreal midY = track.center().y();
     kit::ui::paintIcon(p, QRectF(kRowInsetX, midY - kGlyph / 2, kGlyph, kGlyph),
                        _kind == Kind::Brightness ? kit::ui::Icon::WbSunny : kit::ui::Icon::VolumeUp,
-                       kGlyph, lerpColor(withOpacity(accentCyan, 0.75), cyan, t));
+                       kGlyph,
+                       lerpColor(withOpacity(kit::ui::theme::accentCyanColour, 0.75),
+                                 kit::ui::theme::focusCyanColour, t));
 
     const QRectF travel = track.adjusted(10, 0, -10, 0);
     const qreal thickness = 4 + t;
     const qreal thumbX = travel.left() + travel.width() * (_value / maximum());
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(white, 0.24));
+    p.setBrush(withOpacity(kit::ui::theme::whiteColour, 0.24));
     p.drawRoundedRect(QRectF(travel.left(), midY - thickness / 2, travel.width(), thickness),
                       thickness / 2, thickness / 2);
-    const QColor active = lerpColor(accentCyan, cyan, t);
+    const QColor active =
+        lerpColor(kit::ui::theme::accentCyanColour, kit::ui::theme::focusCyanColour, t);
     p.setBrush(active);
     p.drawRoundedRect(
         QRectF(travel.left(), midY - thickness / 2, thumbX - travel.left(), thickness),
@@ -190,7 +198,8 @@ void SettingsLevelRow::paintEvent(QPaintEvent*) {
     p.drawEllipse(QPointF(thumbX, midY), thumb, thumb);
 
     p.setFont(kit::ui::theme::textFont(13.5, QFont::Bold));
-    p.setPen(lerpColor(withOpacity(white, 0.7), cyan, t));
+    p.setPen(lerpColor(withOpacity(kit::ui::theme::whiteColour, 0.7),
+                       kit::ui::theme::focusCyanColour, t));
     p.drawText(QRectF(width() - kRowInsetX - kValueBox, track.top(), kValueBox, track.height()),
                Qt::AlignRight | Qt::AlignVCenter, valueText());
 }
@@ -248,18 +257,19 @@ void PictureFormatChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
-    const QColor restFill =
-        _selected ? withOpacity(QColor(0x00838F), 0.42) : withOpacity(white, 0.07);
-    const QColor restBorder =
-        _selected ? withOpacity(QColor(0x00ACC1), 0.70) : withOpacity(white, 0.24);
-    const QColor restText = _selected ? QColor(0x80DEEA) : withOpacity(white, 0.7);
-    const QColor activeFill = withOpacity(cyan, _selected ? 0.28 : 0.14);
+    const QColor restFill = _selected ? withOpacity(QColor(0x00838F), 0.42)
+                                      : withOpacity(kit::ui::theme::whiteColour, 0.07);
+    const QColor restBorder = _selected ? withOpacity(QColor(0x00ACC1), 0.70)
+                                        : withOpacity(kit::ui::theme::whiteColour, 0.24);
+    const QColor restText =
+        _selected ? QColor(0x80DEEA) : withOpacity(kit::ui::theme::whiteColour, 0.7);
+    const QColor activeFill = withOpacity(kit::ui::theme::focusCyanColour, _selected ? 0.28 : 0.14);
     kit::ui::paintBox(p, QRectF(rect()), 10, lerpColor(restFill, activeFill, t),
-                      lerpColor(restBorder, cyan, t), 1 + t);
+                      lerpColor(restBorder, kit::ui::theme::focusCyanColour, t), 1 + t);
     const bool bold = _selected || t > 0.5;
     const QFont font = kit::ui::theme::textFont(12.5, bold ? QFont::Bold : QFont::Medium);
     p.setFont(font);
-    p.setPen(lerpColor(restText, cyan, t));
+    p.setPen(lerpColor(restText, kit::ui::theme::focusCyanColour, t));
     const QRectF box = QRectF(rect()).adjusted(4, 0, -4, 0);
     p.drawText(box, Qt::AlignCenter,
                QFontMetricsF(font).elidedText(_format, Qt::ElideRight, box.width()));
@@ -359,12 +369,13 @@ PlayerSettingsDialog::PlayerSettingsDialog(const QString& labelPrefix, const Pla
 }
 
 kit::ui::DialogRoute* PlayerSettingsDialog::open(QWidget* host, PlayerSettingsDialog* dialog) {
-    auto* box = new kit::ui::DialogBox(dialog, {.background = QColor::fromRgba(0xEB10141D),
-                                                .cornerRadius = 16,
-                                                .border = withOpacity(white, 0.12),
-                                                .borderWidth = 1,
-                                                .padding = 1,
-                                                .maxWidth = kPanelMaxWidth});
+    auto* box =
+        new kit::ui::DialogBox(dialog, {.background = QColor::fromRgba(0xEB10141D),
+                                        .cornerRadius = 16,
+                                        .border = withOpacity(kit::ui::theme::whiteColour, 0.12),
+                                        .borderWidth = 1,
+                                        .padding = 1,
+                                        .maxWidth = kPanelMaxWidth});
     kit::ui::DialogOptions options;
     options.insets = QMargins(24, 10, 24, 10);
     kit::ui::DialogRoute* route = kit::ui::openDialog(host, box, options);
@@ -437,7 +448,7 @@ void PlayerSettingsDialog::applyMetrics() {
     _title->setFont(title);
     _title->setStyleSheet(QStringLiteral("color: rgba(255,255,255,179);"));
     _heading->setFont(kit::ui::theme::textFont(scaled(15.5, s, 14, 16.5), QFont::Bold));
-    _heading->setStyleSheet(QStringLiteral("color: white;"));
+    _heading->setStyleSheet(QStringLiteral("color: kit::ui::theme::whiteColour;"));
 
     // The spacers sit after the header, after each row and after the heading.
     const int gaps[] = {qRound(scaled(6, s, 4, 10)), qRound(scaled(8, s, 6, 12)),

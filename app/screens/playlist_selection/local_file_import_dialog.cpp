@@ -29,13 +29,11 @@ using kit::ui::withOpacity;
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
-
 kit::ui::DialogBoxStyle boxStyle() {
     kit::ui::DialogBoxStyle style;
     style.background = QColor::fromRgba(0xFF161B24);
     style.cornerRadius = 18;
-    style.border = withOpacity(cyan, 0.35);
+    style.border = withOpacity(kit::ui::theme::focusCyanColour, 0.35);
     style.borderWidth = 1;
     style.padding = 22;
     style.maxWidth = 440;
@@ -96,18 +94,20 @@ void FileRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     const QRectF box(rect());
-    kit::ui::paintBox(p, box, 12, withOpacity(Qt::white, 0.05),
-                      kit::ui::lerpColor(withOpacity(Qt::white, 0.24), cyan, t),
-                      kit::ui::lerp(1, 2, t));
+    kit::ui::paintBox(
+        p, box, 12, withOpacity(Qt::white, 0.05),
+        kit::ui::lerpColor(withOpacity(Qt::white, 0.24), kit::ui::theme::focusCyanColour, t),
+        kit::ui::lerp(1, 2, t));
     kit::ui::paintIcon(p, QRectF(12, (box.height() - 20) / 2, 20, 20), kit::ui::Icon::AttachFile,
                        20, withOpacity(Qt::white, 0.7));
 
     const QFont chipFont = kit::ui::theme::textFont(12, QFont::Bold);
     const qreal chipWidth = QFontMetricsF(chipFont).horizontalAdvance(_browse) + 20;
     const QRectF chip(box.width() - 10 - chipWidth, (box.height() - 26) / 2, chipWidth, 26);
-    kit::ui::paintBox(p, chip, 8, withOpacity(cyan, 0.14), withOpacity(cyan, 0.6), 1);
+    kit::ui::paintBox(p, chip, 8, withOpacity(kit::ui::theme::focusCyanColour, 0.14),
+                      withOpacity(kit::ui::theme::focusCyanColour, 0.6), 1);
     p.setFont(chipFont);
-    p.setPen(cyan);
+    p.setPen(kit::ui::theme::focusCyanColour);
     p.drawText(chip, Qt::AlignCenter, _browse);
 
     const QFont font = kit::ui::theme::textFont(14, _chosen ? QFont::Medium : QFont::Normal);
@@ -145,7 +145,8 @@ LocalFileImportDialog::LocalFileImportDialog(kit::state::ProviderContainer& cont
     // Title row.
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(new kit::ui::IconLabel(kit::ui::Icon::FolderOpen, 24, cyan));
+    titleRow->addWidget(
+        new kit::ui::IconLabel(kit::ui::Icon::FolderOpen, 24, kit::ui::theme::focusCyanColour));
     auto* title = new kit::ui::ElidedLabel(t("import_local_m3u_title"), Qt::white);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setFont(kit::ui::theme::textFont(18, QFont::Bold));
@@ -202,10 +203,11 @@ LocalFileImportDialog::LocalFileImportDialog(kit::state::ProviderContainer& cont
     column->addWidget(_errorLine);
 
     // Buttons.
-    _cancel->setLooks({Qt::transparent, Qt::transparent, 2, withOpacity(Qt::white, 0.6)},
-                      {withOpacity(Qt::white, 0.06), cyan, 2, Qt::white});
-    _save->setLooks({cyan, withOpacity(Qt::white, 0.0), 2, Qt::black},
-                    {cyan, Qt::white, 2, Qt::black});
+    _cancel->setLooks(
+        {Qt::transparent, Qt::transparent, 2, withOpacity(Qt::white, 0.6)},
+        {withOpacity(Qt::white, 0.06), kit::ui::theme::focusCyanColour, 2, Qt::white});
+    _save->setLooks({kit::ui::theme::focusCyanColour, withOpacity(Qt::white, 0.0), 2, Qt::black},
+                    {kit::ui::theme::focusCyanColour, Qt::white, 2, Qt::black});
     // While an import runs both are held: their keys are taken and do nothing.
     connect(_cancel, &kit::ui::FocusableControl::activated, this, [this] {
         if (!_isBusy) kit::ui::dismissDialog(this);

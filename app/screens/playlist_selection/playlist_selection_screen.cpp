@@ -54,9 +54,6 @@ namespace {
 
 const kit::Log selectionLog("playlists");
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-const QColor white = QColor::fromRgba(theme::white);
-
 QFont heavyFont(qreal px, qreal letterSpacing) {
     QFont f = theme::textFont(px, QFont::Black);
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -135,14 +132,14 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     titles->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(0);
-    _titleWhite = new kit::ui::ElidedLabel(QString(), white);
-    _titleCyan = new kit::ui::ElidedLabel(QString(), cyan);
+    _titleWhite = new kit::ui::ElidedLabel(QString(), theme::whiteColour);
+    _titleCyan = new kit::ui::ElidedLabel(QString(), theme::focusCyanColour);
     _titleWhite->setObjectName(QStringLiteral("titleWhite"));
     _titleCyan->setObjectName(QStringLiteral("titleCyan"));
     titleRow->addWidget(_titleWhite);
     titleRow->addWidget(_titleCyan);
     titleRow->addStretch(1);
-    _savedSubtitle = new kit::ui::ElidedLabel(QString(), withOpacity(white, 0.6));
+    _savedSubtitle = new kit::ui::ElidedLabel(QString(), withOpacity(theme::whiteColour, 0.6));
     titles->addStretch(1);
     titles->addLayout(titleRow);
     titles->addWidget(_savedSubtitle);
@@ -179,8 +176,8 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     auto* brandRow = new QHBoxLayout;
     brandRow->setSpacing(0);
     _addLogo = new BrandLogoView;
-    _brandWhite = new kit::ui::ElidedLabel(QStringLiteral("TAVRIN IPTV "), white);
-    _brandCyan = new kit::ui::ElidedLabel(QStringLiteral("PLAYER"), cyan);
+    _brandWhite = new kit::ui::ElidedLabel(QStringLiteral("TAVRIN IPTV "), theme::whiteColour);
+    _brandCyan = new kit::ui::ElidedLabel(QStringLiteral("PLAYER"), theme::focusCyanColour);
     brandRow->addStretch(1);
     brandRow->addWidget(_addLogo, 0, Qt::AlignVCenter);
     brandRow->addSpacing(12);
@@ -188,7 +185,7 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     brandRow->addWidget(_brandCyan, 0, Qt::AlignVCenter);
     brandRow->addStretch(1);
     headingLayout->addLayout(brandRow);
-    _addSubtitle = new kit::ui::ElidedLabel(QString(), withOpacity(white, 0.6));
+    _addSubtitle = new kit::ui::ElidedLabel(QString(), withOpacity(theme::whiteColour, 0.6));
     _addSubtitle->setObjectName(QStringLiteral("addSubtitle"));
     _addSubtitle->setAlignment(Qt::AlignHCenter);
     headingLayout->addWidget(_addSubtitle);
@@ -226,7 +223,7 @@ PlaylistSelectionScreen::PlaylistSelectionScreen(kit::state::ProviderContainer& 
     // Footer.
     _footerBox = new QWidget;
     _footerLayout = new QVBoxLayout(_footerBox);
-    _footer = new kit::ui::ElidedLabel(QString(), withOpacity(white, 0.38));
+    _footer = new kit::ui::ElidedLabel(QString(), withOpacity(theme::whiteColour, 0.38));
     _footer->setObjectName(QStringLiteral("footer"));
     _footer->setMaxLines(2);
     _footer->setAlignment(Qt::AlignHCenter);

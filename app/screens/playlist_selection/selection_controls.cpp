@@ -22,8 +22,6 @@ namespace theme = kit::ui::theme;
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-const QColor white = Qt::white;
 const QColor redAccent = QColor::fromRgba(theme::redAccent);
 
 QLinearGradient diagonal(const QRectF& box, const QColor& from, const QColor& to) {
@@ -52,10 +50,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        kit::ui::paintBox(p, QRectF(rect()), 12, withOpacity(cyan, _active ? 0.22 : 0.10),
-                          withOpacity(cyan, _active ? 0.65 : 0.28), 1);
+        kit::ui::paintBox(p, QRectF(rect()), 12,
+                          withOpacity(theme::focusCyanColour, _active ? 0.22 : 0.10),
+                          withOpacity(theme::focusCyanColour, _active ? 0.65 : 0.28), 1);
         const qreal px = scaled(22, _scale, 18, 24);
-        kit::ui::paintIcon(p, QRectF(rect()), _icon, px, _active ? cyan : withOpacity(white, 0.7));
+        kit::ui::paintIcon(p, QRectF(rect()), _icon, px,
+                           _active ? theme::focusCyanColour : withOpacity(theme::whiteColour, 0.7));
     }
 
 private:
@@ -90,16 +90,16 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        kit::ui::paintBox(p, QRectF(rect()), 6, withOpacity(cyan, _withDot ? 0.10 : 0.0), _border,
-                          1);
+        kit::ui::paintBox(p, QRectF(rect()), 6,
+                          withOpacity(theme::focusCyanColour, _withDot ? 0.10 : 0.0), _border, 1);
         qreal x = 7;
         if (_withDot) {
             p.setPen(Qt::NoPen);
-            p.setBrush(cyan);
+            p.setBrush(theme::focusCyanColour);
             p.drawEllipse(QRectF(x, (height() - 6) / 2.0, 6, 6));
             x += 6 + 5;
         }
-        p.setPen(cyan);
+        p.setPen(theme::focusCyanColour);
         p.setFont(theme::textFont(_px, QFont::Bold));
         p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, _text);
     }
@@ -138,15 +138,19 @@ FocusableActionButton::FocusableActionButton(const QString& debugLabel, bool isP
     look.scale = 1.05;
     look.durationMs = 180;
     look.cornerRadius = 22;
-    look.highlightShadows = {{withOpacity(cyan, 0.40), 12, 1, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.40), 12, 1, {}}};
     setFocusLook(look);
     if (isPrimary) {
-        setLooks({withOpacity(cyan, 0.18), withOpacity(cyan, 0.60), 1.2, cyan, white},
-                 {cyan, cyan, 2, Qt::black, Qt::black});
+        setLooks(
+            {withOpacity(theme::focusCyanColour, 0.18), withOpacity(theme::focusCyanColour, 0.60),
+             1.2, theme::focusCyanColour, theme::whiteColour},
+            {theme::focusCyanColour, theme::focusCyanColour, 2, Qt::black, Qt::black});
     } else {
-        setLooks({withOpacity(QColor::fromRgba(0xFF151B24), 0.85), withOpacity(white, 0.24), 1.2,
-                  white, white},
-                 {withOpacity(white, 0.14), cyan, 2, white, white});
+        setLooks(
+            {withOpacity(QColor::fromRgba(0xFF151B24), 0.85), withOpacity(theme::whiteColour, 0.24),
+             1.2, theme::whiteColour, theme::whiteColour},
+            {withOpacity(theme::whiteColour, 0.14), theme::focusCyanColour, 2, theme::whiteColour,
+             theme::whiteColour});
     }
     setScale(1);
 }
@@ -172,7 +176,7 @@ SelectionCard::SelectionCard(const QString& debugLabel, kit::ui::Icon icon, QWid
     look.durationMs = 200;
     look.curve = QEasingCurve::OutCubic;
     look.cornerRadius = 16;
-    look.highlightShadows = {{withOpacity(cyan, 0.32), 18, 1.5, {}},
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.32), 18, 1.5, {}},
                              {withOpacity(Qt::black, 0.45), 12, 0, {0, 6}}};
     look.restShadows = {{withOpacity(Qt::black, 0.35), 10, 0, {0, 4}}};
     setFocusLook(look);
@@ -199,7 +203,8 @@ void SelectionCard::paintEvent(QPaintEvent*) {
     const QLinearGradient fill =
         diagonal(box, lerpColor(QColor::fromRgba(0xFF1B202B), QColor::fromRgba(0xFF1E2938), t),
                  lerpColor(QColor::fromRgba(0xFF131720), QColor::fromRgba(0xFF151C27), t));
-    kit::ui::paintBox(p, box, 16, fill, lerpColor(withOpacity(white, 0.11), cyan, t),
+    kit::ui::paintBox(p, box, 16, fill,
+                      lerpColor(withOpacity(theme::whiteColour, 0.11), theme::focusCyanColour, t),
                       lerp(1, 2, t));
 
     const qreal padX = scaled(0.065, w, 10, 16);
@@ -219,20 +224,22 @@ void SelectionCard::paintEvent(QPaintEvent*) {
     qreal y = std::max(padY, (h - column) / 2);
 
     const QRectF iconBox((w - a) / 2, y, a, a);
-    kit::ui::paintBox(p, iconBox, 0.34 * a, withOpacity(cyan, lerp(0.10, 0.20, t)),
-                      withOpacity(cyan, lerp(0.28, 0.65, t)), 1.2);
-    kit::ui::paintIcon(p, iconBox, _icon, scaled(0.54, a, 20, 30), lerpColor(white, cyan, t));
+    kit::ui::paintBox(p, iconBox, 0.34 * a,
+                      withOpacity(theme::focusCyanColour, lerp(0.10, 0.20, t)),
+                      withOpacity(theme::focusCyanColour, lerp(0.28, 0.65, t)), 1.2);
+    kit::ui::paintIcon(p, iconBox, _icon, scaled(0.54, a, 20, 30),
+                       lerpColor(theme::whiteColour, theme::focusCyanColour, t));
     y += a + gapIcon;
 
     const qreal textWidth = w - 2 * padX;
     p.setFont(titleFont);
-    p.setPen(lerpColor(withOpacity(white, 0.92), white, t));
+    p.setPen(lerpColor(withOpacity(theme::whiteColour, 0.92), theme::whiteColour, t));
     p.drawText(QRectF(padX, y, textWidth, titleMetrics.height()), Qt::AlignCenter,
                titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
     y += titleMetrics.height() + gapText;
 
     p.setFont(subtitleFont);
-    p.setPen(withOpacity(white, lerp(0.54, 0.70, t)));
+    p.setPen(withOpacity(theme::whiteColour, lerp(0.54, 0.70, t)));
     p.drawText(QRectF(padX, y, textWidth, subtitleMetrics.height()), Qt::AlignCenter,
                subtitleMetrics.elidedText(_subtitle, Qt::ElideRight, textWidth));
 }
@@ -251,7 +258,7 @@ TileButton::TileButton(Kind kind, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (kind == Kind::Refresh) {
         _spinner = new kit::ui::Spinner(this);
-        _spinner->setColor(cyan);
+        _spinner->setColor(theme::focusCyanColour);
         _spinner->setDiameter(18);
         _spinner->setStrokeWidth(2);
         _spinner->hide();
@@ -300,9 +307,12 @@ void TileButton::paintEvent(QPaintEvent*) {
     const qreal radius = 10;
     switch (_kind) {
         case Kind::Open: {
-            kit::ui::paintBox(p, box, radius, lerpColor(withOpacity(white, 0.08), cyan, t),
-                              lerpColor(withOpacity(white, 0.24), cyan, t), lerp(1, 2, t));
-            const QColor ink = lerpColor(white, Qt::black, t);
+            kit::ui::paintBox(
+                p, box, radius,
+                lerpColor(withOpacity(theme::whiteColour, 0.08), theme::focusCyanColour, t),
+                lerpColor(withOpacity(theme::whiteColour, 0.24), theme::focusCyanColour, t),
+                lerp(1, 2, t));
+            const QColor ink = lerpColor(theme::whiteColour, Qt::black, t);
             const QFont font = theme::textFont(scaled(12.5, _scale, 11, 14), QFont::DemiBold);
             const qreal textWidth = QFontMetricsF(font).horizontalAdvance(_text);
             const qreal x = (box.width() - (16 + 6 + textWidth)) / 2;
@@ -315,20 +325,25 @@ void TileButton::paintEvent(QPaintEvent*) {
             break;
         }
         case Kind::Refresh:
-            kit::ui::paintBox(p, box, radius,
-                              lerpColor(withOpacity(white, 0.06), withOpacity(cyan, 0.22), t),
-                              lerpColor(withOpacity(white, 0.24), cyan, t), lerp(1, 2, t));
+            kit::ui::paintBox(
+                p, box, radius,
+                lerpColor(withOpacity(theme::whiteColour, 0.06),
+                          withOpacity(theme::focusCyanColour, 0.22), t),
+                lerpColor(withOpacity(theme::whiteColour, 0.24), theme::focusCyanColour, t),
+                lerp(1, 2, t));
             if (!isSpinning()) {
-                kit::ui::paintIcon(p, box, kit::ui::Icon::Refresh, 18,
-                                   lerpColor(withOpacity(white, 0.7), cyan, t));
+                kit::ui::paintIcon(
+                    p, box, kit::ui::Icon::Refresh, 18,
+                    lerpColor(withOpacity(theme::whiteColour, 0.7), theme::focusCyanColour, t));
             }
             break;
         case Kind::Delete:
-            kit::ui::paintBox(p, box, radius,
-                              lerpColor(withOpacity(white, 0.06), withOpacity(redAccent, 0.22), t),
-                              lerpColor(withOpacity(white, 0.24), redAccent, t), lerp(1, 2, t));
+            kit::ui::paintBox(
+                p, box, radius,
+                lerpColor(withOpacity(theme::whiteColour, 0.06), withOpacity(redAccent, 0.22), t),
+                lerpColor(withOpacity(theme::whiteColour, 0.24), redAccent, t), lerp(1, 2, t));
             kit::ui::paintIcon(p, box, kit::ui::Icon::Delete, 18,
-                               lerpColor(withOpacity(white, 0.7), redAccent, t));
+                               lerpColor(withOpacity(theme::whiteColour, 0.7), redAccent, t));
             break;
     }
 }
@@ -339,10 +354,10 @@ SavedPlaylistTile::SavedPlaylistTile(QWidget* parent)
     : QWidget(parent),
       _typeIcon(new TypeIcon(this)),
       _textBlock(new QWidget(this)),
-      _name(new kit::ui::ElidedLabel(QString(), white)),
+      _name(new kit::ui::ElidedLabel(QString(), theme::whiteColour)),
       _badgeBox(nullptr),
       _activeMark(nullptr),
-      _second(new kit::ui::ElidedLabel(QString(), withOpacity(white, 0.55))),
+      _second(new kit::ui::ElidedLabel(QString(), withOpacity(theme::whiteColour, 0.55))),
       _refresh(new TileButton(TileButton::Kind::Refresh)),
       _delete(new TileButton(TileButton::Kind::Delete)),
       _effect(new kit::ui::FocusLookEffect(this)) {
@@ -385,7 +400,7 @@ SavedPlaylistTile::SavedPlaylistTile(QWidget* parent)
 
     kit::ui::FocusLook look;
     look.cornerRadius = 14;
-    look.highlightShadows = {{withOpacity(cyan, 0.28), 14, 1, {}}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.28), 14, 1, {}}};
     _effect->setLook(look);
     setGraphicsEffect(_effect);
     _animation.setDuration(180, QEasingCurve::Linear);
@@ -463,9 +478,9 @@ void SavedPlaylistTile::applyMetrics() {
     const qreal s = _data.scale;
     static_cast<TypeIcon*>(_typeIcon)->set(iconForType(_data.account.loginType), _data.isActive, s);
     static_cast<BoxedText*>(_badgeBox)->set(_data.account.typeBadgeLabel(), scaled(9.5, s, 8.5, 11),
-                                            withOpacity(white, 0.16));
+                                            withOpacity(theme::whiteColour, 0.16));
     static_cast<BoxedText*>(_activeMark)
-        ->set(_data.activeText, scaled(9.5, s, 8.5, 11), withOpacity(cyan, 0.6));
+        ->set(_data.activeText, scaled(9.5, s, 8.5, 11), withOpacity(theme::focusCyanColour, 0.6));
     const int padX = int(std::round(scaled(16, s, 12, 20)));
     const int padY = int(std::round(scaled(11, s, 9, 14)));
     layout()->setContentsMargins(padX, padY, padX, padY);
@@ -518,9 +533,11 @@ void SavedPlaylistTile::paintEvent(QPaintEvent*) {
     const QLinearGradient fill =
         _data.isActive ? diagonal(box, QColor::fromRgba(0xFF1A2838), QColor::fromRgba(0xFF131D2B))
                        : diagonal(box, QColor::fromRgba(0xFF181D27), QColor::fromRgba(0xFF12161E));
-    const QColor restBorder = _data.isActive ? withOpacity(cyan, 0.55) : withOpacity(white, 0.10);
+    const QColor restBorder = _data.isActive ? withOpacity(theme::focusCyanColour, 0.55)
+                                             : withOpacity(theme::whiteColour, 0.10);
     const qreal restWidth = _data.isActive ? 1.5 : 1.0;
-    kit::ui::paintBox(p, box, 14, fill, lerpColor(restBorder, cyan, t), lerp(restWidth, 2, t));
+    kit::ui::paintBox(p, box, 14, fill, lerpColor(restBorder, theme::focusCyanColour, t),
+                      lerp(restWidth, 2, t));
 }
 
 // ---- card row ---------------------------------------------------------------
@@ -610,11 +627,11 @@ void DeviceBadge::paintEvent(QPaintEvent*) {
     const QRectF box(rect());
     kit::ui::paintBox(p, box, box.height() / 2,
                       withOpacity(QColor::fromRgba(theme::badgeBackground), 0.9),
-                      withOpacity(cyan, 0.22), 1);
+                      withOpacity(theme::focusCyanColour, 0.22), 1);
     const Fonts f = fonts();
     qreal x = padX();
     kit::ui::paintIcon(p, QRectF(x, (box.height() - iconPx()) / 2, iconPx(), iconPx()),
-                       kit::ui::Icon::Shield, iconPx(), withOpacity(cyan, 0.85));
+                       kit::ui::Icon::Shield, iconPx(), withOpacity(theme::focusCyanColour, 0.85));
     x += iconPx() + 8;
     const auto text = [&](const QString& s, const QFont& font, const QColor& c) {
         p.setFont(font);
@@ -623,13 +640,14 @@ void DeviceBadge::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(x, 0, w + 1, box.height()), Qt::AlignVCenter | Qt::AlignLeft, s);
         x += w;
     };
-    text(QStringLiteral("MAC: "), f.label, withOpacity(white, 0.6));
-    text(_mac, f.value, white);
+    text(QStringLiteral("MAC: "), f.label, withOpacity(theme::whiteColour, 0.6));
+    text(_mac, f.value, theme::whiteColour);
     x += 12;
-    p.fillRect(QRectF(x, box.height() * 0.28, 1, box.height() * 0.44), withOpacity(white, 0.2));
+    p.fillRect(QRectF(x, box.height() * 0.28, 1, box.height() * 0.44),
+               withOpacity(theme::whiteColour, 0.2));
     x += 1 + 12;
-    text(QStringLiteral("KEY: "), f.label, withOpacity(white, 0.6));
-    text(_key, f.value, cyan);
+    text(QStringLiteral("KEY: "), f.label, withOpacity(theme::whiteColour, 0.6));
+    text(_key, f.value, theme::focusCyanColour);
 }
 
 }  // namespace playlist_selection

@@ -18,8 +18,6 @@ namespace search {
 
 namespace {
 
-const QColor cyan = QColor::fromRgba(theme::focusCyan);
-
 constexpr int kPadding = 12;
 constexpr QSize kThumbnail(120, 70);
 constexpr int kPlaySize = 40;
@@ -35,7 +33,7 @@ BackButton::BackButton(QWidget* parent) : FocusableControl(QStringLiteral("searc
     FocusLook look;
     look.durationMs = 200;
     look.round = true;
-    look.highlightShadows = {{withOpacity(cyan, 0.5), 10, 0, QPointF()}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.5), 10, 0, QPointF()}};
     setFocusLook(look);
 }
 
@@ -44,9 +42,10 @@ void BackButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     p.setBrush(Qt::NoBrush);
-    p.setPen(t > 0 ? QPen(withOpacity(cyan, t), 2) : Qt::NoPen);
+    p.setPen(t > 0 ? QPen(withOpacity(theme::focusCyanColour, t), 2) : Qt::NoPen);
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    paintIcon(p, QRectF(rect()), Icon::ArrowBack, 24, lerpColor(Qt::white, cyan, t));
+    paintIcon(p, QRectF(rect()), Icon::ArrowBack, 24,
+              lerpColor(Qt::white, theme::focusCyanColour, t));
 }
 
 // ---- search box -----------------------------------------------------------------
@@ -77,7 +76,7 @@ protected:
 
 SearchBox::SearchBox(TextField* field, QWidget* parent) : QWidget(parent), _field(field) {
     setFixedHeight(52);
-    auto* icon = new IconLabel(Icon::Search, 22, cyan, this);
+    auto* icon = new IconLabel(Icon::Search, 22, theme::focusCyanColour, this);
     _clear = new ClearButton(this);
     _clear->hide();
     connect(_clear, &FocusableControl::activated, this, &SearchBox::clearRequested);
@@ -90,7 +89,7 @@ SearchBox::SearchBox(TextField* field, QWidget* parent) : QWidget(parent), _fiel
     field->setFrame(false);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; "
                                         "color: #FFFFFF; selection-background-color: %1; }")
-                             .arg(withOpacity(cyan, 0.4).name(QColor::HexArgb)));
+                             .arg(withOpacity(theme::focusCyanColour, 0.4).name(QColor::HexArgb)));
     QPalette palette = field->palette();
     palette.setColor(QPalette::PlaceholderText, withOpacity(Qt::white, 0.45));
     field->setPalette(palette);
@@ -108,7 +107,7 @@ void SearchBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = _field->hasFocus();
     paintBox(p, QRectF(rect()).adjusted(1, 1, -1, -1), 12, QColor::fromRgb(0x21, 0x21, 0x21),
-             focused ? cyan : withOpacity(Qt::white, 0.16), focused ? 2 : 1);
+             focused ? theme::focusCyanColour : withOpacity(Qt::white, 0.16), focused ? 2 : 1);
 }
 
 // ---- hit card -------------------------------------------------------------------
@@ -119,7 +118,7 @@ HitKind hitKind(const QString& type) {
     if (type == QLatin1String("series"))
         return {QStringLiteral("SERIES"), QColor::fromRgba(theme::purpleAccent),
                 Icon::VideoLibrary};
-    return {QStringLiteral("MOVIE"), cyan, Icon::Movie};
+    return {QStringLiteral("MOVIE"), theme::focusCyanColour, Icon::Movie};
 }
 
 namespace {
@@ -163,7 +162,7 @@ HitCard::HitCard(QWidget* parent) : FocusableControl(QStringLiteral("search_hit"
     FocusLook look;
     look.durationMs = 200;
     look.cornerRadius = 12;
-    look.highlightShadows = {{withOpacity(cyan, 0.3), 12, 0, QPointF(0, 4)}};
+    look.highlightShadows = {{withOpacity(theme::focusCyanColour, 0.3), 12, 0, QPointF(0, 4)}};
     look.restShadows = {{withOpacity(Qt::black, 0.5), 8, 0, QPointF(0, 4)}};
     setFocusLook(look);
 
@@ -221,7 +220,7 @@ void HitCard::paintEvent(QPaintEvent*) {
     const qreal t = highlightProgress();
     const QColor fill =
         lerpColor(QColor::fromRgb(0x21, 0x21, 0x21), QColor::fromRgb(0x42, 0x42, 0x42), t);
-    const QColor border = lerpColor(withOpacity(Qt::white, 0.12), cyan, t);
+    const QColor border = lerpColor(withOpacity(Qt::white, 0.12), theme::focusCyanColour, t);
     paintBox(p, QRectF(rect()), 12, fill, border, 1 + t);
     // The thumbnail's white ground shows around a contained or missing image.
     p.setPen(Qt::NoPen);
@@ -229,7 +228,7 @@ void HitCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(thumbnailRect()), 8, 8);
     const QRectF play(width() - kPadding - kPlaySize, (height() - kPlaySize) / 2.0, kPlaySize,
                       kPlaySize);
-    paintIcon(p, play, Icon::PlayCircleFilled, kPlaySize, cyan);
+    paintIcon(p, play, Icon::PlayCircleFilled, kPlaySize, theme::focusCyanColour);
 }
 
 }  // namespace search

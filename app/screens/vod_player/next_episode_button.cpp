@@ -9,7 +9,6 @@
 namespace vod_player {
 
 namespace {
-const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
 constexpr int kIcon = 28;
 constexpr int kPadX = 16;
 constexpr int kPadY = 8;
@@ -26,7 +25,8 @@ NextEpisodeButton::NextEpisodeButton(QWidget* parent)
     look.scale = 1.05;
     look.durationMs = 140;
     look.cornerRadius = 10;
-    look.highlightShadows = {{kit::ui::withOpacity(cyan, 0.4), 10, 1, {}}};
+    look.highlightShadows = {
+        {kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.4), 10, 1, {}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -41,11 +41,14 @@ void NextEpisodeButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = highlightProgress();
     const qreal border = 1 + t;
-    kit::ui::paintBox(p, QRectF(rect()), 10,
-                      kit::ui::lerpColor(kit::ui::withOpacity(Qt::white, 0.08),
-                                         kit::ui::withOpacity(cyan, 0.14), t),
-                      kit::ui::lerpColor(kit::ui::withOpacity(Qt::white, 0.24), cyan, t), border);
-    const QColor ink = kit::ui::lerpColor(Qt::white, cyan, t);
+    kit::ui::paintBox(
+        p, QRectF(rect()), 10,
+        kit::ui::lerpColor(kit::ui::withOpacity(Qt::white, 0.08),
+                           kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.14), t),
+        kit::ui::lerpColor(kit::ui::withOpacity(Qt::white, 0.24), kit::ui::theme::focusCyanColour,
+                           t),
+        border);
+    const QColor ink = kit::ui::lerpColor(Qt::white, kit::ui::theme::focusCyanColour, t);
     p.setFont(labelFont());
     p.setPen(ink);
     const QRectF textBox(kPadX, 0, width() - 2 * kPadX - kGap - kIcon, height());

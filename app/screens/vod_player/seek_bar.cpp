@@ -9,10 +9,7 @@
 
 namespace vod_player {
 
-namespace {
-const QColor cyan = QColor::fromRgba(kit::ui::theme::focusCyan);
-const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
-}  // namespace
+namespace {}  // namespace
 
 SeekBar::SeekBar(SeekScrubber* model, QWidget* parent)
     : FocusableControl(QStringLiteral("VodSeekBar"), parent), _model(model) {
@@ -21,7 +18,8 @@ SeekBar::SeekBar(SeekScrubber* model, QWidget* parent)
     kit::ui::FocusLook look;
     look.durationMs = 140;
     look.cornerRadius = 16;
-    look.highlightShadows = {{kit::ui::withOpacity(cyan, 0.35), 10, 0.5, {}}};
+    look.highlightShadows = {
+        {kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.35), 10, 0.5, {}}};
     setFocusLook(look);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(model, &SeekScrubber::changed, this, qOverload<>(&QWidget::update));
@@ -52,15 +50,16 @@ void SeekBar::paintEvent(QPaintEvent*) {
     const qreal t = highlightProgress();
     if (t > 0) {
         const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(QPen(kit::ui::withOpacity(cyan, t), 2));
-        p.setBrush(kit::ui::withOpacity(cyan, 0.08 * t));
+        p.setPen(QPen(kit::ui::withOpacity(kit::ui::theme::focusCyanColour, t), 2));
+        p.setBrush(kit::ui::withOpacity(kit::ui::theme::focusCyanColour, 0.08 * t));
         p.drawRoundedRect(ring, 16, 16);
     }
     const QRectF track = trackRect();
     const qreal thickness = 4 + t;
     const qreal thumb = 8 + 1.5 * t;
     const qreal x = xOf(_model->value());
-    const QColor active = kit::ui::lerpColor(accentCyan, cyan, t);
+    const QColor active =
+        kit::ui::lerpColor(kit::ui::theme::accentCyanColour, kit::ui::theme::focusCyanColour, t);
     p.setPen(QPen(kit::ui::withOpacity(Qt::white, 0.24), thickness, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(x, track.top()), track.topRight());
     p.setPen(QPen(active, thickness, Qt::SolidLine, Qt::RoundCap));

@@ -35,8 +35,7 @@ using vod_player::SeekScrubber;
 
 namespace {
 
-const kit::Log playerLog("player");
-const QColor accentCyan = QColor::fromRgba(kit::ui::theme::accentCyan);
+const kit::Log vodVideoPlayerScreenLog("player");
 
 // The dark translucent disc behind the centre's Play/Pause.
 class Disc : public QWidget {
@@ -143,7 +142,7 @@ VodVideoPlayerScreen::VodVideoPlayerScreen(kit::state::ProviderContainer& contai
     connect(_scrubber, &SeekScrubber::changed, this, &VodVideoPlayerScreen::showTimes);
     connect(_scrubber, &SeekScrubber::seekRequested, player, [player](qint64 ms) {
         // One line per seek the user makes: scrubs and clicks can be followed in the log.
-        playerLog.info(QStringLiteral("seek to %1 s").arg(ms / 1000));
+        vodVideoPlayerScreenLog.info(QStringLiteral("seek to %1 s").arg(ms / 1000));
         player->seek(ms);
     });
     connect(_scrubber, &SeekScrubber::holdRequested, this, &VodVideoPlayerScreen::stopOverlayTimer);
@@ -354,8 +353,8 @@ QCoro::Task<void> VodVideoPlayerScreen::_initVideo() {
             auto read = isar->getAccount();
             account = co_await std::move(read);
         } catch (const std::exception& e) {
-            playerLog.warning(QStringLiteral("Reading the active playlist failed: ") +
-                              QString::fromUtf8(e.what()));
+            vodVideoPlayerScreenLog.warning(QStringLiteral("Reading the active playlist failed: ") +
+                                            QString::fromUtf8(e.what()));
         }
         if (!alive) co_return;
     }

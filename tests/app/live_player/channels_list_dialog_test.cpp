@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QTest>
 
-#include "tests/support/run_task.h"
 #include "kit/ui/dialog.h"
 #include "kit/ui/virtual_list.h"
 #include "tests/kit/ui/ui_test_support.h"
+#include "tests/support/run_task.h"
 
 using kit::testing::waitUntil;
 using kit::ui::KeyPhase;
@@ -16,7 +16,7 @@ using kit::ui::testing::sendKey;
 
 namespace {
 
-QList<Channel> channelList(int count) {
+QList<Channel> numberedChannels(int count) {
     QList<Channel> channels;
     channels.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -73,7 +73,7 @@ protected:
 }  // namespace
 
 TEST_F(OverlayFixture, OpensAtThePlayingRowThirdFromTheTop) {
-    channels = channelList(100);
+    channels = numberedChannels(100);
     struct Case {
         int index;
         int offset;
@@ -95,7 +95,7 @@ TEST_F(OverlayFixture, OpensAtThePlayingRowThirdFromTheTop) {
 }
 
 TEST_F(OverlayFixture, FocusWrapsFromTheFirstRowToTheLastAndBack) {
-    channels = channelList(30);
+    channels = numberedChannels(30);
     open(0);
     press(Qt::Key_Up);
     EXPECT_EQ(focusedRow(), 29);
@@ -110,7 +110,7 @@ TEST_F(OverlayFixture, FocusWrapsFromTheFirstRowToTheLastAndBack) {
     // One channel: Up and Down keep it.
     press(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    channels = channelList(1);
+    channels = numberedChannels(1);
     open(0);
     press(Qt::Key_Up);
     EXPECT_EQ(focusedRow(), 0);
@@ -119,7 +119,7 @@ TEST_F(OverlayFixture, FocusWrapsFromTheFirstRowToTheLastAndBack) {
 }
 
 TEST_F(OverlayFixture, AHundredThousandChannelsOpenWithAFewRowsAndPickTheRowNotItsTwin) {
-    channels = channelList(100000);
+    channels = numberedChannels(100000);
     // Equal channels: the result is the row, not the first equal element.
     channels[50000] = channels[40];
     channels[40].name.reset();
@@ -136,7 +136,7 @@ TEST_F(OverlayFixture, AHundredThousandChannelsOpenWithAFewRowsAndPickTheRowNotI
 }
 
 TEST_F(OverlayFixture, AClickOnARowChoosesItAndOneOutsideDismisses) {
-    channels = channelList(20);
+    channels = numberedChannels(20);
     open(5);
     QWidget* layer = window->findChild<QWidget*>("dialogLayer");
     ASSERT_TRUE(layer);
