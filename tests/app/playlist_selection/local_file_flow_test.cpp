@@ -17,6 +17,7 @@
 #include "kit/ui/focus.h"
 #include "kit/ui/text_field.h"
 #include "tests/support/app/selection_fixture.h"
+#include "tests/support/focus_keys.h"
 
 using kit::testing::runTask;
 using kit::testing::waitUntil;
@@ -117,7 +118,10 @@ TEST_F(LocalFileFlow, AddRefreshAndDeleteWithKeysOnly) {
 
     // Refresh: the file now has a third channel.
     writeFile("my list.m3u", kThreeChannels);
-    press(Qt::Key_Return);
+    // Looked at as the key is handled: a small file can be read again before
+    // the next turn of the event loop ends.
+    ASSERT_NO_FATAL_FAILURE(
+        tavrin::testing::pressOnFocus(QApplication::activeWindow(), Qt::Key_Return, {}));
     EXPECT_EQ(screen()->refreshingPlaylistId(), id);
     ASSERT_TRUE(waitForSnack("Playlist \"Films at home\" refreshed successfully!", 10000));
     EXPECT_FALSE(screen()->refreshingPlaylistId().has_value());
