@@ -283,8 +283,7 @@ TEST_F(DetailsScreens, ChangesThatCannotBeSavedOnAFullDiskAreToldOnceInTheLangua
     // The preferences, where favourites, recents and history are kept, go
     // onto the small disk.
     const QString kept = disk.filePath(QStringLiteral("preferences.json"));
-    ASSERT_TRUE(QFile::copy(prefsPath(), kept));
-    kit::storage::Preferences::openInstance(kept);
+    ASSERT_TRUE(keepPreferencesAt(kept));
     const auto keptBytes = [&] {
         QFile file(kept);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -288,8 +288,7 @@ TEST_F(HistoryScreenTest, AClearThatCannotBeSavedOnAFullDiskKeepsTheRowsAndSaysS
     addHistory({entry("501", "Night Chase", "movie"), entry("http://live/a.ts", "A", "live")});
     // The history goes onto the small disk with the rest of the preferences.
     const QString kept = disk.filePath(QStringLiteral("preferences.json"));
-    ASSERT_TRUE(QFile::copy(prefsPath(), kept));
-    kit::storage::Preferences::openInstance(kept);
+    ASSERT_TRUE(keepPreferencesAt(kept));
     const auto keptBytes = [&] {
         QFile file(kept);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -1,14 +1,15 @@
 #include "tests/support/app/shell_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "app/config/operator_settings.h"
 #include "app/models/catalogue_db.h"
 #include "app/utils/device_utils.h"
 #include "app/widgets/brand_logo.h"
-#include "tests/support/run_task.h"
 #include "kit/security/data_protection.h"
 #include "kit/storage/preferences.h"
+#include "tests/support/run_task.h"
 
 using kit::storage::Preferences;
 using kit::testing::runTask;
@@ -67,4 +68,10 @@ Account ShellFixture::saveXtreamAccount(const QString& name) {
     account.username = QStringLiteral("user");
     account.password = QStringLiteral("secret");
     return runTask(isar->saveAccount(account, true));
+}
+
+bool ShellFixture::keepPreferencesAt(const QString& path) {
+    if (!QFile::copy(prefsPath(), path)) return false;
+    kit::storage::Preferences::openInstance(path);
+    return true;
 }

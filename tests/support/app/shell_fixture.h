@@ -31,6 +31,9 @@ protected:
 
     Account saveXtreamAccount(const QString& name);
     QString prefsPath() const { return dir.filePath("preferences.json"); }
+    // Copies the preference file to `path` (on a small disk, say) and opens it
+    // there, as the instance the application writes to.
+    bool keepPreferencesAt(const QString& path);
 
     QTemporaryDir dir;
     std::unique_ptr<kit::storage::ObjectDb> db;
