@@ -84,10 +84,16 @@ TEST(BrowserRules, GridFilterKeepsFavouritesAndNamesInListOrder) {
         QString key;
         QString name;
     };
-    const QList<Item> items{{"a", "World NEWS"}, {"b", ""}, {"c", "news at ten"}, {"a", "News"}};
+    // Lower-casing may change a name's length (the dotted capital I).
+    const QList<Item> items{{"a", "World NEWS"}, {"b", ""},      {"c", "news at ten"},
+                            {"a", "News"},       {"d", "İzmir"}, {"e", "CINÉMA Zoo"}};
     const browse::GridIndex index = browse::makeGridIndex(
         items, [](const Item& i) { return i.key; }, [](const Item& i) { return i.name; });
-    EXPECT_EQ(index.lowerNames, (QStringList{"world news", "", "news at ten", "news"}));
+    QStringList lowerNames;
+    for (qsizetype i = 0; i < index.size(); ++i) lowerNames.append(index.lowerName(i).toString());
+    const QStringList expected{"world news", "", "news at ten", "news", QString("İzmir").toLower(),
+                               "cinéma zoo"};
+    EXPECT_EQ(lowerNames, expected);
 
     struct Case {
         const char* name;
@@ -96,11 +102,14 @@ TEST(BrowserRules, GridFilterKeepsFavouritesAndNamesInListOrder) {
         QList<int> positions;
     };
     const Case cases[] = {
-        {"nothing asked keeps all", std::nullopt, "", {0, 1, 2, 3}},
+        {"nothing asked keeps all", std::nullopt, "", {0, 1, 2, 3, 4, 5}},
         {"query", std::nullopt, "news", {0, 2, 3}},
         {"favourites, every item of a key", QSet<QString>{"a"}, "", {0, 3}},
         {"both", QSet<QString>{"a", "c"}, "ten", {2}},
         {"nothing matches", std::nullopt, "sport", {}},
+        {"not across two names", std::nullopt, "tennews", {}},
+        {"after a name that grew", std::nullopt, "zoo", {5}},
+        {"accented", std::nullopt, "ciné", {5}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(browse::filterGrid(index, c.favourites, c.query), c.positions) << c.name;
@@ -110,8 +119,8 @@ TEST(BrowserRules, GridFilterKeepsFavouritesAndNamesInListOrder) {
 // grid does while the user types; the hits must be those of a full filter.
 TEST(BrowserRules, GridFilterFromEarlierHitsKeepsWhatAFullFilterKeeps) {
     QList<std::pair<QString, QString>> items;
-    const QStringList names{"World NEWS", "news", "", "news at ten", "Sport 1", "sport 12",
-                            "Cinéma", "CINEMA 1", "Kids", "world cup", "News 24", "nEwS 2"};
+    const QStringList names{"World NEWS", "news",     "",     "news at ten", "Sport 1", "sport 12",
+                            "Cinéma",     "CINEMA 1", "Kids", "world cup",   "News 24", "nEwS 2"};
     for (qsizetype i = 0; i < names.size(); ++i)
         items.append({i % 3 ? QStringLiteral("k%1").arg(i) : QStringLiteral("fav"), names[i]});
     const browse::GridIndex index = browse::makeGridIndex(
@@ -154,7 +163,8 @@ TEST(BrowserRules, OnlyATextThatHoldsTheEarlierOneNarrowsIt) {
     } cases[] = {{"new", "news", true},  {"new", "renew", true}, {"", "a", true},
                  {"news", "new", false}, {"new", "nwe", false},  {"a", "", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(browse::narrows({c.earlier, {}}, c.text), c.narrows) << c.earlier << " " << c.text;
+        EXPECT_EQ(browse::narrows({c.earlier, {}}, c.text), c.narrows)
+            << c.earlier << " " << c.text;
 }
 
 namespace {
@@ -207,7 +217,7 @@ TEST(BrowserRules, GridIndexOfALongListIsMadeOnceAndASearchDuringTheBuildAwaitsI
     ASSERT_NE(build.ready(items), nullptr);
     EXPECT_EQ(searched.result(), shown.result());
     EXPECT_EQ(build.ready(items), shown.result());
-    EXPECT_EQ(build.ready(items)->lowerNames.value(7), "item 7");
+    EXPECT_EQ(build.ready(items)->lowerName(7).toString(), "item 7");
 }
 
 TEST(BrowserRules, GridIndexIsMadeAgainOnlyForAnotherList) {
@@ -257,8 +267,9 @@ TEST(BrowserRules, GridIndexIsMadeAgainOnlyForAnotherList) {
         if (c.nextKeys) {
             EXPECT_EQ(made->keys.value(2), "k2") << c.name;
         }
-        EXPECT_EQ(made->lowerNames.value(2), "item 2") << c.name;
-        EXPECT_EQ(build.ready(first, c.nextKeys) != nullptr, first.constData() == second.constData())
+        EXPECT_EQ(made->lowerName(2).toString(), "item 2") << c.name;
+        EXPECT_EQ(build.ready(first, c.nextKeys) != nullptr,
+                  first.constData() == second.constData())
             << c.name;
     }
 }
@@ -284,7 +295,7 @@ TEST(BrowserRules, GridIndexAShortListIsMadeAtOnceAndAFailedBuildIsTriedAgain) {
     browse::GridIndexBuild::Job again = build.of(longList, keyOf, failingOnce);
     kit::testing::runTask(again.finished());
     EXPECT_EQ(again.error(), nullptr);
-    EXPECT_EQ(build.ready(longList)->lowerNames.value(1), "item 1");
+    EXPECT_EQ(build.ready(longList)->lowerName(1).toString(), "item 1");
     build.keepOnly(shortList);
     EXPECT_EQ(build.ready(longList), nullptr) << "another list's build is dropped";
 }
