@@ -1,7 +1,6 @@
 #include "app/providers/search_provider.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -21,42 +20,16 @@ using kit::state::Ref;
 
 // ---- index ------------------------------------------------------------------
 
-namespace {
-
-// A title in lower case and UTF-8 at the end of `out`. Most titles are
-// ASCII: those are lowered byte by byte, without making a text for them.
-void appendLowered(QByteArray& out, const QString& title) {
-    if (!std::all_of(title.cbegin(), title.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-        out += title.toLower().toUtf8();
-        return;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + title.size());
-    char* to = out.data() + at;
-    for (const QChar c : title) {
-        const char16_t unit = c.unicode();
-        *to++ = char(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
-    }
-}
-
-}  // namespace
-
 SearchIndex::SearchIndex(QList<QList<SearchResultItem>> sources) : _sources(std::move(sources)) {
-    // Lower case seldom changes a title's length, and most titles are ASCII:
-    // their lengths together are close to the final size.
     qsizetype count = 0;
     qsizetype length = 0;
     for (const QList<SearchResultItem>& source : _sources) {
         count += source.size();
         for (const SearchResultItem& hit : source) length += hit.title.size();
     }
-    _titles.reserve(length);
-    _ends.reserve(count);
+    _titles.reserve(count, length);
     for (const QList<SearchResultItem>& source : _sources) {
-        for (const SearchResultItem& hit : source) {
-            appendLowered(_titles, hit.title);
-            _ends.append(_titles.size());
-        }
+        for (const SearchResultItem& hit : source) _titles.append(hit.title);
     }
 }
 
@@ -77,38 +50,14 @@ QList<SearchResultItem> SearchIndex::hitsAt(const QList<qsizetype>& positions) c
 }
 
 QList<SearchResultItem> SearchIndex::filter(QStringView text) const {
-    const QByteArray needle = text.toString().toLower().toUtf8();
-    if (needle.isEmpty()) {
-        QList<qsizetype> every(_ends.size());
-        std::iota(every.begin(), every.end(), 0);
-        return hitsAt(every);
-    }
-    // UTF-8 keeps a character's bytes together, so a byte match is a match of
-    // whole characters; glibc's memmem scans bytes several times faster than
-    // a search over UTF-16 units.
-    const char* const begin = _titles.constData();
-    const char* const end = begin + _titles.size();
+    const QByteArray needle = LoweredTexts::needle(text);
     // Positions first, then one exact allocation for the hits.
     QList<qsizetype> matches;
-    const auto endsBegin = _ends.cbegin();
-    auto hitEnd = endsBegin;
-    const char* from = begin;
-    // One scan of all titles: each match found is checked to lie inside one
-    // title; the scan then goes on after that title.
-    while (from < end) {
-        const void* found =
-            memmem(from, std::size_t(end - from), needle.constData(), std::size_t(needle.size()));
-        if (!found) break;
-        const qsizetype at = static_cast<const char*>(found) - begin;
-        hitEnd = std::upper_bound(hitEnd, _ends.cend(), at);
-        if (at + needle.size() <= *hitEnd) {
-            matches.append(hitEnd - endsBegin);
-            from = begin + *hitEnd;
-            ++hitEnd;
-            if (hitEnd == _ends.cend()) break;
-        } else {
-            from = static_cast<const char*>(found) + 1;
-        }
+    if (needle.isEmpty()) {
+        matches.resize(_titles.size());
+        std::iota(matches.begin(), matches.end(), 0);
+    } else {
+        _titles.forEachMatch(needle, [&matches](qsizetype i) { matches.append(i); });
     }
     return hitsAt(matches);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/models/search_result_item.h"
+#include "app/utils/lowered_texts.h"
 #include "kit/state/async_value.h"
 #include "kit/state/providers.h"
 
@@ -20,7 +21,7 @@ public:
     // The sources' hits in order, one source after another.
     explicit SearchIndex(QList<QList<SearchResultItem>> sources);
 
-    qsizetype size() const { return _ends.size(); }
+    qsizetype size() const { return _titles.size(); }
 
     // The hits whose title in lower case contains text in lower case, in
     // their order: a plain substring match, no accent folding. An empty
@@ -32,9 +33,7 @@ private:
     QList<SearchResultItem> hitsAt(const QList<qsizetype>& positions) const;
 
     QList<QList<SearchResultItem>> _sources;
-    // Lower-case titles in UTF-8, back to back; hit i's ends at _ends[i].
-    QByteArray _titles;
-    QList<qsizetype> _ends;
+    LoweredTexts _titles;
 };
 
 // The search text as typed; "" at first and for every new active playlist.

@@ -2,39 +2,26 @@
 
 // Which items a browser's grid shows: the favourites rule and the grid
 // search. A list is prepared once (keys and lower-cased names), so a
-// keystroke over 100 000 items compares texts instead of lower-casing them
+// keystroke over 100 000 items scans texts instead of lower-casing them
 // again; long lists are prepared and filtered on the background worker.
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 #include <memory>
 #include <optional>
 
+#include "app/utils/lowered_texts.h"
 #include "kit/async/async.h"
 
 namespace browse {
 
-// The lower-cased names are written one after another into one text: one
-// allocation instead of one per item, and a filter that reads them in order.
 struct GridIndex {
     // Empty when the index was made without them.
     QStringList keys;
-    QString lowerNames;
-    // Where each name starts in lowerNames, and where the last one ends.
-    QList<qsizetype> starts{0};
-
-    qsizetype size() const { return starts.size() - 1; }
-    QStringView lowerName(qsizetype i) const {
-        return QStringView(lowerNames).sliced(starts[i], starts[i + 1] - starts[i]);
-    }
+    LoweredTexts names;
 };
-
-// Appends `name` lower-cased, as QString::toLower does it; an ASCII name
-// (most are) without a copy of its own.
-void appendLowerCased(QString& out, QStringView name);
 
 // The keys are copied only when asked for: only the favourites rule needs
 // them, and copying a text writes to its shared data, which is costly for
@@ -46,11 +33,8 @@ GridIndex makeGridIndex(const QList<T>& items, KeyOf keyOf, NameOf nameOf, bool 
         index.keys.reserve(items.size());
         for (const T& item : items) index.keys.append(keyOf(item));
     }
-    index.starts.reserve(items.size() + 1);
-    for (const T& item : items) {
-        appendLowerCased(index.lowerNames, nameOf(item));
-        index.starts.append(index.lowerNames.size());
-    }
+    index.names.reserve(items.size());
+    for (const T& item : items) index.names.append(nameOf(item));
     return index;
 }
 

@@ -90,7 +90,7 @@ TEST(BrowserRules, GridFilterKeepsFavouritesAndNamesInListOrder) {
     const browse::GridIndex index = browse::makeGridIndex(
         items, [](const Item& i) { return i.key; }, [](const Item& i) { return i.name; });
     QStringList lowerNames;
-    for (qsizetype i = 0; i < index.size(); ++i) lowerNames.append(index.lowerName(i).toString());
+    for (qsizetype i = 0; i < index.names.size(); ++i) lowerNames.append(index.names.text(i));
     const QStringList expected{"world news", "", "news at ten", "news", QString("İzmir").toLower(),
                                "cinéma zoo"};
     EXPECT_EQ(lowerNames, expected);
@@ -217,7 +217,7 @@ TEST(BrowserRules, GridIndexOfALongListIsMadeOnceAndASearchDuringTheBuildAwaitsI
     ASSERT_NE(build.ready(items), nullptr);
     EXPECT_EQ(searched.result(), shown.result());
     EXPECT_EQ(build.ready(items), shown.result());
-    EXPECT_EQ(build.ready(items)->lowerName(7).toString(), "item 7");
+    EXPECT_EQ(build.ready(items)->names.text(7), "item 7");
 }
 
 TEST(BrowserRules, GridIndexIsMadeAgainOnlyForAnotherList) {
@@ -267,7 +267,7 @@ TEST(BrowserRules, GridIndexIsMadeAgainOnlyForAnotherList) {
         if (c.nextKeys) {
             EXPECT_EQ(made->keys.value(2), "k2") << c.name;
         }
-        EXPECT_EQ(made->lowerName(2).toString(), "item 2") << c.name;
+        EXPECT_EQ(made->names.text(2), "item 2") << c.name;
         EXPECT_EQ(build.ready(first, c.nextKeys) != nullptr,
                   first.constData() == second.constData())
             << c.name;
@@ -295,7 +295,7 @@ TEST(BrowserRules, GridIndexAShortListIsMadeAtOnceAndAFailedBuildIsTriedAgain) {
     browse::GridIndexBuild::Job again = build.of(longList, keyOf, failingOnce);
     kit::testing::runTask(again.finished());
     EXPECT_EQ(again.error(), nullptr);
-    EXPECT_EQ(build.ready(longList)->lowerName(1).toString(), "item 1");
+    EXPECT_EQ(build.ready(longList)->names.text(1), "item 1");
     build.keepOnly(shortList);
     EXPECT_EQ(build.ready(longList), nullptr) << "another list's build is dropped";
 }
