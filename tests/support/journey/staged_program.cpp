@@ -173,7 +173,10 @@ bool StagedProgram::startAndWaitForLog(const QByteArray& line, int timeoutMs) {
 }
 
 bool StagedProgram::waitForWindow() {
-    if (!waitUntil([] { return windowTitledIsMapped(kWindowTitle); })) return false;
+    // Focusing its window is the last step of the program's start: keys sent
+    // or windows raised before it would be lost under it.
+    if (!waitUntil([] { return windowTitledIsMapped(kWindowTitle) && windowTitledHasFocus(kWindowTitle); }))
+        return false;
     return xMovePointer(QPoint(2, 2));
 }
 

@@ -97,8 +97,9 @@ public:
     // What the program logged so far.
     QByteArray log();
 
-    // Waits until the program's window is mapped, and moves the pointer to a
-    // corner of the screen, off the controls, so that hovering marks none.
+    // Waits until the program's window is mapped and holds the keyboard
+    // focus, and moves the pointer to a corner of the screen, off the
+    // controls, so that hovering marks none.
     bool waitForWindow();
 
     // The preference file as it is on disk now.

@@ -133,6 +133,24 @@ bool windowTitledIsMapped(const QString& title) {
     return c && findTitled(c, title, &mapped) != XCB_WINDOW_NONE && mapped;
 }
 
+bool windowTitledHasFocus(const QString& title) {
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    if (!focus) return false;
+    // The focus may rest on a window inside the top-level one.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (xcb_window_t window = focus->focus; window != XCB_WINDOW_NONE && window != root;) {
+        if (titleOf(c, window) == title) return true;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        if (!tree) return false;
+        window = tree->parent;
+    }
+    return false;
+}
+
 bool iconifyWindowTitled(const QString& title) {
     xcb_connection_t* c = connection();
     const xcb_window_t window = c ? findTitled(c, title, nullptr) : static_cast<xcb_window_t>(XCB_WINDOW_NONE);

@@ -15,6 +15,10 @@ QRect windowTitledGeometry(const QString& title);
 // Whether a window with this title is mapped.
 bool windowTitledIsMapped(const QString& title);
 
+// Whether the window with this title, or one inside it, holds the keyboard
+// focus.
+bool windowTitledHasFocus(const QString& title);
+
 // Minimises the window as a window manager does: unmaps it and sets its
 // WM_STATE to iconic, which the program sees as minimised. False when there
 // is no such window.
