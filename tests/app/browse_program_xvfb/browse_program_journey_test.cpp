@@ -160,7 +160,11 @@ protected:
     void openBrowser(const QByteArray& route, std::initializer_list<const char*> keys) {
         const qsizetype before = pushes(route);
         press(keys);
-        ASSERT_TRUE(waitForPush(route, before)) << route.toStdString();
+        ASSERT_TRUE(waitForPush(route, before))
+            << route.toStdString() << " after the keys; the program "
+            << (program.process().state() == QProcess::Running ? "runs" : "has ended")
+            << ", its log:\n"
+            << program.log().toStdString();
         const auto opened =
             settledScreen([](const QImage& s) { return !atHome(s) && focusedRowTop(s) >= 0; });
         ASSERT_TRUE(opened) << "the browser opens with its first row focused";
