@@ -207,10 +207,11 @@ TEST_F(SearchState, TheIndexIsMadeOncePerCatalogueAndAnEarlySearchWaitsForIt) {
     const Account first = saveXtream("First", "u");
     const Account second = saveXtream("Second", "b");
     activate(first);
-    QList<const SearchIndex*> made;
+    // Held, so that a new index never takes the address of a freed one.
+    QList<std::shared_ptr<const SearchIndex>> made;
     const auto kept = container->listen(searchIndexProvider, [&](const auto& index) {
-        if (!index.isLoading() && index.hasValue() && !made.contains(index.value().get()))
-            made.append(index.value().get());
+        if (!index.isLoading() && index.hasValue() && !made.contains(index.value()))
+            made.append(index.value());
     });
     ASSERT_TRUE(waitUntil([&] { return requests("get_series", "u") == 1; }))
         << "the sources start before any search";
