@@ -19,6 +19,7 @@ using tavrin::testing::FakeCatalogue;
 using tavrin::testing::keep;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
+using tavrin::testing::shown;
 using tavrin::testing::xType;
 
 // Where a browser puts things, in shares of the screen: the category list
@@ -161,7 +162,8 @@ protected:
         const qsizetype before = pushes(route);
         press(keys);
         ASSERT_TRUE(waitForPush(route, before))
-            << route.toStdString() << " after the keys; the program "
+            << route.toStdString() << " after the keys (screen kept as failed_"
+            << shown("keys_at_home") << "); the program "
             << (program.process().state() == QProcess::Running ? "runs" : "has ended")
             << ", its log:\n"
             << program.log().toStdString();
