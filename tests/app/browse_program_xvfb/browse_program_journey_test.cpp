@@ -9,6 +9,7 @@
 #include "tests/support/journey/catalogue_journey.h"
 #include "tests/support/journey/kept_shots.h"
 #include "tests/support/run_task.h"
+#include "tests/support/x11/x11_window.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -20,6 +21,7 @@ using tavrin::testing::keep;
 using tavrin::testing::screenShot;
 using tavrin::testing::settledScreen;
 using tavrin::testing::shown;
+using tavrin::testing::StagedProgram;
 using tavrin::testing::xType;
 
 // Where a browser puts things, in shares of the screen: the category list
@@ -165,7 +167,9 @@ protected:
             << route.toStdString() << " after the keys (screen kept as failed_"
             << shown("keys_at_home") << "); the program "
             << (program.process().state() == QProcess::Running ? "runs" : "has ended")
-            << ", its log:\n"
+            << (windowTitledHasFocus(StagedProgram::kWindowTitle) ? ", its window has"
+                                                                   : ", its window has not")
+            << " the keyboard focus, its log:\n"
             << program.log().toStdString();
         const auto opened =
             settledScreen([](const QImage& s) { return !atHome(s) && focusedRowTop(s) >= 0; });
