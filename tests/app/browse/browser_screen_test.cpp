@@ -390,11 +390,7 @@ TEST_F(LiveBrowser, LogosThatFailShowTheTelevisionAndNeverHoldTheGrid) {
 // Stored rows of a playlist without the provider API: a category without
 // apiId is counted and listed by its name.
 TEST_F(BrowseFixture, ACategoryWithoutApiIdShowsTheItemsItCounts) {
-    Account local;
-    local.name = QStringLiteral("Films at home");
-    local.loginType = PlaylistKind::LocalFile;
-    local.filePath = dir.filePath("films.m3u");
-    local = runTask(isar->saveAccount(local, true));
+    Account local = saveLocalPlaylist(QStringLiteral("Films at home"), "films.m3u");
     const auto category = [](const QString& name, std::optional<QString> apiId) {
         Category c;
         c.name = name;
@@ -427,11 +423,7 @@ TEST_F(BrowseFixture, ACategoryWithoutApiIdShowsTheItemsItCounts) {
 // as soon as "all" shows, while its index may still be being made, and every
 // keystroke shows the cards of its own text.
 TEST_F(BrowseFixture, GridSearchOverALongListTypedAsSoonAsAllShows) {
-    Account local;
-    local.name = QStringLiteral("Many channels");
-    local.loginType = PlaylistKind::LocalFile;
-    local.filePath = dir.filePath("many.m3u");
-    local = runTask(isar->saveAccount(local, true));
+    Account local = saveLocalPlaylist(QStringLiteral("Many channels"), "many.m3u");
     const int count = int(browse::kBackgroundFilterSize) + 1000;
     Category group;
     group.name = QStringLiteral("Everything");

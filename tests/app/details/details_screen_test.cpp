@@ -378,11 +378,7 @@ TEST_F(DetailsScreens, LoadingShowsARingWithoutPlayAndAFailureShowsItsTextWithPl
 }
 
 TEST_F(DetailsScreens, APlaylistWithoutXtreamCredentialsShowsTheFallbacksAndPlays) {
-    Account local;
-    local.name = QStringLiteral("Films at home");
-    local.loginType = PlaylistKind::LocalFile;
-    local.filePath = dir.filePath("films.m3u");
-    local = runTask(isar->saveAccount(local, true));
+    Account local = saveLocalPlaylist(QStringLiteral("Films at home"), "films.m3u");
     runTask(container->read(activePlaylistIdProvider.notifier())->setActive(local.playlistId()));
     panel.clearRequests();
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-using kit::storage::WriteTxn;
 using kit::testing::runTask;
 using tavrin::testing::FakePanel;
 using tavrin::testing::LogCapture;
@@ -484,13 +483,7 @@ TEST_F(SyncFixture, FavouritesSurviveAPasswordChange) {
     const QString id = account.playlistId();
     EXPECT_EQ(describe(sync(id)), "data: Sync Complete");
     const QString favourite = liveUrl("101");
-    runTask(db->writeTxn([&](WriteTxn& txn) {
-        for (Channel c : txn.getAll<Channel>()) {
-            if (c.url != favourite) continue;
-            c.isFavorite = true;
-            txn.put(c);
-        }
-    }));
+    markStoredFavourite(favourite);
     prefs->setStringList("favorite_stream_ids_" + id, {favourite});
 
     account.password = QStringLiteral("n3w/pa ss");
@@ -923,13 +916,7 @@ TEST_P(SyncPasswordParts, TheMarkStandsOnlyForThePasswordAndHeartsSurviveItsChan
         << urls.front().toStdString();
 
     // Kept: a heart, a recent and a history entry.
-    runTask(db->writeTxn([&](WriteTxn& txn) {
-        for (Channel row : txn.getAll<Channel>()) {
-            if (row.url != expected) continue;
-            row.isFavorite = true;
-            txn.put(row);
-        }
-    }));
+    markStoredFavourite(expected);
     prefs->setStringList("favorite_stream_ids_" + id, {expected});
     prefs->setStringList("recents_live_" + id, {expected});
     const QString history = R"([{"id":")" + expected +

@@ -90,6 +90,16 @@ std::optional<Account> SyncFixture::accountInDb(qint64 id) {
     return runTask(db->get<Account>(id));
 }
 
+void SyncFixture::markStoredFavourite(const QString& url) {
+    runTask(db->writeTxn([&](WriteTxn& txn) {
+        for (Channel row : txn.getAll<Channel>()) {
+            if (row.url != url) continue;
+            row.isFavorite = true;
+            txn.put(row);
+        }
+    }));
+}
+
 kit::state::AsyncValue<QString> SyncFixture::sync(std::optional<QString> playlistId) {
     auto keepAlive = container->listen(syncDataProvider, [](const auto&) {});
     runTask(container->read(syncDataProvider.notifier())->syncPlaylist(std::move(playlistId)));

@@ -42,6 +42,8 @@ protected:
     std::vector<Category> categoriesInDb();
     std::vector<Channel> channelsInDb();
     std::optional<Account> accountInDb(qint64 id);
+    // Marks the stored rows with this address as favourites, as a heart does.
+    void markStoredFavourite(const QString& url);
 
     // Runs syncPlaylist on the container's notifier and returns the state
     // right after the run; a subscription keeps the notifier alive meanwhile.

@@ -98,3 +98,11 @@ Account CatalogueFixture::saveCataloguePlaylist(const QString& name) {
     runTask(active->setActive(saved.playlistId()));
     return saved;
 }
+
+Account CatalogueFixture::saveLocalPlaylist(const QString& name, const QString& fileName) {
+    Account local;
+    local.name = name;
+    local.loginType = PlaylistKind::LocalFile;
+    local.filePath = dir.filePath(fileName);
+    return runTask(isar->saveAccount(local, true));
+}

@@ -68,6 +68,9 @@ protected:
 
     // Saves the catalogue's playlist and makes it the active one.
     Account saveCataloguePlaylist(const QString& name = QStringLiteral("Catalogue"));
+    // Saves a playlist kept in a file of the temporary folder (the file is not
+    // made) as the stored active one.
+    Account saveLocalPlaylist(const QString& name, const QString& fileName);
 
     tavrin::testing::FakePanel panel;
     std::optional<tavrin::testing::FakeCatalogue> catalogue;
