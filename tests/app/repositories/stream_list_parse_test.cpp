@@ -9,6 +9,7 @@
 #include "app/repositories/live_repository.h"
 #include "app/repositories/series_repository.h"
 #include "app/repositories/vod_repository.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -62,11 +63,7 @@ TEST_P(StreamListShapes, EveryParserReadsTheSameElements) {
 
 INSTANTIATE_TEST_SUITE_P(Bodies, StreamListShapes, ::testing::ValuesIn(kShapes),
                          [](const auto& info) {
-                             std::string name = info.param.label;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
+                             return tavrin::testing::paramName(info.param.label);
                          });
 
 TEST(StreamListParse, EmptyBodyIsNoLiveStreamsButBrokenForMoviesAndSeries) {

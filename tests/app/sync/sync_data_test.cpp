@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 
 #include "tests/support/run_task.h"
 #include "app/models/stream_address.h"
@@ -14,6 +13,7 @@
 #include "kit/net/url.h"
 #include "sync_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/param_name.h"
 
 namespace {
 
@@ -944,11 +944,7 @@ TEST_P(SyncPasswordParts, TheMarkStandsOnlyForThePasswordAndHeartsSurviveItsChan
 
 INSTANTIATE_TEST_SUITE_P(Passwords, SyncPasswordParts, ::testing::ValuesIn(kPasswordCases),
                          [](const auto& info) {
-                             std::string name = info.param.label;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
+                             return tavrin::testing::paramName(info.param.label);
                          });
 
 // Lists kept with the mark also where a part only equalled the password are
